@@ -1,0 +1,22 @@
+// Per-column results of the ray cast, reused by every composition until the next cast.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "runtime/machine.h"
+
+namespace render {
+
+inline constexpr int kColumns = runtime::kScreenWidth;
+
+struct ColumnBuffers {
+  std::array<std::int16_t, kColumns> wallTop{};
+  std::array<std::int16_t, kColumns> wallBottom{};
+  std::array<std::int16_t, kColumns> texU{};
+  std::array<std::int16_t, kColumns> wallTexture{};
+  std::array<float, kColumns> rayX{};
+  std::array<float, kColumns> rayY{};
+};
+
+}  // namespace render
