@@ -19,10 +19,14 @@ enum class ScanCode : std::uint8_t {
   Down = 0x50,
 };
 
+inline constexpr std::uint8_t kBreakCodeBit = 0x80;
 inline constexpr int kKeyTableEntries = 128;
 
 struct KeyTable {
   std::array<std::int16_t, kKeyTableEntries> down{};  // 1 while the last byte was the make code
+
+  std::int16_t& operator[](ScanCode code) { return down[static_cast<std::size_t>(code)]; }
+  std::int16_t operator[](ScanCode code) const { return down[static_cast<std::size_t>(code)]; }
 };
 
 // Empties the BIOS keyboard buffer and turns Num Lock off.

@@ -27,6 +27,7 @@ namespace {
 // C = pi/4 rounded to 64 significant bits: kQuarterPiSignificand x 2^-64, 1.254e-20 above pi/4.
 constexpr std::uint64_t kQuarterPiSignificand = 0xC90FDAA22168C235ULL;
 constexpr Real kLargestArgument = 2147483648.0L;  // 2^31
+__extension__ typedef unsigned __int128 WideUnsigned;  // a GNU type, wide enough for a x 2^64
 
 struct ReducedAngle {
   unsigned octant;  // q mod 8
@@ -40,7 +41,7 @@ ReducedAngle Reduce(Real magnitude) {
   const Real fraction = frexpl(magnitude, &exponent);  // magnitude = fraction x 2^exponent
   if (exponent < 0) return {0, magnitude};             // below 1/2, so below C: q = 0
   const auto significand = static_cast<std::uint64_t>(ldexpl(fraction, 64));
-  const unsigned __int128 scaled = static_cast<unsigned __int128>(significand) << exponent;
+  const WideUnsigned scaled = static_cast<WideUnsigned>(significand) << exponent;
   const auto quotient = static_cast<std::uint64_t>(scaled / kQuarterPiSignificand);
   auto remainder = static_cast<std::uint64_t>(scaled % kQuarterPiSignificand);
   const unsigned octant = static_cast<unsigned>(quotient & 7);

@@ -67,6 +67,9 @@ inline Real SignOf(Real value) {
   return value > 0 ? Real{1} : Real{-1};
 }
 
+// Exact absolute value (a sign-bit clear; -0 becomes +0).
+inline Real AbsoluteValue(Real value) { return std::fabs(value); }
+
 // Real division: a nonzero value over zero is "Division by zero", zero over zero is "Overflow".
 inline Real Divide(Real dividend, Real divisor) {
   if (divisor == 0) detail::RaiseDivisionFault(dividend);

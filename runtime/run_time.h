@@ -54,7 +54,7 @@ class RunTime {
   void PrintNumber(float value);
   float ReadTimer();
   std::string WaitKey();
-  // Seconds on the host's monotonic clock, for measuring the frame loop.
+  // Microseconds on the host's monotonic clock, for measuring the frame loop.
   std::int64_t ReadMonotonicMicroseconds() { return host_.MonotonicMicroseconds(); }
 
   std::int16_t ReadMapItem() { return rowReader_.ReadMapItem(); }
@@ -78,15 +78,23 @@ class RunTime {
   Host& host() { return host_; }
   Console& console() { return console_; }
   const RandomSequence& random() const { return random_; }
+  RandomSequence& random() { return random_; }  // the texture atlas draws from it
 
  private:
+  // The console key wait of WaitKey: takes keystrokes until one gives a character.
+  std::string WaitConsoleKey();
+  // The end of the run after EndProgram or a report: the start-up display comes back.
+  [[noreturn]] void EndRun(int exitStatus);
+
   Machine& machine_;
   Host& host_;
   Console console_;
+  std::span<const std::string_view> itemStore_;
   RowReader rowReader_;
   RandomSequence random_;
   std::uint8_t* segmentBase_;
   std::uint8_t startVideoMode_ = kTextMode;
+  bool displayChanged_ = false;
   bool inputIsConsole_ = true;
   bool outputIsConsole_ = true;
 };

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace runtime {
 class RandomSequence;
@@ -20,6 +22,7 @@ enum class TextureIndex : std::int16_t {
 
 inline constexpr int kTextureSize = 32;
 inline constexpr int kTextureCount = 5;
+inline constexpr std::size_t kPlasmaDraws = 1023;  // one per texel but the seed (0, 0)
 
 struct TextureAtlas {
   // texel (i, j, t) at i + 32 j + 1024 t
@@ -37,5 +40,7 @@ struct TextureAtlas {
 void BuildTextureAtlas(TextureAtlas& atlas, runtime::RandomSequence& random);
 // Midpoint-displacement plasma into texture t (3 or 4); 1023 draws.
 void BuildPlasma(TextureAtlas& atlas, std::int16_t t, runtime::RandomSequence& random);
+// The same from given draws, taken in order, one per displaced texel.
+void BuildPlasma(TextureAtlas& atlas, std::int16_t t, std::span<const float, kPlasmaDraws> draws);
 
 }  // namespace world

@@ -1,0 +1,62 @@
+#include "driver/program.h"
+#include "input/keyboard.h"
+#include "input/viewer.h"
+#include "render/frame_composer.h"
+#include "render/ray_caster.h"
+#include "runtime/numeric.h"
+#include "runtime/run_time.h"
+
+namespace driver {
+
+namespace {
+
+constexpr float kStartCoordinate = 1.5f;  // the centre of cell (1, 1)
+
+// Lives from entry to return of the loop; zero apart from the start values.
+struct FrameLoopState {
+  input::Viewer viewer{};
+  std::int16_t turn = 0;
+  std::int16_t move = 0;
+  std::int16_t firstPass = 0;
+};
+
+FrameLoopState StartingLoopState() {
+  FrameLoopState loop{};
+  loop.viewer.x = kStartCoordinate;
+  loop.viewer.y = kStartCoordinate;
+  // Until the first motion step, every nonzero port byte asks for a step backward, so the
+  // first key of any kind sets the derived viewer fields and casts the first picture.
+  loop.firstPass = 1;
+  return loop;
+}
+
+void CountPass(ProgramState& state) {
+  state.frameCounter = runtime::Wrap16(state.frameCounter + 1);
+  ++state.passClock.passes;
+}
+
+void MotionStep(FrameLoopState& loop, ProgramState& state) {
+  input::MoveViewer(loop.viewer, loop.turn, loop.move, state.worldMap, state.bobTable,
+                    state.rowDistanceTable);
+  loop.firstPass = 0;
+  render::CastColumns(loop.viewer, state.worldMap, state.columnBuffers);
+}
+
+}  // namespace
+
+void RunFrameLoop(runtime::RunTime& rt, ProgramState& state, PassObserver* observer) {
+  FrameLoopState loop = StartingLoopState();
+  for (;;) {
+    CountPass(state);
+    if (input::PollKeyboard(rt, state.keyTable, loop.firstPass, loop.turn, loop.move)) return;
+    // A pass without a request keeps the last cast and only composes the same picture again.
+    if ((loop.move | loop.turn) != 0) MotionStep(loop, state);
+    render::ComposeFrame(rt, loop.viewer, state.columnBuffers, state.rowDistanceTable,
+                         state.textureAtlas);
+    if (observer != nullptr) {
+      observer->PassComposed({state.passClock.passes, loop.turn, loop.move, loop.viewer});
+    }
+  }
+}
+
+}  // namespace driver

@@ -1,0 +1,130 @@
+#include "host/key_script.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdint>
+#include <fstream>
+#include <optional>
+#include <string_view>
+#include <system_error>
+
+#include "input/keyboard.h"
+
+namespace host {
+namespace {
+
+constexpr std::string_view kBlanks = " \t\r";
+constexpr unsigned kLargestByte = 0xFF;
+
+std::string_view Trimmed(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(kBlanks);
+  if (first == std::string_view::npos) return {};
+  const std::size_t last = text.find_last_not_of(kBlanks);
+  return text.substr(first, last - first + 1);
+}
+
+// Splits "PASS BYTE" into its two fields; anything else is not a script line.
+std::optional<std::pair<std::string_view, std::string_view>> SplitFields(std::string_view line) {
+  const std::size_t gap = line.find_first_of(kBlanks);
+  if (gap == std::string_view::npos) return std::nullopt;
+  const std::string_view first = line.substr(0, gap);
+  const std::string_view second = Trimmed(line.substr(gap));
+  if (second.find_first_of(kBlanks) != std::string_view::npos) return std::nullopt;
+  return std::pair{first, second};
+}
+
+// All of `digits` in the given base; no sign, no blank, nothing left over.
+std::optional<std::uint64_t> ParseUnsigned(std::string_view digits, int base) {
+  if (digits.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  const auto [end, error] =
+      std::from_chars(digits.data(), digits.data() + digits.size(), value, base);
+  if (error == std::errc::result_out_of_range) return UINT64_MAX;
+  if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+  return value;
+}
+
+std::optional<std::uint64_t> ParseByteField(std::string_view field) {
+  if (field.size() > 2 && field[0] == '0' && (field[1] == 'x' || field[1] == 'X')) {
+    return ParseUnsigned(field.substr(2), 16);
+  }
+  return ParseUnsigned(field, 10);
+}
+
+class Parser {
+ public:
+  explicit Parser(const std::string& name) : name_(name) {}
+
+  void Line(std::string_view text) {
+    ++lineNumber_;
+    const std::string_view line = Trimmed(text);
+    if (line.empty() || line.front() == '#') return;
+    const auto fields = SplitFields(line);
+    if (!fields) Fail("expected \"PASS BYTE\", found \"" + std::string(line) + "\"");
+    script_.lines.push_back({Pass(fields->first), Byte(fields->second)});
+    lastLineNumber_ = lineNumber_;
+  }
+
+  KeyScript Finish() {
+    constexpr auto kEscape = static_cast<std::uint8_t>(input::ScanCode::Escape);
+    if (script_.lines.empty()) {
+      lineNumber_ = std::max<std::uint64_t>(lineNumber_, 1);
+      Fail("the script has no lines; its last line must send Escape (0x01)");
+    }
+    if (script_.lines.back().byte != kEscape) {
+      lineNumber_ = lastLineNumber_;
+      Fail("the last line must send Escape (0x01), so that the run ends");
+    }
+    return std::move(script_);
+  }
+
+ private:
+  std::uint64_t Pass(std::string_view field) {
+    const auto pass = ParseUnsigned(field, 10);
+    if (!pass) Fail("pass \"" + std::string(field) + "\" is not a decimal number");
+    if (*pass == UINT64_MAX) Fail("pass " + std::string(field) + " is too large");
+    if (*pass == 0) Fail("pass numbers start at 1");
+    if (!script_.lines.empty() && *pass <= script_.lines.back().pass) {
+      Fail("pass " + std::to_string(*pass) + " does not come after pass " +
+           std::to_string(script_.lines.back().pass));
+    }
+    return *pass;
+  }
+
+  std::uint8_t Byte(std::string_view field) {
+    const auto byte = ParseByteField(field);
+    if (!byte) Fail("byte \"" + std::string(field) + "\" is neither 0x-hexadecimal nor decimal");
+    if (*byte > kLargestByte) Fail("byte " + std::string(field) + " is out of range 0 ... 255");
+    return static_cast<std::uint8_t>(*byte);
+  }
+
+  [[noreturn]] void Fail(const std::string& what) const {
+    throw KeyScriptError(name_ + ":" + std::to_string(lineNumber_) + ": " + what);
+  }
+
+  const std::string& name_;
+  KeyScript script_;
+  std::uint64_t lineNumber_ = 0;
+  std::uint64_t lastLineNumber_ = 0;
+};
+
+}  // namespace
+
+KeyScript ParseKeyScript(std::istream& text, const std::string& name) {
+  Parser parser(name);
+  std::string line;
+  while (std::getline(text, line)) parser.Line(line);
+  return parser.Finish();
+}
+
+KeyScript LoadKeyScript(const std::filesystem::path& path) {
+  std::ifstream file(path);
+  if (!file) {
+    throw KeyScriptError(path.string() +
+                         ": cannot open: " + std::generic_category().message(errno));
+  }
+  return ParseKeyScript(file, path.string());
+}
+
+}  // namespace host

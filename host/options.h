@@ -1,0 +1,29 @@
+// The command line.
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <variant>
+
+namespace host {
+
+// Passes per second; no value means unpaced.
+using Pace = std::optional<double>;
+
+struct Options {
+  bool headless = false;
+  Pace pace;  // already resolved: the window's default, or what --pace said
+  std::string scriptPath;
+  std::string tracePath;       // empty: no trace
+  std::string screenshotPath;  // empty: no screenshot
+};
+
+inline constexpr double kWindowPace = 35.0;
+
+// Options to run with, or the exit status to end with at once (help, version, a bad option;
+// their text has gone to `out` or `error`).
+std::variant<Options, int> ParseCommandLine(int argc, const char* const* argv, std::ostream& out,
+                                            std::ostream& error);
+
+}  // namespace host

@@ -1,0 +1,18 @@
+// Screenshots as 8-bit indexed PNG files: the pixel bytes exactly as in display memory, the
+// colour table as the palette, and the 4:3 shape of the 320 x 200 screen as the pixel aspect.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "host/display_snapshot.h"
+
+namespace host {
+
+// Writes beside the target first and renames, so a reader never sees half a file.
+// Returns a message when the file could not be written.
+std::optional<std::string> WriteIndexedPng(const std::filesystem::path& path,
+                                           const DisplaySnapshot& snapshot);
+
+}  // namespace host

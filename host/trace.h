@@ -1,0 +1,59 @@
+// The per-pass trace: one line for every pass that composes a frame,
+//
+//   pass port turn move x y angle bobPhase frame
+//
+// pass decimal; port the byte read from the keyboard port, 2 hex digits; turn and move
+// decimal; x, y and angle the float32 bit patterns, 8 hex digits; bobPhase decimal; frame the
+// FNV-1a 64 hash of the 64,000 display bytes, 16 hex digits. Hex digits are lower case.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "driver/program.h"
+#include "runtime/machine.h"
+
+namespace host {
+
+std::uint64_t Fnv1a64(std::span<const std::uint8_t> bytes);
+
+struct TraceFields {
+  std::uint64_t pass = 0;
+  std::uint8_t port = 0;
+  std::int16_t turn = 0;
+  std::int16_t move = 0;
+  float x = 0.0f;
+  float y = 0.0f;
+  float angle = 0.0f;
+  std::int16_t bobPhase = 0;
+  std::uint64_t frame = 0;
+};
+
+// The line with its "\n".
+std::string FormatTraceLine(const TraceFields& fields);
+
+// Writes the trace of a run to a file, buffered: a long run has millions of lines.
+class TraceWriter : public driver::PassObserver {
+ public:
+  // Throws std::system_error when the file cannot be created.
+  TraceWriter(const std::filesystem::path& path, runtime::Machine& machine);
+  ~TraceWriter() override;
+  TraceWriter(const TraceWriter&) = delete;
+  TraceWriter& operator=(const TraceWriter&) = delete;
+
+  void PassComposed(const driver::PassRecord& record) override;
+  // Flushes and closes; returns false when some of the trace could not be written.
+  bool Close();
+
+ private:
+  runtime::Machine& machine_;
+  std::FILE* file_;
+  std::unique_ptr<char[]> buffer_;
+  bool failed_ = false;
+};
+
+}  // namespace host

@@ -1,0 +1,151 @@
+#include "render/frame_composer.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "runtime/machine.h"
+#include "runtime/numeric.h"
+#include "runtime/run_time.h"
+#include "world/lookup_tables.h"
+#include "world/texture_atlas.h"
+
+namespace render {
+
+namespace {
+
+using runtime::Real;
+
+constexpr std::int32_t kRows = runtime::kScreenHeight;
+constexpr std::int32_t kRowStride = runtime::kScreenWidth;
+constexpr std::int32_t kTexelMask = world::kTextureSize - 1;
+constexpr std::int32_t kTexelRowsPerWall = world::kTextureSize;
+constexpr std::int16_t kSkyBase = 128;
+constexpr std::int16_t kFloorBase = 48;
+constexpr int kSkyAndFloorTexture = static_cast<int>(world::TextureIndex::PlasmaTextureB);
+
+// One column's values, fetched once before its rows.
+struct Column {
+  std::int16_t wallTop;
+  std::int16_t wallBottom;
+  std::int16_t texU;
+  std::int16_t wallTexture;
+  Real rx;
+  Real ry;
+  std::int16_t span;
+};
+
+Column FetchColumn(const ColumnBuffers& buffers, std::size_t col) {
+  Column column{};
+  column.wallTop = buffers.wallTop[col];
+  column.wallBottom = buffers.wallBottom[col];
+  column.texU = buffers.texU[col];
+  column.wallTexture = buffers.wallTexture[col];
+  column.rx = buffers.rayX[col];
+  column.ry = buffers.rayY[col];
+  column.span = runtime::Wrap16(column.wallBottom - column.wallTop);
+  return column;
+}
+
+// The AND is taken on the two's-complement integer, so the texture repeats in both directions.
+std::int32_t WrapTexel(Real coordinate) {
+  return runtime::RoundToInt32(coordinate) & kTexelMask;
+}
+
+// The rows of a column split into three runs by the signed tests r < wallTop and
+// r < wallBottom, so each run is drawn without a per-pixel test.
+struct RowRuns {
+  std::int32_t skyEnd;
+  std::int32_t wallEnd;
+};
+
+RowRuns RunsOf(const Column& column) {
+  const std::int32_t skyEnd = std::clamp<std::int32_t>(column.wallTop, 0, kRows);
+  const std::int32_t wallEnd = std::clamp<std::int32_t>(column.wallBottom, skyEnd, kRows);
+  return {skyEnd, wallEnd};
+}
+
+class ColumnPainter {
+ public:
+  ColumnPainter(runtime::RunTime& rt, const input::Viewer& viewer,
+                const world::RowDistanceTable& rowDistances, const world::TextureAtlas& atlas)
+      : rt_(rt),
+        floorOffsetX_(viewer.floorOffsetX),
+        floorOffsetY_(viewer.floorOffsetY),
+        rowDistances_(rowDistances),
+        atlas_(atlas) {}
+
+  void Paint(const Column& column, std::int32_t col) {
+    const RowRuns runs = RunsOf(column);
+    std::int32_t pixelOffset = col;
+    for (std::int32_t r = 0; r < runs.skyEnd; ++r, pixelOffset += kRowStride) {
+      rt_.WriteByteAt(pixelOffset, SkyValue(column, r));
+    }
+    pixelOffset = PaintWall(column, runs, pixelOffset);
+    for (std::int32_t r = runs.wallEnd; r < kRows; ++r, pixelOffset += kRowStride) {
+      rt_.WriteByteAt(pixelOffset, FloorValue(column, r));
+    }
+  }
+
+ private:
+  Real DistanceOf(std::int32_t r) const { return rowDistances_.rows[static_cast<std::size_t>(r)]; }
+
+  // The sky takes no floor offset, so it turns with the view but does not travel with it.
+  std::int16_t SkyValue(const Column& column, std::int32_t r) const {
+    const Real d = DistanceOf(r);
+    const std::int32_t i = WrapTexel(column.rx * d);
+    const std::int32_t j = WrapTexel(column.ry * d);
+    return runtime::Wrap16(atlas_.Texel(i, j, kSkyAndFloorTexture) + kSkyBase);
+  }
+
+  // texV = ((r - wallTop) x 32) div span, in 32-bit arithmetic: close to a wall the product
+  // reaches 42272, beyond int16. Both operands are non-negative, so the quotient is the floor
+  // of the exact one, 0 ... 31. It is divided once for the first wall row and then carried
+  // from row to row as quotient and remainder, which gives the same integers without a
+  // division per pixel. (A wall row exists only when span >= 1; a cast's spans stay below
+  // 2400 rows, far from the int16 wrap.)
+  std::int32_t PaintWall(const Column& column, const RowRuns& runs, std::int32_t pixelOffset) {
+    if (runs.skyEnd >= runs.wallEnd) return pixelOffset;
+    const std::int32_t span = column.span;
+    const std::int32_t numerator = (runs.skyEnd - column.wallTop) * kTexelRowsPerWall;
+    std::int32_t texV = numerator / span;
+    std::int32_t remainder = numerator % span;
+    for (std::int32_t r = runs.skyEnd; r < runs.wallEnd; ++r, pixelOffset += kRowStride) {
+      rt_.WriteByteAt(pixelOffset, atlas_.Texel(texV, column.texU, column.wallTexture));
+      remainder += kTexelRowsPerWall;
+      while (remainder >= span) {
+        remainder -= span;
+        ++texV;
+      }
+    }
+    return pixelOffset;
+  }
+
+  std::int16_t FloorValue(const Column& column, std::int32_t r) const {
+    const Real d = DistanceOf(r);
+    const std::int32_t i = WrapTexel(column.rx * d + floorOffsetX_);
+    const std::int32_t j = WrapTexel(column.ry * d + floorOffsetY_);
+    return runtime::Wrap16(atlas_.Texel(i, j, kSkyAndFloorTexture) + kFloorBase);
+  }
+
+  runtime::RunTime& rt_;
+  Real floorOffsetX_;
+  Real floorOffsetY_;
+  const world::RowDistanceTable& rowDistances_;
+  const world::TextureAtlas& atlas_;
+};
+
+}  // namespace
+
+void ComposeFrame(runtime::RunTime& rt, const input::Viewer& viewer,
+                  const ColumnBuffers& columnBuffers,
+                  const world::RowDistanceTable& rowDistanceTable,
+                  const world::TextureAtlas& textureAtlas) {
+  // Selected on every call: the keyboard poll selects the BIOS data segment in between.
+  rt.SetByteSegment(runtime::kDisplaySegment);
+  ColumnPainter painter(rt, viewer, rowDistanceTable, textureAtlas);
+  for (std::int32_t col = 0; col < kColumns; ++col) {
+    painter.Paint(FetchColumn(columnBuffers, static_cast<std::size_t>(col)), col);
+  }
+}
+
+}  // namespace render

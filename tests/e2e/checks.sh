@@ -1,0 +1,65 @@
+# Shared checks of the end-to-end runs. Sourced; every function fails the test with a message.
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# The distinct colours of a region of an image, one "#RRGGBB" a line.
+region_colours() {  # image geometry
+  convert "$1" -crop "$2" +repage -depth 8 -unique-colors txt:- |
+    grep -o '#[0-9A-F]\{6\}' | sort -u
+}
+
+# The rate is printed at row 1, column 1 in colour-table entry 15 on entry 0, which the
+# program's grey ramp shows as grey 31 and grey 16 of 63: 8-bit 125 (#7D7D7D) and 65 (#414141).
+# Its text is a blank, the digits and a blank, one 8 x 8 cell a character. This finds the text
+# cell by cell from the left: a blank cell, glyph cells of both greys, a blank cell. It prints
+# the number of glyph cells. Scaled screenshots are read with the cells' edges left out.
+readonly text_background="#414141 "
+readonly text_both="#414141 #7D7D7D "
+
+cell_geometry() {  # scale_x scale_y left top inset cell
+  awk -v sx="$1" -v sy="$2" -v l="$3" -v t="$4" -v i="$5" -v c="$6" 'BEGIN {
+    printf "%dx%d+%d+%d", 8 * sx - 2 * i, 8 * sy - 2 * i, l + 8 * c * sx + i, t + i }'
+}
+
+rate_text_glyphs() {  # image scale_x scale_y left top inset
+  local cell colours
+  colours=$(region_colours "$1" "$(cell_geometry "$2" "$3" "$4" "$5" "$6" 0)" | tr '\n' ' ')
+  [[ $colours == "$text_background" ]] || fail "$1: the rate's leading blank holds [$colours]"
+  for ((cell = 1; cell < 40; ++cell)); do
+    colours=$(region_colours "$1" "$(cell_geometry "$2" "$3" "$4" "$5" "$6" "$cell")" | tr '\n' ' ')
+    if [[ $colours == "$text_background" ]]; then
+      ((cell > 1)) || fail "$1: no glyph after the rate's leading blank"
+      echo $((cell - 1))
+      return
+    fi
+    [[ $colours == "$text_both" ]] || fail "$1: character cell $cell of the rate holds [$colours]"
+  done
+  fail "$1: the rate text has no end"
+}
+# A picture of the maze has many colours; a blank or single-colour screen has one or two.
+check_not_blank() {  # image
+  local count
+  count=$(convert "$1" -depth 8 -unique-colors txt:- | grep -c '#[0-9A-F]\{6\}')
+  ((count > 16)) || fail "$1: only $count colours, the maze is not drawn"
+}
+
+# Width, height, bit depth and colour type from a PNG's header chunk.
+png_header() {  # image
+  local bytes
+  read -ra bytes < <(od -An -tu1 -j16 -N10 "$1")
+  echo "$(((bytes[0] << 24) | (bytes[1] << 16) | (bytes[2] << 8) | bytes[3]))" \
+    "$(((bytes[4] << 24) | (bytes[5] << 16) | (bytes[6] << 8) | bytes[7]))" "${bytes[8]}" "${bytes[9]}"
+}
+
+# Pixels per unit across and down, and the unit, from a PNG's pHYs chunk.
+png_pixel_aspect() {  # image
+  local at bytes
+  at=$(grep -obUa 'pHYs' "$1" | head -n1 | cut -d: -f1)
+  [[ -n $at ]] || return 0
+  read -ra bytes < <(od -An -tu1 -j$((at + 4)) -N9 "$1")
+  echo "$(((bytes[0] << 24) | (bytes[1] << 16) | (bytes[2] << 8) | bytes[3]))" \
+    "$(((bytes[4] << 24) | (bytes[5] << 16) | (bytes[6] << 8) | bytes[7]))" "${bytes[8]}"
+}

@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# End to end, the real window under a virtual X server: walk with the arrow keys, end with
+# Escape, save a screenshot with F12, photograph the window, press a key to leave. Then a
+# second run ended by Ctrl-C. Skips (77) when there is no Xvfb.
+set -euo pipefail
+mazewalk=$1
+out=$2
+source "$(dirname "$0")/checks.sh"
+command -v Xvfb >/dev/null || { echo "Xvfb is not installed: skipped"; exit 77; }
+for tool in xdotool import convert script; do
+  command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/ensure-packages test)"
+done
+rm -rf "$out"
+mkdir -p "$out"
+cd "$out"
+
+xvfb_pid=""
+program_pid=""
+cleanup() {
+  [[ -z $program_pid ]] || kill "$program_pid" 2>/dev/null || true
+  [[ -z $xvfb_pid ]] || kill "$xvfb_pid" 2>/dev/null || true
+}
+trap cleanup EXIT
+
+# The server picks a free display number and writes it to descriptor 3.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>display.txt 2>xvfb.log &
+xvfb_pid=$!
+for _ in $(seq 100); do [[ -s display.txt ]] && break; sleep 0.1; done
+[[ -s display.txt ]] || fail "Xvfb did not start: $(cat xvfb.log)"
+export DISPLAY=":$(head -n1 display.txt)"
+
+# The program sees a terminal on standard input and output, as when started from a shell.
+start_program() {  # log file
+  script -qfec "$mazewalk" /dev/null </dev/null >"$1" 2>&1 &
+  program_pid=$!
+  window=$(timeout 20 xdotool search --sync --name '^mazewalk$' | head -n1) ||
+    fail "no window appeared: $(cat "$1")"
+  xdotool windowfocus --sync "$window" 2>/dev/null || true
+  xdotool mousemove --window "$window" 100 100
+  sleep 1
+}
+
+# Holds a key for a while; a tap would be over between two passes and go unseen.
+hold() {  # key seconds
+  xdotool keydown "$1"
+  sleep "$2"
+  xdotool keyup "$1"
+}
+
+# Waits for the program to end by itself; its exit status goes to $status.
+finish_program() {
+  for _ in $(seq 100); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$program_pid" 2>/dev/null && fail "the program did not end"
+  status=0
+  wait "$program_pid" || status=$?
+  program_pid=""
+}
+
+start_program walk.log
+hold Up 1.5
+hold Right 0.6
+hold Up 0.8
+# Shorter than the keyboard's repeat delay: a repeated Escape would also end the final wait.
+hold Escape 0.2
+sleep 0.5
+
+# F12 saves a screenshot and does not reach the program, which is still waiting for a key.
+xdotool key F12
+for _ in $(seq 50); do compgen -G 'mazewalk-*.png' >/dev/null && break; sleep 0.1; done
+saved=$(compgen -G 'mazewalk-*.png' | head -n1) || fail "F12 saved no screenshot"
+kill -0 "$program_pid" 2>/dev/null || fail "the program ended before the final key"
+[[ $(png_header "$saved") == "320 200 8 3" ]] || fail "$saved header: $(png_header "$saved")"
+saved_glyphs=$(rate_text_glyphs "$saved" 1 1 0 0 0)
+
+# The window shows the last frame, with the rate in the top-left 80 x 8 pixels, scaled to 4:3.
+import -window "$window" window.png
+read -r width height < <(xdotool getwindowgeometry "$window" | awk '/Geometry/ { sub("x", " ", $2); print $2 }')
+scale=$(awk -v w="$width" -v h="$height" 'BEGIN { s = w / 320; if (h / 240 < s) s = h / 240; print s }')
+left=$(awk -v w="$width" -v s="$scale" 'BEGIN { print (w - 320 * s) / 2 }')
+top=$(awk -v h="$height" -v s="$scale" 'BEGIN { print (h - 240 * s) / 2 }')
+check_not_blank window.png
+# Rows are 1.2 times taller on the 4:3 screen than they are wide.
+glyphs=$(rate_text_glyphs window.png "$scale" "$(awk -v s="$scale" 'BEGIN { print 1.2 * s }')" \
+  "$left" "$top" 1)
+((glyphs == saved_glyphs)) || fail "the window shows $glyphs characters, F12 saved $saved_glyphs"
+
+xdotool key space
+finish_program
+((status == 0)) || fail "after the final key the exit status was $status: $(cat walk.log)"
+
+# Ctrl-C while walking: the run ends at once and cleanly.
+start_program interrupted.log
+xdotool keydown Up
+sleep 0.5
+pid=$(xdotool getwindowpid "$window")
+kill -INT "$pid"
+finish_program
+xdotool keyup Up
+((status == 130)) || fail "after Ctrl-C the exit status was $status: $(cat interrupted.log)"
+echo "window end-to-end checks passed"

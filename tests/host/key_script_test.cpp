@@ -1,0 +1,88 @@
+#include "host/key_script.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace host {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+KeyScript Parse(const std::string& text) {
+  std::istringstream stream(text);
+  return ParseKeyScript(stream, "walk.keys");
+}
+
+TEST(KeyScriptTest, ReadsLinesSkippingCommentsAndBlanks) {
+  const KeyScript script = Parse(
+      "# hold Up for a while\n"
+      "\n"
+      "1 0x48\n"
+      "   \t\n"
+      "  # indented comment\n"
+      "40 200\n"
+      "41 0X4d\r\n"
+      "90\t0x01\n");
+  EXPECT_THAT(script.lines, ElementsAre(KeyScriptLine{1, 0x48}, KeyScriptLine{40, 200},
+                                        KeyScriptLine{41, 0x4D}, KeyScriptLine{90, 0x01}));
+}
+
+TEST(KeyScriptTest, AcceptsTheWholeByteRangeAndLargePasses) {
+  const KeyScript script = Parse("1 0\n2 255\n3 0xff\n18446744073709551614 1\n");
+  EXPECT_THAT(script.lines,
+              ElementsAre(KeyScriptLine{1, 0}, KeyScriptLine{2, 255}, KeyScriptLine{3, 255},
+                          KeyScriptLine{18446744073709551614u, 1}));
+}
+
+struct BadScript {
+  const char* text;
+  const char* location;  // where the message points
+  const char* complaint;
+};
+
+class KeyScriptErrorTest : public ::testing::TestWithParam<BadScript> {};
+
+TEST_P(KeyScriptErrorTest, NamesFileLineAndFault) {
+  const BadScript& bad = GetParam();
+  try {
+    Parse(bad.text);
+    FAIL() << "accepted: " << bad.text;
+  } catch (const KeyScriptError& error) {
+    EXPECT_THAT(error.what(), StartsWith(bad.location));
+    EXPECT_THAT(error.what(), HasSubstr(bad.complaint));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, KeyScriptErrorTest,
+    ::testing::Values(BadScript{"1 0x48\n# c\n1 0x01\n", "walk.keys:3: ", "does not come after"},
+                      BadScript{"5 0x48\n4 0x01\n", "walk.keys:2: ", "does not come after"},
+                      BadScript{"0 0x01\n", "walk.keys:1: ", "start at 1"},
+                      BadScript{"1 256\n2 0x01\n", "walk.keys:1: ", "out of range"},
+                      BadScript{"1 0x100\n2 0x01\n", "walk.keys:1: ", "out of range"},
+                      BadScript{"1 -1\n2 0x01\n", "walk.keys:1: ", "neither"},
+                      BadScript{"1 0x\n2 0x01\n", "walk.keys:1: ", "neither"},
+                      BadScript{"1 0x4g\n2 0x01\n", "walk.keys:1: ", "neither"},
+                      BadScript{"x1 0x48\n2 0x01\n", "walk.keys:1: ", "not a decimal"},
+                      BadScript{"\n\n1\n2 0x01\n", "walk.keys:3: ", "PASS BYTE"},
+                      BadScript{"1 0x48 # up\n2 0x01\n", "walk.keys:1: ", "PASS BYTE"},
+                      BadScript{"99999999999999999999 1\n", "walk.keys:1: ", "too large"},
+                      BadScript{"1 0x48\n5 0x81\n# end\n\n", "walk.keys:2: ", "Escape"},
+                      BadScript{"", "walk.keys:1: ", "Escape"},
+                      BadScript{"# only a comment\n", "walk.keys:1: ", "Escape"}));
+
+TEST(KeyScriptTest, MissingFileIsRefusedWithItsName) {
+  try {
+    LoadKeyScript("/nonexistent/walk.keys");
+    FAIL();
+  } catch (const KeyScriptError& error) {
+    EXPECT_THAT(error.what(), StartsWith("/nonexistent/walk.keys: "));
+  }
+}
+
+}  // namespace
+}  // namespace host

@@ -1,0 +1,124 @@
+#include "host/png_file.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+namespace host {
+namespace {
+
+struct ReadBack {
+  png_uint_32 width = 0;
+  png_uint_32 height = 0;
+  int bitDepth = 0;
+  int colourType = 0;
+  std::vector<png_color> palette;
+  png_uint_32 pixelsPerUnitX = 0;
+  png_uint_32 pixelsPerUnitY = 0;
+  int unit = -1;
+  std::vector<std::uint8_t> pixels;
+};
+
+// Reads with no transformation, so indices and palette arrive exactly as stored.
+bool ReadPng(const std::filesystem::path& path, ReadBack& image) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(file);
+    return false;
+  }
+  png_init_io(png, file);
+  png_read_info(png, info);
+  png_get_IHDR(png, info, &image.width, &image.height, &image.bitDepth, &image.colourType, nullptr,
+               nullptr, nullptr);
+  png_colorp entries = nullptr;
+  int count = 0;
+  if (png_get_PLTE(png, info, &entries, &count) != 0)
+    image.palette.assign(entries, entries + count);
+  png_get_pHYs(png, info, &image.pixelsPerUnitX, &image.pixelsPerUnitY, &image.unit);
+  const png_size_t rowBytes = png_get_rowbytes(png, info);
+  image.pixels.resize(rowBytes * image.height);
+  std::vector<png_bytep> rows(image.height);
+  for (png_uint_32 row = 0; row < image.height; ++row) rows[row] = &image.pixels[row * rowBytes];
+  png_read_image(png, rows.data());
+  png_read_end(png, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(file);
+  return true;
+}
+
+class PngFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (std::size_t offset = 0; offset < snapshot_.pixels.size(); ++offset) {
+      snapshot_.pixels[offset] = static_cast<std::uint8_t>(offset * 31 + offset / 320);
+    }
+    for (std::uint32_t index = 0; index < snapshot_.colours.size(); ++index) {
+      const auto intensity = static_cast<std::uint8_t>(index % 64);
+      snapshot_.colours[index] = {intensity, static_cast<std::uint8_t>(63 - intensity),
+                                  static_cast<std::uint8_t>(index / 4)};
+    }
+    std::filesystem::remove(path_);
+  }
+  void TearDown() override { std::filesystem::remove(path_); }
+
+  DisplaySnapshot snapshot_;
+  std::filesystem::path path_ = ::testing::TempDir() + "png_file_test.png";
+};
+
+TEST_F(PngFileTest, RoundTripKeepsIndicesPaletteAndAspect) {
+  ASSERT_EQ(WriteIndexedPng(path_, snapshot_), std::nullopt);
+  EXPECT_FALSE(std::filesystem::exists(path_.string() + ".tmp"));
+  ReadBack image;
+  ASSERT_TRUE(ReadPng(path_, image));
+  EXPECT_EQ(image.width, 320u);
+  EXPECT_EQ(image.height, 200u);
+  EXPECT_EQ(image.bitDepth, 8);
+  EXPECT_EQ(image.colourType, PNG_COLOR_TYPE_PALETTE);
+  EXPECT_TRUE(std::equal(image.pixels.begin(), image.pixels.end(), snapshot_.pixels.begin(),
+                         snapshot_.pixels.end()));
+  // Shown at its physical size the picture is 4:3 wide.
+  EXPECT_EQ(image.unit, PNG_RESOLUTION_UNKNOWN);
+  ASSERT_NE(image.pixelsPerUnitX, 0u);
+  ASSERT_NE(image.pixelsPerUnitY, 0u);
+  EXPECT_EQ(320u * image.pixelsPerUnitY * 3, 200u * image.pixelsPerUnitX * 4);
+  ASSERT_EQ(image.palette.size(), 256u);
+  for (std::size_t index = 0; index < 256; ++index) {
+    const runtime::DacColour dac = snapshot_.colours[index];
+    const auto scaled = [](unsigned v) { return (v * 255 + 31) / 63; };
+    EXPECT_EQ(image.palette[index].red, scaled(dac.red)) << index;
+    EXPECT_EQ(image.palette[index].green, scaled(dac.green)) << index;
+    EXPECT_EQ(image.palette[index].blue, scaled(dac.blue)) << index;
+  }
+}
+
+TEST_F(PngFileTest, SixBitIntensitiesScaleToTheFullEightBitRange) {
+  snapshot_.colours[0] = {0, 63, 31};
+  snapshot_.colours[1] = {16, 1, 32};
+  ASSERT_EQ(WriteIndexedPng(path_, snapshot_), std::nullopt);
+  ReadBack image;
+  ASSERT_TRUE(ReadPng(path_, image));
+  ASSERT_EQ(image.palette.size(), 256u);
+  EXPECT_EQ(image.palette[0].red, 0);
+  EXPECT_EQ(image.palette[0].green, 255);
+  EXPECT_EQ(image.palette[0].blue, 125);
+  EXPECT_EQ(image.palette[1].red, 65);
+  EXPECT_EQ(image.palette[1].green, 4);
+  EXPECT_EQ(image.palette[1].blue, 130);
+}
+
+TEST_F(PngFileTest, UnwritablePlaceGivesAMessageAndNoFile) {
+  const auto failure = WriteIndexedPng("/nonexistent/dir/shot.png", snapshot_);
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_NE(failure->find("/nonexistent/dir/shot.png"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace host

@@ -1,0 +1,69 @@
+// A host for unit tests: clocks that the test sets, captured output, scripted input, and a
+// keyboard that sends what the test queued when the program reads the port or waits for a key.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "runtime/host.h"
+#include "runtime/machine.h"
+#include "runtime/run_time.h"
+
+namespace testing_support {
+
+class FakeHost : public runtime::Host {
+ public:
+  runtime::TimeOfDay timeOfDay{};
+  std::int64_t monotonicMicroseconds = 0;
+  // Added to monotonicMicroseconds on every reading, so that each reading moves the clock on.
+  std::int64_t monotonicStep = 0;
+  bool inputIsConsole = true;
+  bool outputIsConsole = true;
+  std::string output;        // redirected standard output
+  std::string consoleEcho;   // text the console drew
+  std::deque<int> input;     // redirected standard input; empty means end of input
+  // Bytes sent to the keyboard on the next port read, one list per read.
+  std::deque<std::deque<std::uint8_t>> bytesPerPortRead;
+  // Bytes sent when the program waits for a keystroke; when empty, WaitForKeystroke switches
+  // the machine off (ProgramEnded with status `switchOffStatus`), so no test can hang.
+  std::deque<std::uint8_t> bytesWhenWaiting;
+  int switchOffStatus = 99;
+  int portReads = 0;
+  int keystrokeWaits = 0;
+  std::function<void(runtime::Machine&)> onPortRead;
+
+  runtime::TimeOfDay LocalTimeOfDay() override { return timeOfDay; }
+  std::int64_t MonotonicMicroseconds() override {
+    const std::int64_t now = monotonicMicroseconds;
+    monotonicMicroseconds += monotonicStep;
+    return now;
+  }
+  bool InputIsConsole() override { return inputIsConsole; }
+  bool OutputIsConsole() override { return outputIsConsole; }
+  void WriteOutput(std::string_view bytes) override { output.append(bytes); }
+  int ReadInputByte() override {
+    if (input.empty()) return -1;
+    const int byte = input.front();
+    input.pop_front();
+    return byte;
+  }
+  void ConsoleEcho(std::string_view text) override { consoleEcho.append(text); }
+  void BeforeKeyboardRead(runtime::Machine& machine) override {
+    ++portReads;
+    if (onPortRead) onPortRead(machine);
+    if (bytesPerPortRead.empty()) return;
+    for (const std::uint8_t byte : bytesPerPortRead.front()) machine.KeyboardSend(byte);
+    bytesPerPortRead.pop_front();
+  }
+  void WaitForKeystroke(runtime::Machine& machine) override {
+    ++keystrokeWaits;
+    if (bytesWhenWaiting.empty()) throw runtime::ProgramEnded(switchOffStatus);
+    machine.KeyboardSend(bytesWhenWaiting.front());
+    bytesWhenWaiting.pop_front();
+  }
+};
+
+}  // namespace testing_support
