@@ -1,4 +1,5 @@
-// Holds the passes of the frame loop to a steady rate: pass n may start at start + n / rate.
+// Holds the passes of the frame loop to a steady rate: pass n may start at start + n / rate,
+// so every pass, the first included, lasts one period.
 #pragma once
 
 #include <chrono>
@@ -17,6 +18,8 @@ class Pacer {
   Clock::time_point SlotForNextPass(Clock::time_point now);
 
  private:
+  Clock::time_point SlotAfter(std::uint64_t passes) const;
+
   std::chrono::duration<double> period_;
   Clock::time_point start_{};
   std::uint64_t passesSinceStart_ = 0;

@@ -16,23 +16,24 @@ class PacerTest : public ::testing::Test {
 };
 
 TEST_F(PacerTest, PassesKeepTheirSlotsOnASteadyClock) {
-  EXPECT_EQ(pacer_.SlotForNextPass(At(0)), At(0));
-  EXPECT_EQ(pacer_.SlotForNextPass(At(3)), At(20));
+  // The first pass lasts a period too, so P passes take P periods.
+  EXPECT_EQ(pacer_.SlotForNextPass(At(0)), At(20));
+  EXPECT_EQ(pacer_.SlotForNextPass(At(23)), At(40));
   // A pass that came late does not move the later slots.
-  EXPECT_EQ(pacer_.SlotForNextPass(At(45)), At(40));
-  EXPECT_EQ(pacer_.SlotForNextPass(At(46)), At(60));
+  EXPECT_EQ(pacer_.SlotForNextPass(At(65)), At(60));
+  EXPECT_EQ(pacer_.SlotForNextPass(At(66)), At(80));
 }
 
 TEST_F(PacerTest, AStallStartsTheScheduleAgainInsteadOfABurst) {
-  EXPECT_EQ(pacer_.SlotForNextPass(At(0)), At(0));
-  EXPECT_EQ(pacer_.SlotForNextPass(At(1000)), At(1000));
-  EXPECT_EQ(pacer_.SlotForNextPass(At(1001)), At(1020));
+  EXPECT_EQ(pacer_.SlotForNextPass(At(0)), At(20));
+  EXPECT_EQ(pacer_.SlotForNextPass(At(1000)), At(1020));
+  EXPECT_EQ(pacer_.SlotForNextPass(At(1001)), At(1040));
 }
 
 TEST_F(PacerTest, ASmallDebtIsMadeUp) {
-  EXPECT_EQ(pacer_.SlotForNextPass(At(0)), At(0));
-  EXPECT_EQ(pacer_.SlotForNextPass(At(200)), At(20));
+  EXPECT_EQ(pacer_.SlotForNextPass(At(0)), At(20));
   EXPECT_EQ(pacer_.SlotForNextPass(At(200)), At(40));
+  EXPECT_EQ(pacer_.SlotForNextPass(At(200)), At(60));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <unistd.h>
 
 #include <csetjmp>
 #include <cstdio>
@@ -70,7 +71,10 @@ class PngFileTest : public ::testing::Test {
   void TearDown() override { std::filesystem::remove(path_); }
 
   DisplaySnapshot snapshot_;
-  std::filesystem::path path_ = ::testing::TempDir() + "png_file_test.png";
+  // Unique per test and process: the cases run in parallel, and so may other builds.
+  std::filesystem::path path_ = ::testing::TempDir() + "mazewalk-" +
+                                ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+                                "-" + std::to_string(getpid()) + ".png";
 };
 
 TEST_F(PngFileTest, RoundTripKeepsIndicesPaletteAndAspect) {

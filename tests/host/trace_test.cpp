@@ -1,6 +1,7 @@
 #include "host/trace.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -52,7 +53,8 @@ TEST(TraceTest, WriterRecordsThePortByteAndTheHashOfDisplayMemory) {
   display[runtime::kDisplayBytes] = 0x55;  // just past the screen: not part of the frame
   machine.KeyboardSend(0x4D);
   machine.In(static_cast<std::uint16_t>(runtime::Port::KeyboardData));
-  const std::filesystem::path path = ::testing::TempDir() + "trace_writer_test.trace";
+  const std::filesystem::path path =
+      ::testing::TempDir() + "mazewalk-trace-" + std::to_string(getpid()) + ".trace";
   input::Viewer viewer;
   viewer.x = 2.25f;
   viewer.y = 3.5f;
