@@ -40,23 +40,18 @@ inline float StoreFloat32(Real value) {
 // Nearest integer, ties to even; the range is checked after rounding ("Overflow" outside it).
 // llrintl is a single fistp in the default x87 rounding mode; out-of-range or huge values give
 // INT64_MIN, which the range test also rejects.
-inline std::int32_t RoundToInt32(Real value) {
+template <typename Integer>
+inline Integer RoundToInteger(Real value) {
   const long long rounded = __builtin_llrintl(value);
-  if (rounded < std::numeric_limits<std::int32_t>::min() ||
-      rounded > std::numeric_limits<std::int32_t>::max()) {
+  if (rounded < std::numeric_limits<Integer>::min() ||
+      rounded > std::numeric_limits<Integer>::max()) {
     detail::RaiseOverflow();
   }
-  return static_cast<std::int32_t>(rounded);
+  return static_cast<Integer>(rounded);
 }
 
-inline std::int16_t RoundToInt16(Real value) {
-  const long long rounded = __builtin_llrintl(value);
-  if (rounded < std::numeric_limits<std::int16_t>::min() ||
-      rounded > std::numeric_limits<std::int16_t>::max()) {
-    detail::RaiseOverflow();
-  }
-  return static_cast<std::int16_t>(rounded);
-}
+inline std::int32_t RoundToInt32(Real value) { return RoundToInteger<std::int32_t>(value); }
+inline std::int16_t RoundToInt16(Real value) { return RoundToInteger<std::int16_t>(value); }
 
 // Largest integer not above the value, as a real; exact and never a fault.
 Real FloorReal(Real value);
