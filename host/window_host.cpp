@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <bitset>
+#include <string_view>
+#include <cstdlib>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -296,6 +298,14 @@ class EventLoop {
   bool closed_ = false;
 };
 
+// With no display, SDL falls back to drivers that draw nowhere; a window nobody sees would
+// leave the program waiting for keys that never come. They count only when asked for by name.
+bool ShowsAWindow() {
+  const std::string_view driver = SDL_GetCurrentVideoDriver();
+  const bool drawsNowhere = driver == "offscreen" || driver == "dummy";
+  return !drawsNowhere || std::getenv("SDL_VIDEODRIVER") != nullptr;
+}
+
 // SDL_Quit on every way out of RunWindow.
 struct SdlVideo {
   SdlVideo() = default;
@@ -315,6 +325,11 @@ int RunWindow(const Options& options) {
     return exit_status::kNoDisplay;
   }
   const SdlVideo video;
+  if (!ShowsAWindow()) {
+    std::cerr << "mazewalk: no display available (no window system found); use --headless "
+                 "--script FILE to run without a window\n";
+    return exit_status::kNoDisplay;
+  }
   std::string failure;
   const std::unique_ptr<SdlDisplay> display = SdlDisplay::Open(failure);
   if (!display) {

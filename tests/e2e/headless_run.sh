@@ -87,7 +87,7 @@ status=0
 
 # No display: one line that names --headless, status 3, no crash.
 status=0
-env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 "$mazewalk" >/dev/null 2>nodisplay.txt ||
+env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$mazewalk" >/dev/null 2>nodisplay.txt ||
   status=$?
 ((status == 3)) || fail "without a display the status was $status"
 grep -q -- '--headless' nodisplay.txt || fail "no-display message: $(cat nodisplay.txt)"
