@@ -20,10 +20,13 @@ const char* RunTimeError::what() const noexcept { return ErrorMessage(number_).d
 
 namespace {
 
-// A segment:offset of our own: the segment from the source file's name, the offset its line.
+// A segment:offset of our own: the segment from the source file's name (without its folder,
+// so the address does not depend on where the tree was built), the offset its line.
 std::uint32_t CodeLocation(const std::source_location& where) {
+  std::string_view name = where.file_name();
+  name.remove_prefix(name.find_last_of('/') + 1);  // npos + 1 is 0: no folder, nothing removed
   std::uint32_t hash = 0x811c9dc5;
-  for (std::string_view name = where.file_name(); char c : name) {
+  for (char c : name) {
     hash = (hash ^ static_cast<unsigned char>(c)) * 0x01000193;
   }
   const std::uint32_t segment = (hash ^ (hash >> 16)) & 0xFFFF;
