@@ -73,6 +73,25 @@ TEST_F(RayCaster, FirstCastAfterTheFirstStep) {
   EXPECT_EQ(buffers_.rayX[160], 0.05f);
 }
 
+// On a vertical cell boundary (fracX = 0) a ray pointing to the lower-x side has a first boundary
+// distance of 0: its first step enters the open neighbour at t = 0 and the walk goes on to the
+// wall of cell (0, 1), one cell away (t = 20, invDepth 0.05), instead of hitting at distance 0.
+TEST_F(RayCaster, OnACellBoundaryTheFirstStepCrossesAtDistanceZero) {
+  const float facingWest = 3.14159274f;  // pi, rounded to float32
+  const Viewer viewer = Pose(2.0f, 1.5f, facingWest);
+  ASSERT_EQ(viewer.fracX, 0.0f);
+  Cast(viewer);
+  EXPECT_LT(buffers_.rayX[160], 0.0f);
+  EXPECT_EQ(buffers_.wallTexture[160], 7 % 5);
+  // Spans of invDepth 0.05: 99 - floor(800 x 0.05) and floor(800 x 0.05) + 102.
+  EXPECT_EQ(buffers_.wallTop[160], 59);
+  EXPECT_EQ(buffers_.wallBottom[160], 142);
+  for (std::size_t col = 0; col < render::kColumns; ++col) {
+    EXPECT_GE(buffers_.wallTop[col], -1122) << col;  // invDepth never beyond sqrt 2
+    EXPECT_LE(buffers_.wallBottom[col], 1233) << col;
+  }
+}
+
 // A pose found so that column 160's ray reaches the x and the y boundary of the start cell at
 // the same scaled distance, through the corner (1, 1): the x step would enter cell (0, 1)
 // (code 7, texture 2), the y step enters cell (1, 0) (code 8, texture 3).
