@@ -6,16 +6,16 @@
 
 #include <atomic>
 #include <bitset>
-#include <string_view>
-#include <cstdlib>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <future>
 #include <iostream>
 #include <mutex>
+#include <string_view>
 #include <thread>
 
 #include "driver/program.h"

@@ -5,7 +5,9 @@
 
 namespace runtime {
 
-Machine::Machine() : memory_(new std::uint8_t[kAddressSpace]()) { bios::PowerOn(*this); }
+Machine::Machine() : memory_(new std::uint8_t[kAddressSpace]()) {
+  bios::PowerOn(*this);
+}
 
 std::uint16_t Machine::PeekWord(std::uint16_t segment, std::uint16_t offset) {
   const std::uint8_t low = Peek(segment, offset);
@@ -88,7 +90,8 @@ void Machine::TakeInterrupts() {
 void Machine::WaitForKeyboardByte() {
   std::unique_lock lock(keyboardMutex_);
   const std::uint64_t wakeups = keyboardWakeups_;
-  keyboardSent_.wait(lock, [&] { return !keyboardPending_.empty() || keyboardWakeups_ != wakeups; });
+  keyboardSent_.wait(lock,
+                     [&] { return !keyboardPending_.empty() || keyboardWakeups_ != wakeups; });
 }
 
 void Machine::WakeKeyboardWaiters() {

@@ -33,11 +33,11 @@ inline constexpr int kDisplayBytes = kScreenWidth * kScreenHeight;
 
 // Offsets in the BIOS data area (segment 0x40).
 namespace bios_data {
-inline constexpr std::uint16_t kShiftFlags = 0x17;     // bit 5: Num Lock
-inline constexpr std::uint16_t kShiftFlags2 = 0x18;    // keys held down
-inline constexpr std::uint16_t kBufferHead = 0x1A;     // word: offset of the next keystroke
-inline constexpr std::uint16_t kBufferTail = 0x1C;     // word: offset where the next one goes
-inline constexpr std::uint16_t kBufferStart = 0x1E;    // 16 words of (character, scan code)
+inline constexpr std::uint16_t kShiftFlags = 0x17;   // bit 5: Num Lock
+inline constexpr std::uint16_t kShiftFlags2 = 0x18;  // keys held down
+inline constexpr std::uint16_t kBufferHead = 0x1A;   // word: offset of the next keystroke
+inline constexpr std::uint16_t kBufferTail = 0x1C;   // word: offset where the next one goes
+inline constexpr std::uint16_t kBufferStart = 0x1E;  // 16 words of (character, scan code)
 inline constexpr std::uint16_t kBufferEnd = 0x3E;
 inline constexpr std::uint16_t kVideoMode = 0x49;
 inline constexpr std::uint16_t kKeyboardStatus3 = 0x96;  // bit 1: last byte was the 0xE0 prefix
@@ -98,7 +98,9 @@ class Machine {
   // --- video ------------------------------------------------------------------------------
   // The mode register as the host sees it; the video BIOS routine sets it.
   std::uint8_t VideoMode() const { return videoMode_.load(std::memory_order_relaxed); }
-  void SetVideoModeRegister(std::uint8_t mode) { videoMode_.store(mode, std::memory_order_relaxed); }
+  void SetVideoModeRegister(std::uint8_t mode) {
+    videoMode_.store(mode, std::memory_order_relaxed);
+  }
   bool HasGraphicsMode() const { return hasGraphicsMode_; }
   void SetHasGraphicsMode(bool present) { hasGraphicsMode_ = present; }  // for tests
 

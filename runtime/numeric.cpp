@@ -6,7 +6,9 @@ namespace runtime {
 
 namespace detail {
 
-void RaiseOverflow() { ReportRunTimeError(ErrorNumber::Overflow); }
+void RaiseOverflow() {
+  ReportRunTimeError(ErrorNumber::Overflow);
+}
 
 void RaiseDivisionFault(Real dividend) {
   // 0 / 0 is an invalid operation, which this arithmetic mode reports as an overflow.
@@ -15,7 +17,9 @@ void RaiseDivisionFault(Real dividend) {
 
 }  // namespace detail
 
-Real FloorReal(Real value) { return floorl(value); }
+Real FloorReal(Real value) {
+  return floorl(value);
+}
 
 Real SquareRoot(Real value) {
   if (value < 0) ReportRunTimeError(ErrorNumber::IllegalFunctionCall);
@@ -26,7 +30,7 @@ namespace {
 
 // C = pi/4 rounded to 64 significant bits: kQuarterPiSignificand x 2^-64, 1.254e-20 above pi/4.
 constexpr std::uint64_t kQuarterPiSignificand = 0xC90FDAA22168C235ULL;
-constexpr Real kLargestArgument = 2147483648.0L;  // 2^31
+constexpr Real kLargestArgument = 2147483648.0L;       // 2^31
 __extension__ typedef unsigned __int128 WideUnsigned;  // a GNU type, wide enough for a x 2^64
 
 struct ReducedAngle {
@@ -89,8 +93,12 @@ Real Evaluate(Real x, Function function) {
 
 }  // namespace
 
-Real Sine(Real x) { return Evaluate(x, Function::Sine); }
-Real Cosine(Real x) { return Evaluate(x, Function::Cosine); }
+Real Sine(Real x) {
+  return Evaluate(x, Function::Sine);
+}
+Real Cosine(Real x) {
+  return Evaluate(x, Function::Cosine);
+}
 
 std::int16_t DivideInt16(std::int16_t dividend, std::int16_t divisor) {
   if (divisor == 0 || (dividend == std::numeric_limits<std::int16_t>::min() && divisor == -1)) {
@@ -107,8 +115,8 @@ std::int16_t RemainderInt16(std::int16_t dividend, std::int16_t divisor) {
 }
 
 float RandomSequence::NextRandom() {
-  state_ = static_cast<std::uint32_t>(
-      (std::uint64_t{state_} * kMultiplier + kIncrement) & kStateMask);
+  state_ =
+      static_cast<std::uint32_t>((std::uint64_t{state_} * kMultiplier + kIncrement) & kStateMask);
   return static_cast<float>(state_) / 16777216.0f;  // exact: 24 bits over a power of two
 }
 

@@ -21,8 +21,12 @@ static_assert(std::numeric_limits<Real>::digits == 64, "Real must be the 80-bit 
 static_assert(std::numeric_limits<float>::digits == 24, "float must be IEEE single precision");
 
 // A float32 constant given by its bit pattern, so the exact value stays readable next to it.
-constexpr float Float32FromBits(std::uint32_t bits) { return std::bit_cast<float>(bits); }
-constexpr std::uint32_t BitsOfFloat32(float value) { return std::bit_cast<std::uint32_t>(value); }
+constexpr float Float32FromBits(std::uint32_t bits) {
+  return std::bit_cast<float>(bits);
+}
+constexpr std::uint32_t BitsOfFloat32(float value) {
+  return std::bit_cast<std::uint32_t>(value);
+}
 
 namespace detail {
 [[noreturn]] void RaiseOverflow();
@@ -50,8 +54,12 @@ inline Integer RoundToInteger(Real value) {
   return static_cast<Integer>(rounded);
 }
 
-inline std::int32_t RoundToInt32(Real value) { return RoundToInteger<std::int32_t>(value); }
-inline std::int16_t RoundToInt16(Real value) { return RoundToInteger<std::int16_t>(value); }
+inline std::int32_t RoundToInt32(Real value) {
+  return RoundToInteger<std::int32_t>(value);
+}
+inline std::int16_t RoundToInt16(Real value) {
+  return RoundToInteger<std::int16_t>(value);
+}
 
 // Largest integer not above the value, as a real; exact and never a fault.
 Real FloorReal(Real value);
@@ -63,7 +71,9 @@ inline Real SignOf(Real value) {
 }
 
 // Exact absolute value (a sign-bit clear; -0 becomes +0).
-inline Real AbsoluteValue(Real value) { return std::fabs(value); }
+inline Real AbsoluteValue(Real value) {
+  return std::fabs(value);
+}
 
 // Real division: a nonzero value over zero is "Division by zero", zero over zero is "Overflow".
 inline Real Divide(Real dividend, Real divisor) {
@@ -82,7 +92,9 @@ Real Cosine(Real x);
 
 // int16 rules: + - * wrap; division truncates toward zero, the remainder takes the dividend's
 // sign; a zero divisor or -32768 div -1 is "Division by zero".
-constexpr std::int16_t Wrap16(std::int32_t value) { return static_cast<std::int16_t>(value); }
+constexpr std::int16_t Wrap16(std::int32_t value) {
+  return static_cast<std::int16_t>(value);
+}
 std::int16_t DivideInt16(std::int16_t dividend, std::int16_t divisor);
 std::int16_t RemainderInt16(std::int16_t dividend, std::int16_t divisor);
 

@@ -7,8 +7,8 @@
 #include <exception>
 #include <functional>
 #include <span>
-#include <string_view>
 #include <string>
+#include <string_view>
 
 #include "runtime/console.h"
 #include "runtime/host.h"

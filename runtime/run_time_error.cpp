@@ -6,17 +6,26 @@ namespace runtime {
 
 std::string_view ErrorMessage(int number) {
   switch (number) {
-    case 2: return "Syntax error";
-    case 4: return "Out of DATA";
-    case 5: return "Illegal function call";
-    case 6: return "Overflow";
-    case 11: return "Division by zero";
-    case 13: return "Type mismatch";
-    default: return "Unprintable error";
+    case 2:
+      return "Syntax error";
+    case 4:
+      return "Out of DATA";
+    case 5:
+      return "Illegal function call";
+    case 6:
+      return "Overflow";
+    case 11:
+      return "Division by zero";
+    case 13:
+      return "Type mismatch";
+    default:
+      return "Unprintable error";
   }
 }
 
-const char* RunTimeError::what() const noexcept { return ErrorMessage(number_).data(); }
+const char* RunTimeError::what() const noexcept {
+  return ErrorMessage(number_).data();
+}
 
 namespace {
 

@@ -97,8 +97,8 @@ bool SamePose(const input::Viewer& viewer, const Pose& pose) {
 }
 
 Pose PoseOf(const input::Viewer& viewer) {
-  return {viewer.x,      viewer.y,     viewer.angle,    viewer.floorOffsetX, viewer.floorOffsetY,
-          viewer.fracX,  viewer.fracY, viewer.bobPhase, viewer.bobHeight};
+  return {viewer.x,     viewer.y,     viewer.angle,    viewer.floorOffsetX, viewer.floorOffsetY,
+          viewer.fracX, viewer.fracY, viewer.bobPhase, viewer.bobHeight};
 }
 
 // Runs the model one pass behind each composed frame of the program and compares the two as
@@ -167,7 +167,8 @@ class LockstepObserver : public driver::PassObserver {
     int first = -1;
     int differing = 0;
     for (int offset = 0; offset < kFrameBytes; ++offset) {
-      if (runtime::Machine::LoadByte(display + offset) == expected[static_cast<std::size_t>(offset)]) {
+      if (runtime::Machine::LoadByte(display + offset) ==
+          expected[static_cast<std::size_t>(offset)]) {
         continue;
       }
       if (first < 0) first = offset;
@@ -203,7 +204,8 @@ Coverage CrossCheck(const PortScript& script) {
   observer.CheckEnd();
   EXPECT_EQ(status, 0);
   EXPECT_EQ(observer.disagreement(), "");
-  EXPECT_EQ(observer.composedPasses() + 1, script.size()) << "Escape ends the loop on the last pass";
+  EXPECT_EQ(observer.composedPasses() + 1, script.size())
+      << "Escape ends the loop on the last pass";
   return observer.model().coverage();
 }
 
@@ -243,13 +245,20 @@ class RandomTraffic {
     static constexpr std::uint8_t kKeys[] = {kUp, kUp, kUp, kDown, kLeft, kRight, kLeft, kRight};
     const std::uint8_t key = kKeys[Below(std::size(kKeys))];
     switch (Below(10)) {
-      case 0: return {static_cast<std::uint8_t>(key | kBreak)};
-      case 1: return {kPrefix, key};  // a grey arrow, both bytes before one read
-      case 2: return {kPrefix};       // the prefix alone in the port
-      case 3: return {0x00};
-      case 4: return {static_cast<std::uint8_t>((0x02 + Below(0x7E)) | (Below(2) << 7))};
-      case 5: return {kPrefix, static_cast<std::uint8_t>(key | kBreak)};
-      default: return {key};
+      case 0:
+        return {static_cast<std::uint8_t>(key | kBreak)};
+      case 1:
+        return {kPrefix, key};  // a grey arrow, both bytes before one read
+      case 2:
+        return {kPrefix};  // the prefix alone in the port
+      case 3:
+        return {0x00};
+      case 4:
+        return {static_cast<std::uint8_t>((0x02 + Below(0x7E)) | (Below(2) << 7))};
+      case 5:
+        return {kPrefix, static_cast<std::uint8_t>(key | kBreak)};
+      default:
+        return {key};
     }
   }
   std::size_t Below(std::size_t bound) { return generator_() % bound; }
@@ -293,8 +302,8 @@ TEST(WalkModel, ReproducesHandWorkedFigures) {
   }
   EXPECT_EQ(sumA, 35716);
   EXPECT_EQ(sumB, 28570);
-  EXPECT_EQ(MakeBobHeights(), (BobHeights{64, 59, 45, 24, 0, 24, 45, 59, 64, 59, 45, 24, 0, 24,
-                                          45, 59}));
+  EXPECT_EQ(MakeBobHeights(),
+            (BobHeights{64, 59, 45, 24, 0, 24, 45, 59, 64, 59, 45, 24, 0, 24, 45, 59}));
 
   ASSERT_TRUE(model.Pass(kSpace));  // the first nonzero byte steps back once
   EXPECT_EQ(model.pose().x, 1.45f);

@@ -9,13 +9,13 @@ using runtime::Real;
 using runtime::StoreFloat32;
 
 // float32 constants, by bit pattern where the walk-through gives one.
-const float kTenth = runtime::Float32FromBits(0x3DCCCCCDu);         // 0.1
-const float kTwentieth = runtime::Float32FromBits(0x3D4CCCCDu);     // 0.05
+const float kTenth = runtime::Float32FromBits(0x3DCCCCCDu);           // 0.1
+const float kTwentieth = runtime::Float32FromBits(0x3D4CCCCDu);       // 0.05
 const float kMinusTwentieth = runtime::Float32FromBits(0xBD4CCCCDu);  // -0.05
-const float kTiny = runtime::Float32FromBits(0x38D1B717u);          // 0.0001
-const float kMinusTiny = runtime::Float32FromBits(0xB8D1B717u);     // -0.0001
-const float kNoCrossing = runtime::Float32FromBits(0x4A371B00u);    // 3000000
-const float kBobAngle = runtime::Float32FromBits(0x3EC90FD8u);      // 0.392699
+const float kTiny = runtime::Float32FromBits(0x38D1B717u);            // 0.0001
+const float kMinusTiny = runtime::Float32FromBits(0xB8D1B717u);       // -0.0001
+const float kNoCrossing = runtime::Float32FromBits(0x4A371B00u);      // 3000000
+const float kBobAngle = runtime::Float32FromBits(0x3EC90FD8u);        // 0.392699
 constexpr float kSkyNumerator = 25590.0f;
 constexpr float kSpreadDivisor = 160.0f;
 constexpr float kUnitsPerCell = 2048.0f;
@@ -31,9 +31,13 @@ constexpr int kLeftEntry = 75;
 constexpr int kRightEntry = 77;
 constexpr int kDownEntry = 80;
 
-std::int16_t Int16(int value) { return runtime::Wrap16(value); }
+std::int16_t Int16(int value) {
+  return runtime::Wrap16(value);
+}
 // An integer enters real arithmetic exactly.
-Real Exact(int value) { return static_cast<Real>(value); }
+Real Exact(int value) {
+  return static_cast<Real>(value);
+}
 std::size_t TexelIndex(int i, int j, int t) {
   return static_cast<std::size_t>(i + kTexels * j + kTexels * kTexels * t);
 }
@@ -84,16 +88,16 @@ void Plasma(Atlas& atlas, int t, runtime::RandomSequence& random) {
 }  // namespace
 
 Maze BuiltInMaze() {
-  return {7, 8, 7, 8, 7,  8,  7,  8,  7, 8,  //
-          7, 0, 0, 0, 0,  0,  0,  0,  0, 8,  //
-          8, 0, 9, 1, 0,  2,  10, 2,  0, 7,  //
-          7, 0, 1, 9, 0,  0,  0,  10, 0, 8,  //
-          8, 0, 0, 0, 0,  0,  0,  0,  0, 7,  //
-          7, 0, 3, 11, 3, 11, 0,  0,  0, 8,  //
-          8, 0, 11, 0, 0, 3,  0,  0,  0, 7,  //
-          7, 0, 3, 0, 0,  11, 0,  0,  0, 8,  //
-          8, 0, 0, 0, 0,  0,  0,  0,  0, 7,  //
-          8, 7, 8, 7, 8,  7,  8,  7,  8, 8};
+  return {7, 8, 7,  8,  7, 8,  7,  8,  7, 8,  //
+          7, 0, 0,  0,  0, 0,  0,  0,  0, 8,  //
+          8, 0, 9,  1,  0, 2,  10, 2,  0, 7,  //
+          7, 0, 1,  9,  0, 0,  0,  10, 0, 8,  //
+          8, 0, 0,  0,  0, 0,  0,  0,  0, 7,  //
+          7, 0, 3,  11, 3, 11, 0,  0,  0, 8,  //
+          8, 0, 11, 0,  0, 3,  0,  0,  0, 7,  //
+          7, 0, 3,  0,  0, 11, 0,  0,  0, 8,  //
+          8, 0, 0,  0,  0, 0,  0,  0,  0, 7,  //
+          8, 7, 8,  7,  8, 7,  8,  7,  8, 8};
 }
 
 Atlas MakeAtlas() {
@@ -144,7 +148,9 @@ BobHeights MakeBobHeights() {
 }
 
 WalkModel::WalkModel()
-    : maze_(BuiltInMaze()), atlas_(MakeAtlas()), rows_(SkyRowsOnly()),
+    : maze_(BuiltInMaze()),
+      atlas_(MakeAtlas()),
+      rows_(SkyRowsOnly()),
       bobHeights_(MakeBobHeights()) {}
 
 bool WalkModel::Pass(std::uint8_t portByte) {
@@ -182,18 +188,18 @@ void WalkModel::MoveOnce() {
   const Real near = kMinusTwentieth;
   const Real far = kTwentieth;
   const Real aheadX = (Real{p.x} - stepX) - stepX;
-  const bool freeX = OpenAt(maze_, aheadX + near, p.y + near) &&
-                     OpenAt(maze_, aheadX + far, p.y + near) &&
-                     OpenAt(maze_, aheadX + near, p.y + far) && OpenAt(maze_, aheadX + far, p.y + far);
+  const bool freeX =
+      OpenAt(maze_, aheadX + near, p.y + near) && OpenAt(maze_, aheadX + far, p.y + near) &&
+      OpenAt(maze_, aheadX + near, p.y + far) && OpenAt(maze_, aheadX + far, p.y + far);
   if (freeX) {
     p.x = StoreFloat32(Real{p.x} - stepX);
     p.floorOffsetX = StoreFloat32(Real{p.x} * Real{kTexelsPerCell});
     p.fracX = StoreFloat32((Real{p.x} - runtime::FloorReal(p.x)) * Real{kUnitsPerCell});
   }
   const Real aheadY = (Real{p.y} - stepY) - stepY;
-  const bool freeY = OpenAt(maze_, p.x + near, aheadY + near) &&
-                     OpenAt(maze_, p.x + near, aheadY + far) &&
-                     OpenAt(maze_, p.x + far, aheadY + near) && OpenAt(maze_, p.x + far, aheadY + far);
+  const bool freeY =
+      OpenAt(maze_, p.x + near, aheadY + near) && OpenAt(maze_, p.x + near, aheadY + far) &&
+      OpenAt(maze_, p.x + far, aheadY + near) && OpenAt(maze_, p.x + far, aheadY + far);
   if (freeY) {
     p.y = StoreFloat32(Real{p.y} - stepY);
     p.floorOffsetY = StoreFloat32(Real{p.y} * Real{kTexelsPerCell});
@@ -231,7 +237,8 @@ void WalkModel::CastAll() {
   const Real cosine = runtime::Cosine(p.angle);
   const Real sine = runtime::Sine(p.angle);
   const float baseX = StoreFloat32(cosine * Real{kTwentieth});
-  const float spreadX = StoreFloat32(runtime::Divide(sine * Real{kTwentieth}, Real{kSpreadDivisor}));
+  const float spreadX =
+      StoreFloat32(runtime::Divide(sine * Real{kTwentieth}, Real{kSpreadDivisor}));
   const float spreadY =
       StoreFloat32(runtime::Divide(cosine * Real{kTwentieth}, Real{kSpreadDivisor}));
   const float baseY = StoreFloat32(sine * Real{kTwentieth});
@@ -261,14 +268,18 @@ void WalkModel::CastAll() {
       if (distX < distY) {
         cellX += directionX;
         code = CellAt(maze_, cellX, cellY);
-        if (code != 0) hitDistance = distX;
-        else distX = StoreFloat32(Real{distX} + Real{stepX});
+        if (code != 0)
+          hitDistance = distX;
+        else
+          distX = StoreFloat32(Real{distX} + Real{stepX});
       } else {
         if (distX == distY) ++coverage_.tiedSteps;
         cellY += directionY;
         code = CellAt(maze_, cellX, cellY);
-        if (code != 0) hitDistance = distY;
-        else distY = StoreFloat32(Real{distY} + Real{stepY});
+        if (code != 0)
+          hitDistance = distY;
+        else
+          distY = StoreFloat32(Real{distY} + Real{stepY});
       }
     }
     const float invDepth = StoreFloat32(runtime::Divide(Real{kUnitsPerCell}, Real{hitDistance}));
@@ -280,8 +291,8 @@ void WalkModel::CastAll() {
                                         runtime::FloorReal(Exact(above) * Real{invDepth}));
     out.wallBottom = runtime::RoundToInt16(runtime::FloorReal(Exact(below) * Real{invDepth}) +
                                            Real{kBelowHorizon});
-    const Real alongFace = (Real{p.x} + Real{p.y}) +
-                           runtime::Divide(Real{rx} + Real{ry}, Real{invDepth});
+    const Real alongFace =
+        (Real{p.x} + Real{p.y}) + runtime::Divide(Real{rx} + Real{ry}, Real{invDepth});
     out.texU = Int16(runtime::RoundToInt32(alongFace * Real{kTexelsPerCell}) & 31);
     if (out.wallTop < 0) ++coverage_.steepWalls;
   }

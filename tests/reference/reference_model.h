@@ -61,8 +61,8 @@ struct Coverage {
   long zeroFirstDistances = 0;   // the viewer on a cell boundary, ray pointing back across it
   long blockedX = 0;             // motion steps refused along x
   long blockedY = 0;
-  long slides = 0;               // refused along one axis, accepted along the other
-  long steepWalls = 0;           // columns whose wall reaches beyond the top of the screen
+  long slides = 0;      // refused along one axis, accepted along the other
+  long steepWalls = 0;  // columns whose wall reaches beyond the top of the screen
 };
 
 Maze BuiltInMaze();

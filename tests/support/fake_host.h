@@ -22,9 +22,9 @@ class FakeHost : public runtime::Host {
   std::int64_t monotonicStep = 0;
   bool inputIsConsole = true;
   bool outputIsConsole = true;
-  std::string output;        // redirected standard output
-  std::string consoleEcho;   // text the console drew
-  std::deque<int> input;     // redirected standard input; empty means end of input
+  std::string output;       // redirected standard output
+  std::string consoleEcho;  // text the console drew
+  std::deque<int> input;    // redirected standard input; empty means end of input
   // Bytes sent to the keyboard on the next port read, one list per read.
   std::deque<std::deque<std::uint8_t>> bytesPerPortRead;
   // Bytes sent when the program waits for a keystroke; when empty, WaitForKeystroke switches
