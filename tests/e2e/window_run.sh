@@ -7,7 +7,7 @@ mazewalk=$1
 out=$2
 source "$(dirname "$0")/checks.sh"
 command -v Xvfb >/dev/null || { echo "Xvfb is not installed: skipped"; exit 77; }
-for tool in xdotool import convert script; do
+for tool in xdotool import convert script openbox; do
   command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/ensure-packages test)"
 done
 rm -rf "$out"
@@ -16,8 +16,10 @@ cd "$out"
 
 xvfb_pid=""
 program_pid=""
+window_manager_pid=""
 cleanup() {
   [[ -z $program_pid ]] || kill "$program_pid" 2>/dev/null || true
+  [[ -z $window_manager_pid ]] || kill "$window_manager_pid" 2>/dev/null || true
   [[ -z $xvfb_pid ]] || kill "$xvfb_pid" 2>/dev/null || true
 }
 trap cleanup EXIT
@@ -97,4 +99,26 @@ kill -INT "$pid"
 finish_program
 xdotool keyup Up
 ((status == 130)) || fail "after Ctrl-C the exit status was $status: $(cat interrupted.log)"
+
+# Under a window manager: Alt+Enter fills the screen and gives the window back, then closing the
+# window (Alt+F4 asks the manager to close it) ends the run at once with status 0.
+openbox >openbox.log 2>&1 &
+window_manager_pid=$!
+sleep 1
+geometry() { xdotool getwindowgeometry "$window" | awk '/Geometry/ { print $2 }'; }
+press() {  # modifier key
+  xdotool keydown "$1" keydown "$2"
+  sleep 0.1
+  xdotool keyup "$2" keyup "$1"
+  sleep 1
+}
+start_program managed.log
+windowed=$(geometry)
+press alt Return
+[[ $(geometry) == 1280x1024 ]] || fail "Alt+Enter left the window at $(geometry)"
+press alt Return
+[[ $(geometry) == "$windowed" ]] || fail "the second Alt+Enter left the window at $(geometry)"
+press alt F4
+finish_program
+((status == 0)) || fail "closing the window gave exit status $status: $(cat managed.log)"
 echo "window end-to-end checks passed"
