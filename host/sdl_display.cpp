@@ -30,8 +30,11 @@ std::string SdlFailure(const char* what) {
 
 std::unique_ptr<SdlDisplay> SdlDisplay::Open(std::string& error) {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // nearest neighbour: sharp pixels
-  SDL_Window* window = SDL_CreateWindow("mazewalk", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                        kDefaultWidth, kDefaultHeight, SDL_WINDOW_RESIZABLE);
+  // Hidden and untitled until the renderer exists: creating the renderer may replace the
+  // window by a new one, and nobody should find or see the one that goes away.
+  SDL_Window* window = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                        kDefaultWidth, kDefaultHeight,
+                                        SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
   if (window == nullptr) {
     error = SdlFailure("cannot open a window");
     return nullptr;
@@ -54,6 +57,8 @@ std::unique_ptr<SdlDisplay> SdlDisplay::Open(std::string& error) {
     SDL_DestroyWindow(window);
     return nullptr;
   }
+  SDL_SetWindowTitle(window, "mazewalk");
+  SDL_ShowWindow(window);
   return std::unique_ptr<SdlDisplay>(new SdlDisplay(window, renderer, texture));
 }
 

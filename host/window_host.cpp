@@ -35,6 +35,7 @@ using Clock = std::chrono::steady_clock;
 constexpr std::chrono::duration<double> kFramePeriod{1.0 / 70.0};
 constexpr std::chrono::milliseconds kInputPollInterval{50};
 constexpr std::chrono::milliseconds kWakeInterval{10};
+constexpr std::chrono::milliseconds kEventPollInterval{2};
 
 // The program's side of the window host: its hooks run on the program's thread and end the
 // run with ProgramEnded once the window has switched the machine off.
@@ -95,17 +96,16 @@ class WindowHost : public SystemHost {
   std::atomic<bool> switchedOff_{false};
 };
 
-// The program's thread of control. When the program ends by itself it tells the window
-// thread through an SDL event, which also wakes its event wait.
+// The program's thread of control. It makes no SDL call: the window thread looks at Ended()
+// at least once a frame. (Waking SDL's event wait from here would send an X event on a second
+// connection, which can reach the server after the window is gone and end the process.)
 class ProgramThread {
  public:
-  ProgramThread(runtime::Machine& machine, WindowHost& host, std::uint32_t endedEvent)
-      : machine_(machine), host_(host), status_(result_.get_future()), thread_([this, endedEvent] {
-          result_.set_value(Run(machine_, host_));
-          SDL_Event event{};
-          event.type = endedEvent;
-          SDL_PushEvent(&event);
-        }) {}
+  ProgramThread(runtime::Machine& machine, WindowHost& host)
+      : machine_(machine),
+        host_(host),
+        status_(result_.get_future()),
+        thread_([this] { result_.set_value(Run(machine_, host_)); }) {}
   ~ProgramThread() {
     if (thread_.joinable()) SwitchOffAndJoin();
   }
@@ -226,15 +226,16 @@ class EventLoop {
   bool Closed() const { return closed_; }
 
  private:
+  // Polls rather than blocking in SDL's event wait: a wait that takes events in sends itself a
+  // wake-up on a second X connection, and if the window is destroyed just after, that request
+  // can reach the server late and end the process with an X error. A short sleep between polls
+  // keeps key latency at a couple of milliseconds.
   void WaitForEvents(Clock::time_point nextFrame) {
-    Clock::time_point until = nextFrame;
+    Clock::time_point until = std::min(nextFrame, Clock::now() + kEventPollInterval);
     if (const auto repeat = typematic_.NextDue()) until = std::min(until, *repeat);
-    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
+    std::this_thread::sleep_until(until);
     SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, std::max(0, static_cast<int>(wait.count()))) == 0) return;
-    do {
-      Handle(event);
-    } while (SDL_PollEvent(&event) != 0);
+    while (SDL_PollEvent(&event) != 0) Handle(event);
   }
 
   void Handle(const SDL_Event& event) {
@@ -340,7 +341,7 @@ int RunWindow(const Options& options) {
   const SignalWatch signals;
   runtime::Machine machine;
   WindowHost host(options.pace);
-  ProgramThread program(machine, host, SDL_RegisterEvents(1));
+  ProgramThread program(machine, host);
   EventLoop loop(machine, *display);
   loop.Run(program, signals);
   if (program.Ended()) return program.Join();
