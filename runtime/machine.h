@@ -110,8 +110,7 @@ class Machine {
   void KeyboardSend(std::uint8_t byte);
   // Program side: runs the keyboard interrupt for every byte sent since the last call.
   void TakeInterrupts();
-  // The byte the data port holds now, and the byte the last read of the port returned.
-  std::uint8_t KeyboardLatch() const { return keyboardLatch_; }
+  // The byte the last read of the data port returned.
   std::uint8_t LastKeyboardRead() const { return lastKeyboardRead_; }
   // Blocks the calling (program) thread until a byte is sent or WakeKeyboardWaiters is called.
   void WaitForKeyboardByte();
@@ -119,7 +118,6 @@ class Machine {
 
   // The host under this machine; In(KeyboardData) lets it act first (script, pacing).
   void AttachHost(Host* host) { host_ = host; }
-  Host* AttachedHost() const { return host_; }
 
  private:
   std::unique_ptr<std::uint8_t[]> memory_;
