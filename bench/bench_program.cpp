@@ -1,17 +1,20 @@
 #include "bench/bench_program.h"
 
-#include "render/ray_caster.h"
 #include "world/world_map.h"
 
 namespace bench {
+namespace {
 
-BenchProgram::BenchProgram() : rt(machine, host, world::MapRows()) {
-  rt.StartRunTime();
+constexpr std::uint8_t kAnyKey = 0x39;  // Space: its first press takes the first step
+
+}  // namespace
+
+BenchProgram::BenchProgram()
+    : session(machine, host, world::MapRows()), loop(driver::StartingLoopState()) {
+  session.Start();
   driver::StartUp(rt, state);
-  viewer.x = 1.5f;
-  viewer.y = 1.5f;
-  input::MoveViewer(viewer, 0, 1, state.worldMap, state.bobTable, state.rowDistanceTable);
-  render::CastColumns(viewer, state.worldMap, state.columnBuffers);
+  HoldKey(kAnyKey);
+  driver::RunPass(rt, state, loop);
 }
 
 void BenchProgram::HoldKey(std::uint8_t byte) {

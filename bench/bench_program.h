@@ -5,11 +5,10 @@
 #include <cstdint>
 #include <string_view>
 
-#include "driver/program.h"
-#include "input/viewer.h"
+#include "driver/walk_through.h"
+#include "pc/machine.h"
 #include "runtime/host.h"
-#include "runtime/machine.h"
-#include "runtime/run_time.h"
+#include "runtime/session.h"
 
 namespace bench {
 
@@ -21,7 +20,7 @@ class QuietHost : public runtime::Host {
   bool OutputIsConsole() override { return true; }
   void WriteOutput(std::string_view) override {}
   int ReadInputByte() override { return -1; }
-  void WaitForKeystroke(runtime::Machine&) override {}
+  void WaitForKeystroke() override {}
 };
 
 struct BenchProgram {
@@ -29,11 +28,13 @@ struct BenchProgram {
   // Leaves `byte` in the keyboard port for every later read.
   void HoldKey(std::uint8_t byte);
 
-  runtime::Machine machine;
+  pc::Machine machine;
   QuietHost host;
-  runtime::RunTime rt;
+  runtime::Session session;
+  runtime::RunTime& rt = session.Services();
   driver::ProgramState state;
-  input::Viewer viewer;
+  driver::FrameLoopState loop;
+  input::Viewer& viewer = loop.viewer;
 };
 
 }  // namespace bench

@@ -15,7 +15,7 @@ void ComposeFrame(benchmark::State& benchState) {
                          program.state.rowDistanceTable, program.state.textureAtlas);
     benchmark::ClobberMemory();
   }
-  benchState.SetItemsProcessed(benchState.iterations() * runtime::kDisplayBytes);
+  benchState.SetItemsProcessed(benchState.iterations() * pc::kDisplayBytes);
 }
 BENCHMARK(ComposeFrame);
 
@@ -33,7 +33,7 @@ void ComposeFrameCloseToAWall(benchmark::State& benchState) {
                          program.state.rowDistanceTable, program.state.textureAtlas);
     benchmark::ClobberMemory();
   }
-  benchState.SetItemsProcessed(benchState.iterations() * runtime::kDisplayBytes);
+  benchState.SetItemsProcessed(benchState.iterations() * pc::kDisplayBytes);
 }
 BENCHMARK(ComposeFrameCloseToAWall);
 

@@ -1,4 +1,4 @@
-#include "driver/program.h"
+#include "driver/walk_through.h"
 #include "input/keyboard.h"
 #include "input/viewer.h"
 #include "render/frame_composer.h"
@@ -12,24 +12,6 @@ namespace {
 
 constexpr float kStartCoordinate = 1.5f;  // the centre of cell (1, 1)
 
-// Lives from entry to return of the loop; zero apart from the start values.
-struct FrameLoopState {
-  input::Viewer viewer{};
-  std::int16_t turn = 0;
-  std::int16_t move = 0;
-  std::int16_t firstPass = 0;
-};
-
-FrameLoopState StartingLoopState() {
-  FrameLoopState loop{};
-  loop.viewer.x = kStartCoordinate;
-  loop.viewer.y = kStartCoordinate;
-  // Until the first motion step, every nonzero port byte asks for a step backward, so the
-  // first key of any kind sets the derived viewer fields and casts the first picture.
-  loop.firstPass = 1;
-  return loop;
-}
-
 void CountPass(ProgramState& state) {
   state.frameCounter = runtime::Wrap16(state.frameCounter + 1);
   ++state.passClock.passes;
@@ -42,20 +24,44 @@ void MotionStep(FrameLoopState& loop, ProgramState& state) {
   render::CastColumns(loop.viewer, state.worldMap, state.columnBuffers);
 }
 
+runtime::PassReport ReportOf(const ProgramState& state, const FrameLoopState& loop) {
+  runtime::PassReport report;
+  report.pass = state.passClock.passes;
+  report.turn = loop.turn;
+  report.move = loop.move;
+  report.x = loop.viewer.x;
+  report.y = loop.viewer.y;
+  report.angle = loop.viewer.angle;
+  report.bobPhase = loop.viewer.bobPhase;
+  return report;
+}
+
 }  // namespace
 
-void RunFrameLoop(runtime::RunTime& rt, ProgramState& state, PassObserver* observer) {
+FrameLoopState StartingLoopState() {
+  FrameLoopState loop{};
+  loop.viewer.x = kStartCoordinate;
+  loop.viewer.y = kStartCoordinate;
+  // Until the first motion step, every nonzero port byte asks for a step backward, so the
+  // first key of any kind sets the derived viewer fields and casts the first picture.
+  loop.firstPass = 1;
+  return loop;
+}
+
+bool RunPass(runtime::RunTime& rt, ProgramState& state, FrameLoopState& loop) {
+  CountPass(state);
+  if (input::PollKeyboard(rt, state.keyTable, loop.firstPass, loop.turn, loop.move)) return false;
+  // A pass without a request keeps the last cast and only composes the same picture again.
+  if ((loop.move | loop.turn) != 0) MotionStep(loop, state);
+  render::ComposeFrame(rt, loop.viewer, state.columnBuffers, state.rowDistanceTable,
+                       state.textureAtlas);
+  rt.ReportPass(ReportOf(state, loop));
+  return true;
+}
+
+void RunFrameLoop(runtime::RunTime& rt, ProgramState& state) {
   FrameLoopState loop = StartingLoopState();
-  for (;;) {
-    CountPass(state);
-    if (input::PollKeyboard(rt, state.keyTable, loop.firstPass, loop.turn, loop.move)) return;
-    // A pass without a request keeps the last cast and only composes the same picture again.
-    if ((loop.move | loop.turn) != 0) MotionStep(loop, state);
-    render::ComposeFrame(rt, loop.viewer, state.columnBuffers, state.rowDistanceTable,
-                         state.textureAtlas);
-    if (observer != nullptr) {
-      observer->PassComposed({state.passClock.passes, loop.turn, loop.move, loop.viewer});
-    }
+  while (RunPass(rt, state, loop)) {
   }
 }
 

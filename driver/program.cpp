@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "driver/walk_through.h"
 #include "input/keyboard.h"
 #include "runtime/numeric.h"
 #include "runtime/run_time.h"
+#include "runtime/session.h"
 #include "world/lookup_tables.h"
 #include "world/palette.h"
 #include "world/texture_atlas.h"
@@ -16,7 +18,6 @@ namespace {
 
 using runtime::Real;
 
-constexpr std::int16_t kGraphicsScreen = 13;  // 320 x 200, 256 colours
 constexpr std::int16_t kMapItems = world::kMapSize * world::kMapSize;
 constexpr std::int16_t kReportRow = 1;
 constexpr std::int16_t kReportColumn = 1;
@@ -47,7 +48,7 @@ float PassRate(const PassClock& clock) {
 }  // namespace
 
 void StartUp(runtime::RunTime& rt, ProgramState& state) {
-  rt.SetDisplayMode(kGraphicsScreen);
+  rt.SetDisplayMode(runtime::kGraphicsScreen);
   BuildWorld(rt, state);
   world::ProgramPalette(rt);
   input::PrepareKeyboard(rt);
@@ -68,11 +69,12 @@ void Shutdown(runtime::RunTime& rt, ProgramState& state) {
   rt.EndProgram();
 }
 
-int RunProgram(runtime::Machine& machine, runtime::Host& host, PassObserver* observer) {
-  return runtime::RunTime::Run(machine, host, world::MapRows(), [observer](runtime::RunTime& rt) {
+int RunProgram(pc::Machine& machine, runtime::Host& host) {
+  runtime::Session session(machine, host, world::MapRows());
+  return session.Run([](runtime::RunTime& rt) {
     ProgramState state;
     StartUp(rt, state);
-    RunFrameLoop(rt, state, observer);
+    RunFrameLoop(rt, state);
     Shutdown(rt, state);
   });
 }

@@ -2,14 +2,11 @@
 
 namespace host {
 
-DisplaySnapshot TakeDisplaySnapshot(runtime::Machine& machine) {
+DisplaySnapshot TakeDisplaySnapshot(const pc::DisplayView& display) {
   DisplaySnapshot snapshot;
-  const std::uint8_t* display = machine.SegmentBase(runtime::kDisplaySegment);
-  for (std::size_t offset = 0; offset < snapshot.pixels.size(); ++offset) {
-    snapshot.pixels[offset] = runtime::Machine::LoadByte(display + offset);
-  }
+  display.CopyPixels(snapshot.pixels);
   for (std::uint32_t index = 0; index < snapshot.colours.size(); ++index) {
-    snapshot.colours[index] = machine.Colour(index);
+    snapshot.colours[index] = display.Colour(index);
   }
   return snapshot;
 }

@@ -4,15 +4,15 @@
 #include <array>
 #include <cstdint>
 
-#include "runtime/machine.h"
+#include "pc/display_view.h"
 
 namespace host {
 
 struct DisplaySnapshot {
-  std::array<std::uint8_t, runtime::kDisplayBytes> pixels{};
-  std::array<runtime::DacColour, runtime::Machine::kDacEntries> colours{};
+  std::array<std::uint8_t, pc::kDisplayBytes> pixels{};
+  std::array<pc::DacColour, pc::kDacEntries> colours{};
 };
 
-DisplaySnapshot TakeDisplaySnapshot(runtime::Machine& machine);
+DisplaySnapshot TakeDisplaySnapshot(const pc::DisplayView& display);
 
 }  // namespace host

@@ -1,57 +1,71 @@
 #include "host/headless_host.h"
 
+#include <array>
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <system_error>
-#include <thread>
 
-#include "driver/program.h"
 #include "host/exit_status.h"
 #include "host/png_file.h"
+#include "host/signal_watch.h"
 #include "host/trace.h"
-#include "runtime/run_time.h"
+#include "pc/facts.h"
+#include "runtime/session.h"
 
 namespace host {
 namespace {
 
-// The script's last byte is a held Escape; a key wait that this many repeats of it did not
-// satisfy would wait for ever.
+// A key wait that this many repeats of the held Escape did not satisfy would wait for ever.
 constexpr int kMostKeystrokeWaits = 16;
+constexpr std::chrono::milliseconds kSignalPollInterval{20};
 
 }  // namespace
 
-HeadlessHost::HeadlessHost(KeyScript script, Pace pace) : script_(std::move(script)) {
-  if (pace) pacer_.emplace(*pace);
-}
-
-int HeadlessHost::ReadInputByte() {
-  return std::fgetc(stdin);
-}
-
-void HeadlessHost::ConsoleEcho(std::string_view text) {
-  WriteOutput(text);
-}
-
-void HeadlessHost::BeforeKeyboardRead(runtime::Machine& machine) {
-  ++keyboardReads_;
+void ScriptKeys::BeforeKeyboardRead(std::uint64_t read, pc::KeyboardSink& keyboard) {
   // A line's byte goes through the keyboard interrupt once, like a real key; the port then
   // keeps showing it until the next line.
-  if (nextLine_ < script_.lines.size() && script_.lines[nextLine_].pass == keyboardReads_) {
-    machine.KeyboardSend(script_.lines[nextLine_].byte);
+  while (nextLine_ < script_.lines.size() && script_.lines[nextLine_].pass == read) {
+    keyboard.KeyboardSend(script_.lines[nextLine_].byte);
     ++nextLine_;
   }
-  if (pacer_) std::this_thread::sleep_until(pacer_->SlotForNextPass(Pacer::Clock::now()));
 }
 
-void HeadlessHost::WaitForKeystroke(runtime::Machine& machine) {
-  if (!finalPicture_)
-    finalPicture_ = std::make_unique<DisplaySnapshot>(TakeDisplaySnapshot(machine));
+void ScriptKeys::WaitForKeystroke(pc::KeyboardSink& keyboard) {
   if (++keystrokeWaits_ > kMostKeystrokeWaits) {
     std::cerr << "mazewalk: the program still waits for a key after the script ended\n";
     throw runtime::ProgramEnded(exit_status::kInternalFailure);
   }
+  if (keystrokeWaits_ == 1) ReleaseHeldKeys(keyboard);
   // The held Escape repeats: its make code again puts a keystroke into the BIOS buffer.
-  machine.KeyboardSend(script_.lines.back().byte);
+  keyboard.KeyboardSend(script_.lines.back().byte);
+}
+
+void ScriptKeys::ReleaseHeldKeys(pc::KeyboardSink& keyboard) const {
+  using namespace pc::keyboard;
+  // Indexed by scan code, plain keys first and then the grey keys behind the prefix.
+  std::array<bool, 2 * (kScanCodeMask + 1)> held{};
+  bool prefixed = false;
+  for (std::size_t line = 0; line < nextLine_; ++line) {
+    const std::uint8_t byte = script_.lines[line].byte;
+    if (byte == kExtendedPrefix) {
+      prefixed = true;
+      continue;
+    }
+    held[(prefixed ? kScanCodeMask + 1 : 0) + (byte & kScanCodeMask)] = (byte & kBreakBit) == 0;
+    prefixed = false;
+  }
+  for (std::size_t key = 0; key < held.size(); ++key) {
+    const auto code = static_cast<std::uint8_t>(key & kScanCodeMask);
+    const bool grey = key > kScanCodeMask;
+    if (!held[key] || (!grey && code == kEscapeMakeCode)) continue;
+    if (grey) keyboard.KeyboardSend(kExtendedPrefix);
+    keyboard.KeyboardSend(static_cast<std::uint8_t>(code | kBreakBit));
+  }
+}
+
+void FinalPicture::WaitsForKeystroke(const pc::DisplayView& display) {
+  if (!picture_) picture_ = std::make_unique<DisplaySnapshot>(TakeDisplaySnapshot(display));
 }
 
 int RunHeadless(const Options& options) {
@@ -62,26 +76,41 @@ int RunHeadless(const Options& options) {
     std::cerr << error.what() << '\n';
     return exit_status::kBadInput;
   }
-  runtime::Machine machine;
   std::unique_ptr<TraceWriter> trace;
   if (!options.tracePath.empty()) {
     try {
-      trace = std::make_unique<TraceWriter>(options.tracePath, machine);
+      trace = std::make_unique<TraceWriter>(options.tracePath);
     } catch (const std::system_error& error) {
       std::cerr << "mazewalk: " << error.what() << '\n';
       return exit_status::kOutputFailed;
     }
   }
-  HeadlessHost host(std::move(script), options.pace);
-  int status = driver::RunProgram(machine, host, trace.get());
+  ScriptKeys keys(std::move(script));
+  HostedRun run(keys, {options.pace, ConsoleAt::Screen});
+  if (trace) run.Observe(*trace);
+  FinalPicture finalPicture;
+  run.Observe(finalPicture);
+
+  const SignalWatch signals;
+  run.Start();
+  while (!run.Ended(kSignalPollInterval) && signals.Caught() == 0) {
+  }
+  int status = 0;
+  if (signals.Caught() != 0) {
+    // The pass in hand is finished first, so the trace keeps every line of the passes made.
+    run.SwitchOffAndJoin();
+    status = exit_status::kSignalBase + signals.Caught();
+  } else {
+    status = run.Join();
+  }
   std::fflush(stdout);
   if (trace && !trace->Close()) {
     std::cerr << "mazewalk: " << options.tracePath << ": cannot write the trace\n";
     status = exit_status::kOutputFailed;
   }
-  if (!options.screenshotPath.empty()) {
+  if (!options.screenshotPath.empty() && signals.Caught() == 0) {
     const DisplaySnapshot picture =
-        host.FinalPicture() ? *host.FinalPicture() : TakeDisplaySnapshot(machine);
+        finalPicture.Picture() ? *finalPicture.Picture() : TakeDisplaySnapshot(run.Display());
     if (const auto failure = WriteIndexedPng(options.screenshotPath, picture)) {
       std::cerr << "mazewalk: " << *failure << '\n';
       status = exit_status::kOutputFailed;

@@ -1,41 +1,47 @@
-// The headless host: the keyboard plays a key script, the console is standard input and
-// output, and the run can leave a trace and a screenshot behind.
+// The headless host: the keyboard plays a key script, the console is drawn on the emulated
+// screen and copied to standard output, and the run can leave a trace and a screenshot behind.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <optional>
 
 #include "host/display_snapshot.h"
+#include "host/hosted_run.h"
 #include "host/key_script.h"
 #include "host/options.h"
-#include "host/pacer.h"
-#include "host/system_host.h"
 
 namespace host {
 
-class HeadlessHost : public SystemHost {
+// The keys of a key script, pass by pass. When the script is over, the program's final key
+// wait is answered by the script's last byte, a held Escape, repeating.
+class ScriptKeys final : public KeySource {
  public:
-  HeadlessHost(KeyScript script, Pace pace);
+  explicit ScriptKeys(KeyScript script) : script_(std::move(script)) {}
 
-  // The console draws on the emulated screen, so the screenshot shows what it printed.
-  bool InputIsConsole() override { return true; }
-  bool OutputIsConsole() override { return true; }
-  int ReadInputByte() override;
-  void ConsoleEcho(std::string_view text) override;
-  void BeforeKeyboardRead(runtime::Machine& machine) override;
-  void WaitForKeystroke(runtime::Machine& machine) override;
-
-  // The picture taken when the program first waited for a key, if it did.
-  const DisplaySnapshot* FinalPicture() const { return finalPicture_.get(); }
+  void BeforeKeyboardRead(std::uint64_t read, pc::KeyboardSink& keyboard) override;
+  void WaitForKeystroke(pc::KeyboardSink& keyboard) override;
 
  private:
+  // Break codes for every key but Escape that the script left held down: a held Alt or Ctrl
+  // would otherwise turn every repeat of Escape into a combination that gives no keystroke.
+  void ReleaseHeldKeys(pc::KeyboardSink& keyboard) const;
+
   KeyScript script_;
   std::size_t nextLine_ = 0;
-  std::uint64_t keyboardReads_ = 0;
-  std::optional<Pacer> pacer_;
   int keystrokeWaits_ = 0;
-  std::unique_ptr<DisplaySnapshot> finalPicture_;
+};
+
+// Keeps the picture shown when the program first waits for a key: the last frame with the
+// rate, before the end of the program clears the screen.
+class FinalPicture final : public RunObserver {
+ public:
+  void PassComposed(const runtime::PassReport&, const pc::DisplayView&) override {}
+  void WaitsForKeystroke(const pc::DisplayView& display) override;
+  const DisplaySnapshot* Picture() const { return picture_.get(); }
+
+ private:
+  std::unique_ptr<DisplaySnapshot> picture_;
 };
 
 // The whole headless run; returns the process's exit status.

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "input/keyboard.h"
+#include "pc/facts.h"
 
 namespace host {
 namespace {
@@ -67,7 +67,7 @@ class Parser {
   }
 
   KeyScript Finish() {
-    constexpr auto kEscape = static_cast<std::uint8_t>(input::ScanCode::Escape);
+    constexpr auto kEscape = pc::keyboard::kEscapeMakeCode;
     if (script_.lines.empty()) {
       lineNumber_ = std::max<std::uint64_t>(lineNumber_, 1);
       Fail("the script has no lines; its last line must send Escape (0x01)");

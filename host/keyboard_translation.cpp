@@ -2,11 +2,13 @@
 
 #include <array>
 
+#include "pc/facts.h"
+
 namespace host {
 namespace {
 
-constexpr std::uint8_t kExtendedPrefix = 0xE0;
-constexpr std::uint8_t kBreakBit = 0x80;
+using pc::keyboard::kBreakBit;
+using pc::keyboard::kExtendedPrefix;
 
 struct Mapping {
   SDL_Scancode scancode;

@@ -21,7 +21,7 @@ constexpr png_uint_32 kPixelsPerUnitDown = 5;
 constexpr int kBitsPerIndex = 8;
 
 struct PngPalette {
-  std::array<png_color, runtime::Machine::kDacEntries> entries{};
+  std::array<png_color, pc::kDacEntries> entries{};
 };
 
 PngPalette ToPngPalette(const DisplaySnapshot& snapshot) {
@@ -36,7 +36,7 @@ PngPalette ToPngPalette(const DisplaySnapshot& snapshot) {
 // libpng reports failures by longjmp to this frame; only trivially destructible objects live
 // between the setjmp and the libpng calls, so the jump skips no destructor.
 bool WritePngStream(std::FILE* file, const DisplaySnapshot& snapshot, const PngPalette& palette,
-                    std::array<png_const_bytep, runtime::kScreenHeight>& rows) {
+                    std::array<png_const_bytep, pc::kScreenHeight>& rows) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (png == nullptr) return false;
   png_infop info = png_create_info_struct(png);
@@ -45,13 +45,13 @@ bool WritePngStream(std::FILE* file, const DisplaySnapshot& snapshot, const PngP
     return false;
   }
   png_init_io(png, file);
-  png_set_IHDR(png, info, runtime::kScreenWidth, runtime::kScreenHeight, kBitsPerIndex,
+  png_set_IHDR(png, info, pc::kScreenWidth, pc::kScreenHeight, kBitsPerIndex,
                PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   png_set_PLTE(png, info, palette.entries.data(), static_cast<int>(palette.entries.size()));
   png_set_pHYs(png, info, kPixelsPerUnitAcross, kPixelsPerUnitDown, PNG_RESOLUTION_UNKNOWN);
-  for (int row = 0; row < runtime::kScreenHeight; ++row) {
-    rows[static_cast<std::size_t>(row)] = snapshot.pixels.data() + row * runtime::kScreenWidth;
+  for (int row = 0; row < pc::kScreenHeight; ++row) {
+    rows[static_cast<std::size_t>(row)] = snapshot.pixels.data() + row * pc::kScreenWidth;
   }
   png_set_rows(png, info, const_cast<png_bytepp>(rows.data()));
   png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
@@ -72,7 +72,7 @@ std::optional<std::string> WriteIndexedPng(const std::filesystem::path& path,
   std::FILE* file = std::fopen(partial.c_str(), "wb");
   if (file == nullptr) return path.string() + ": cannot create: " + ErrnoText();
   const PngPalette palette = ToPngPalette(snapshot);
-  std::array<png_const_bytep, runtime::kScreenHeight> rows{};
+  std::array<png_const_bytep, pc::kScreenHeight> rows{};
   const bool written = WritePngStream(file, snapshot, palette, rows);
   const bool closed = std::fclose(file) == 0;
   std::error_code error;

@@ -16,7 +16,7 @@ constexpr int kLogicalHeight = 240;
 constexpr std::uint32_t kOpaque = 0xFF000000;
 constexpr std::uint32_t kOpaqueBlack = kOpaque;
 
-std::uint32_t ToArgb(runtime::DacColour colour) {
+std::uint32_t ToArgb(pc::DacColour colour) {
   const TrueColour shown = ToTrueColour(colour);
   return kOpaque | static_cast<std::uint32_t>(shown.red) << 16 |
          static_cast<std::uint32_t>(shown.green) << 8 | shown.blue;
@@ -32,9 +32,9 @@ std::unique_ptr<SdlDisplay> SdlDisplay::Open(std::string& error) {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // nearest neighbour: sharp pixels
   // Hidden and untitled until the renderer exists: creating the renderer may replace the
   // window by a new one, and nobody should find or see the one that goes away.
-  SDL_Window* window = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                        kDefaultWidth, kDefaultHeight,
-                                        SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+  SDL_Window* window =
+      SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kDefaultWidth,
+                       kDefaultHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
   if (window == nullptr) {
     error = SdlFailure("cannot open a window");
     return nullptr;
@@ -50,7 +50,7 @@ std::unique_ptr<SdlDisplay> SdlDisplay::Open(std::string& error) {
   SDL_RenderSetLogicalSize(renderer, kLogicalWidth, kLogicalHeight);
   SDL_Texture* texture =
       SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                        runtime::kScreenWidth, runtime::kScreenHeight);
+                        pc::kScreenWidth, pc::kScreenHeight);
   if (texture == nullptr) {
     error = SdlFailure("cannot make the screen texture");
     SDL_DestroyRenderer(renderer);
@@ -68,21 +68,21 @@ SdlDisplay::~SdlDisplay() {
   SDL_DestroyWindow(window_);
 }
 
-void SdlDisplay::Present(runtime::Machine& machine) {
+void SdlDisplay::Present(const pc::DisplayView& display) {
   void* locked = nullptr;
   int pitch = 0;
   if (SDL_LockTexture(texture_, nullptr, &locked, &pitch) != 0) return;
-  std::array<std::uint32_t, runtime::Machine::kDacEntries> argb{};
+  std::array<std::uint32_t, pc::kDacEntries> argb{};
   for (std::uint32_t index = 0; index < argb.size(); ++index)
-    argb[index] = ToArgb(machine.Colour(index));
+    argb[index] = ToArgb(display.Colour(index));
   // Only the graphics mode is shown; before it and after it the screen is black.
-  const bool graphics = machine.VideoMode() == runtime::kGraphicsMode;
-  const std::uint8_t* display = machine.SegmentBase(runtime::kDisplaySegment);
-  for (int row = 0; row < runtime::kScreenHeight; ++row) {
+  const bool graphics = display.VideoMode() == pc::kGraphicsMode;
+  for (int row = 0; row < pc::kScreenHeight; ++row) {
     auto* line = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(locked) + row * pitch);
-    const std::uint8_t* source = display + row * runtime::kScreenWidth;
-    for (int column = 0; column < runtime::kScreenWidth; ++column) {
-      line[column] = graphics ? argb[runtime::Machine::LoadByte(source + column)] : kOpaqueBlack;
+    for (int column = 0; column < pc::kScreenWidth; ++column) {
+      line[column] =
+          graphics ? argb[display.Pixel(static_cast<std::size_t>(row * pc::kScreenWidth + column))]
+                   : kOpaqueBlack;
     }
   }
   SDL_UnlockTexture(texture_);

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "runtime/machine.h"
+#include "pc/display_view.h"
 
 namespace host {
 
@@ -21,7 +21,7 @@ class SdlDisplay {
 
   // Copies display memory as the program is writing it: a frame may show half of one picture
   // and half of the next, as on the real adapter.
-  void Present(runtime::Machine& machine);
+  void Present(const pc::DisplayView& display);
   void ToggleFullscreen();
 
  private:

@@ -1,5 +1,6 @@
 #include "host/trace.h"
 
+#include <array>
 #include <bit>
 #include <cerrno>
 #include <cinttypes>
@@ -41,10 +42,8 @@ std::string FormatTraceLine(const TraceFields& fields) {
   return std::string(line, static_cast<std::size_t>(length));
 }
 
-TraceWriter::TraceWriter(const std::filesystem::path& path, runtime::Machine& machine)
-    : machine_(machine),
-      file_(std::fopen(path.c_str(), "w")),
-      buffer_(new char[kOutputBufferBytes]) {
+TraceWriter::TraceWriter(const std::filesystem::path& path)
+    : file_(std::fopen(path.c_str(), "w")), buffer_(new char[kOutputBufferBytes]) {
   if (file_ == nullptr) {
     throw std::system_error(errno, std::generic_category(), path.string() + ": cannot create");
   }
@@ -55,19 +54,11 @@ TraceWriter::~TraceWriter() {
   Close();
 }
 
-void TraceWriter::PassComposed(const driver::PassRecord& record) {
-  // Called on the program's own thread, so display memory can be read as plain bytes.
-  const std::uint8_t* display = machine_.SegmentBase(runtime::kDisplaySegment);
-  const std::uint64_t frame = Fnv1a64({display, runtime::kDisplayBytes});
-  const TraceFields fields{record.pass,
-                           machine_.LastKeyboardRead(),
-                           record.turn,
-                           record.move,
-                           record.viewer.x,
-                           record.viewer.y,
-                           record.viewer.angle,
-                           record.viewer.bobPhase,
-                           frame};
+void TraceWriter::PassComposed(const runtime::PassReport& pass, const pc::DisplayView& display) {
+  std::array<std::uint8_t, pc::kDisplayBytes> pixels;
+  display.CopyPixels(pixels);
+  const TraceFields fields{pass.pass, pass.port,  pass.turn,     pass.move,      pass.x,
+                           pass.y,    pass.angle, pass.bobPhase, Fnv1a64(pixels)};
   char line[kLongestLine];
   const int length = FormatInto(line, sizeof line, fields);
   if (file_ != nullptr && std::fwrite(line, 1, static_cast<std::size_t>(length), file_) !=

@@ -14,8 +14,7 @@
 #include <span>
 #include <string>
 
-#include "driver/program.h"
-#include "runtime/machine.h"
+#include "host/hosted_run.h"
 
 namespace host {
 
@@ -37,20 +36,19 @@ struct TraceFields {
 std::string FormatTraceLine(const TraceFields& fields);
 
 // Writes the trace of a run to a file, buffered: a long run has millions of lines.
-class TraceWriter : public driver::PassObserver {
+class TraceWriter final : public RunObserver {
  public:
   // Throws std::system_error when the file cannot be created.
-  TraceWriter(const std::filesystem::path& path, runtime::Machine& machine);
+  explicit TraceWriter(const std::filesystem::path& path);
   ~TraceWriter() override;
   TraceWriter(const TraceWriter&) = delete;
   TraceWriter& operator=(const TraceWriter&) = delete;
 
-  void PassComposed(const driver::PassRecord& record) override;
+  void PassComposed(const runtime::PassReport& pass, const pc::DisplayView& display) override;
   // Flushes and closes; returns false when some of the trace could not be written.
   bool Close();
 
  private:
-  runtime::Machine& machine_;
   std::FILE* file_;
   std::unique_ptr<char[]> buffer_;
   bool failed_ = false;

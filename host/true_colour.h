@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "runtime/machine.h"
+#include "pc/machine.h"
 
 namespace host {
 
@@ -16,7 +16,7 @@ struct TrueColour {
 
 // The DAC keeps 6 bits per intensity; full scale 63 must show as 255, so scale by 255/63 and
 // round to nearest (63 -> 255, 31 -> 125, 16 -> 65).
-inline TrueColour ToTrueColour(runtime::DacColour colour) {
+inline TrueColour ToTrueColour(pc::DacColour colour) {
   constexpr unsigned kSixBitMaximum = 63;
   constexpr unsigned kEightBitMaximum = 255;
   const auto scale = [](std::uint8_t intensity) {

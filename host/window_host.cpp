@@ -1,31 +1,22 @@
 #include "host/window_host.h"
 
 #include <SDL.h>
-#include <poll.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <bitset>
 #include <chrono>
-#include <condition_variable>
-#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <future>
 #include <iostream>
-#include <mutex>
 #include <string_view>
 #include <thread>
 
-#include "driver/program.h"
 #include "host/exit_status.h"
+#include "host/hosted_run.h"
 #include "host/keyboard_translation.h"
-#include "host/pacer.h"
 #include "host/png_file.h"
 #include "host/sdl_display.h"
-#include "host/system_host.h"
-#include "runtime/run_time.h"
+#include "host/signal_watch.h"
 
 namespace host {
 namespace {
@@ -33,151 +24,13 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::chrono::duration<double> kFramePeriod{1.0 / 70.0};
-constexpr std::chrono::milliseconds kInputPollInterval{50};
-constexpr std::chrono::milliseconds kWakeInterval{10};
 constexpr std::chrono::milliseconds kEventPollInterval{2};
 
-// The program's side of the window host: its hooks run on the program's thread and end the
-// run with ProgramEnded once the window has switched the machine off.
-class WindowHost : public SystemHost {
+// The window's keys arrive from its event loop at any time; the final key wait just waits for
+// the next byte.
+class WindowKeys final : public KeySource {
  public:
-  explicit WindowHost(Pace pace)
-      : inputIsConsole_(isatty(STDIN_FILENO) == 1), outputIsConsole_(isatty(STDOUT_FILENO) == 1) {
-    if (pace) pacer_.emplace(*pace);
-  }
-
-  bool InputIsConsole() override { return inputIsConsole_; }
-  bool OutputIsConsole() override { return outputIsConsole_; }
-
-  int ReadInputByte() override {
-    // Polled, so that closing the window ends a wait on input that never comes.
-    pollfd input{STDIN_FILENO, POLLIN, 0};
-    while (poll(&input, 1, static_cast<int>(kInputPollInterval.count())) <= 0) EndIfSwitchedOff();
-    unsigned char byte = 0;
-    return read(STDIN_FILENO, &byte, 1) == 1 ? byte : -1;
-  }
-
-  void BeforeKeyboardRead(runtime::Machine& /*machine*/) override {
-    EndIfSwitchedOff();
-    if (!pacer_) return;
-    const Clock::time_point slot = pacer_->SlotForNextPass(Clock::now());
-    std::unique_lock lock(mutex_);
-    switchedOffSignal_.wait_until(lock, slot, [this] { return switchedOff_.load(); });
-    lock.unlock();
-    EndIfSwitchedOff();
-  }
-
-  void WaitForKeystroke(runtime::Machine& machine) override {
-    EndIfSwitchedOff();
-    machine.WaitForKeyboardByte();
-    EndIfSwitchedOff();
-  }
-
-  // Window thread: the program ends at its next hook; a waiting hook is woken.
-  void SwitchOff(runtime::Machine& machine) {
-    {
-      std::lock_guard lock(mutex_);
-      switchedOff_ = true;
-    }
-    switchedOffSignal_.notify_all();
-    machine.WakeKeyboardWaiters();
-  }
-
- private:
-  void EndIfSwitchedOff() const {
-    if (switchedOff_) throw runtime::ProgramEnded(exit_status::kNormal);
-  }
-
-  const bool inputIsConsole_;
-  const bool outputIsConsole_;
-  std::optional<Pacer> pacer_;
-  std::mutex mutex_;
-  std::condition_variable switchedOffSignal_;
-  std::atomic<bool> switchedOff_{false};
-};
-
-// The program's thread of control. It makes no SDL call: the window thread looks at Ended()
-// at least once a frame. (Waking SDL's event wait from here would send an X event on a second
-// connection, which can reach the server after the window is gone and end the process.)
-class ProgramThread {
- public:
-  ProgramThread(runtime::Machine& machine, WindowHost& host)
-      : machine_(machine),
-        host_(host),
-        status_(result_.get_future()),
-        thread_([this] { result_.set_value(Run(machine_, host_)); }) {}
-  ~ProgramThread() {
-    if (thread_.joinable()) SwitchOffAndJoin();
-  }
-  ProgramThread(const ProgramThread&) = delete;
-  ProgramThread& operator=(const ProgramThread&) = delete;
-
-  bool Ended() const {
-    return status_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-  }
-
-  // Switches the machine off and waits for the program's end. The wake is repeated because the
-  // program may be just about to start waiting for a key when the first one comes.
-  int SwitchOffAndJoin() {
-    host_.SwitchOff(machine_);
-    while (status_.wait_for(kWakeInterval) != std::future_status::ready) {
-      machine_.WakeKeyboardWaiters();
-    }
-    return Join();
-  }
-
-  int Join() {
-    thread_.join();
-    return status_.get();
-  }
-
- private:
-  static int Run(runtime::Machine& machine, WindowHost& host) {
-    try {
-      return driver::RunProgram(machine, host, nullptr);
-    } catch (const runtime::ProgramEnded& ended) {
-      return ended.ExitStatus();
-    } catch (const std::exception& failure) {
-      std::cerr << "mazewalk: " << failure.what() << '\n';
-      return exit_status::kInternalFailure;
-    }
-  }
-
-  runtime::Machine& machine_;
-  WindowHost& host_;
-  std::promise<int> result_;
-  std::future<int> status_;
-  std::thread thread_;
-};
-
-// The signal handler can only set a flag; the window thread looks at it between events.
-volatile std::sig_atomic_t caughtSignal = 0;
-
-extern "C" void CatchSignal(int signal) {
-  caughtSignal = signal;
-}
-
-class SignalWatch {
- public:
-  SignalWatch() {
-    struct sigaction action {};
-    action.sa_handler = CatchSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, &previousInterrupt_);
-    sigaction(SIGTERM, &action, &previousTerminate_);
-  }
-  ~SignalWatch() {
-    sigaction(SIGINT, &previousInterrupt_, nullptr);
-    sigaction(SIGTERM, &previousTerminate_, nullptr);
-  }
-  SignalWatch(const SignalWatch&) = delete;
-  SignalWatch& operator=(const SignalWatch&) = delete;
-
-  int Caught() const { return caughtSignal; }
-
- private:
-  struct sigaction previousInterrupt_ {};
-  struct sigaction previousTerminate_ {};
+  void WaitForKeystroke(pc::KeyboardSink& keyboard) override { keyboard.WaitForKeyboardByte(); }
 };
 
 std::filesystem::path ScreenshotName() {
@@ -193,9 +46,9 @@ std::filesystem::path ScreenshotName() {
   return name;
 }
 
-void SaveScreenshot(runtime::Machine& machine) {
+void SaveScreenshot(const pc::DisplayView& display) {
   const std::filesystem::path name = ScreenshotName();
-  if (const auto failure = WriteIndexedPng(name, TakeDisplaySnapshot(machine))) {
+  if (const auto failure = WriteIndexedPng(name, TakeDisplaySnapshot(display))) {
     std::cerr << "mazewalk: " << *failure << '\n';
   } else {
     std::cerr << "mazewalk: screenshot saved as " << name.string() << '\n';
@@ -205,18 +58,18 @@ void SaveScreenshot(runtime::Machine& machine) {
 // The window thread's loop: events, typematic repeat and a new picture about 70 times a second.
 class EventLoop {
  public:
-  EventLoop(runtime::Machine& machine, SdlDisplay& display)
-      : machine_(machine), display_(display) {}
+  EventLoop(HostedRun& run, SdlDisplay& window)
+      : keyboard_(run.Keyboard()), display_(run.Display()), window_(window) {}
 
-  // Returns when the window was closed or the program ended.
-  void Run(const ProgramThread& program, const SignalWatch& signals) {
+  // Returns when the window was closed, the program ended or a signal came.
+  void Run(const HostedRun& run, const SignalWatch& signals) {
     Clock::time_point nextFrame = Clock::now();
-    while (!closed_ && !program.Ended() && signals.Caught() == 0) {
+    while (!closed_ && !run.Ended() && signals.Caught() == 0) {
       WaitForEvents(nextFrame);
       const Clock::time_point now = Clock::now();
       while (const auto key = typematic_.Due(now)) Send(MakeBytes(*key));
       if (now >= nextFrame) {
-        display_.Present(machine_);
+        window_.Present(display_);
         nextFrame += std::chrono::duration_cast<Clock::duration>(kFramePeriod);
         if (nextFrame < now) nextFrame = now;
       }
@@ -263,12 +116,12 @@ class EventLoop {
     const bool enter = key.scancode == SDL_SCANCODE_RETURN || key.scancode == SDL_SCANCODE_KP_ENTER;
     if (key.scancode == SDL_SCANCODE_F12) {
       windowKeys_.set(key.scancode);
-      SaveScreenshot(machine_);
+      SaveScreenshot(display_);
       return;
     }
     if (enter && (key.mod & KMOD_ALT) != 0) {
       windowKeys_.set(key.scancode);
-      display_.ToggleFullscreen();
+      window_.ToggleFullscreen();
       return;
     }
     const auto pcKey = PcKeyFor(key.scancode);
@@ -289,11 +142,12 @@ class EventLoop {
   }
 
   void Send(const std::vector<std::uint8_t>& bytes) {
-    for (const std::uint8_t byte : bytes) machine_.KeyboardSend(byte);
+    for (const std::uint8_t byte : bytes) keyboard_.KeyboardSend(byte);
   }
 
-  runtime::Machine& machine_;
-  SdlDisplay& display_;
+  pc::KeyboardSink& keyboard_;
+  const pc::DisplayView display_;
+  SdlDisplay& window_;
   Typematic typematic_;
   std::bitset<SDL_NUM_SCANCODES> windowKeys_;
   bool closed_ = false;
@@ -338,16 +192,19 @@ int RunWindow(const Options& options) {
               << "; use --headless --script FILE to run without a window\n";
     return exit_status::kNoDisplay;
   }
+  WindowKeys keys;
+  HostedRun run(keys, {options.pace, ConsoleAt::Terminal});
   const SignalWatch signals;
-  runtime::Machine machine;
-  WindowHost host(options.pace);
-  ProgramThread program(machine, host);
-  EventLoop loop(machine, *display);
-  loop.Run(program, signals);
-  if (program.Ended()) return program.Join();
+  // The program makes no SDL call: the event loop looks at Ended() at least once a frame.
+  // (Waking SDL's event wait from the program's thread would send an X event on a second
+  // connection, which can reach the server after the window is gone and end the process.)
+  run.Start();
+  EventLoop loop(run, *display);
+  loop.Run(run, signals);
+  if (run.Ended()) return run.Join();
   const int status =
       signals.Caught() != 0 ? exit_status::kSignalBase + signals.Caught() : exit_status::kNormal;
-  program.SwitchOffAndJoin();
+  run.SwitchOffAndJoin();
   return status;
 }
 

@@ -1,6 +1,6 @@
 #include "input/keyboard.h"
 
-#include "runtime/machine.h"
+#include "pc/facts.h"
 #include "runtime/numeric.h"
 #include "runtime/run_time.h"
 
@@ -9,19 +9,18 @@ namespace input {
 namespace {
 
 constexpr std::int16_t kNoByte = 0;
-constexpr std::int16_t kScanCodeMask = 0x7F;
-constexpr std::int16_t kNumLockOffMask = 0xFF & ~runtime::bios_data::kNumLockFlag;
+constexpr std::int16_t kNumLockOffMask = 0xFF & ~pc::bios_data::kNumLockFlag;
 
 // With the BIOS data segment selected: head and tail equal is the BIOS's empty buffer. Only the
 // low bytes are copied; the standard buffer lies in the segment's first 256 bytes, so both high
 // bytes are 0.
 void EmptyBiosKeyboardBuffer(runtime::RunTime& rt) {
-  rt.WriteByteAt(runtime::bios_data::kBufferTail, rt.ReadByteAt(runtime::bios_data::kBufferHead));
+  rt.WriteByteAt(pc::bios_data::kBufferTail, rt.ReadByteAt(pc::bios_data::kBufferHead));
 }
 
 void RecordScanByte(KeyTable& keys, std::int16_t byte) {
-  const bool isBreak = (byte & kBreakCodeBit) != 0;
-  keys.down[static_cast<std::size_t>(byte & kScanCodeMask)] = isBreak ? 0 : 1;
+  const bool isBreak = (byte & pc::keyboard::kBreakBit) != 0;
+  keys.down[static_cast<std::size_t>(byte & pc::keyboard::kScanCodeMask)] = isBreak ? 0 : 1;
 }
 
 // The turn flags are used up each time they are read, so a turn lasts only while the turn
@@ -36,20 +35,20 @@ std::int16_t TakeTurnRequest(KeyTable& keys) {
 }  // namespace
 
 void PrepareKeyboard(runtime::RunTime& rt) {
-  rt.SetByteSegment(runtime::kBiosDataSegment);
+  rt.SetByteSegment(pc::kBiosDataSegment);
   EmptyBiosKeyboardBuffer(rt);
-  const std::int16_t shiftFlags = rt.ReadByteAt(runtime::bios_data::kShiftFlags);
-  rt.WriteByteAt(runtime::bios_data::kShiftFlags, shiftFlags & kNumLockOffMask);
+  const std::int16_t shiftFlags = rt.ReadByteAt(pc::bios_data::kShiftFlags);
+  rt.WriteByteAt(pc::bios_data::kShiftFlags, shiftFlags & kNumLockOffMask);
 }
 
 bool PollKeyboard(runtime::RunTime& rt, KeyTable& keys, std::int16_t firstPass, std::int16_t& turn,
                   std::int16_t& move) {
-  const std::int16_t byte = rt.ReadPort(static_cast<std::uint16_t>(runtime::Port::KeyboardData));
+  const std::int16_t byte = rt.ReadPort(static_cast<std::uint16_t>(pc::Port::KeyboardData));
   if (byte == kNoByte) return false;  // the last requests stand
   RecordScanByte(keys, byte);
   // Emptied before the Escape test, so the Escape keystroke never reaches the final key wait.
   // The display segment may be selected from the last composition.
-  rt.SetByteSegment(runtime::kBiosDataSegment);
+  rt.SetByteSegment(pc::kBiosDataSegment);
   EmptyBiosKeyboardBuffer(rt);
   if (keys[ScanCode::Escape] != 0) return true;
   turn = TakeTurnRequest(keys);

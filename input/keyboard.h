@@ -4,22 +4,24 @@
 #include <array>
 #include <cstdint>
 
+#include "pc/facts.h"
+
 namespace runtime {
 class RunTime;
 }
 
 namespace input {
 
-// Scan codes (set 1) of the keys the walk-through reads; a break code is the make code | 0x80.
+// Scan codes (set 1) of the keys the walk-through reads; a break code is the make code with
+// pc::keyboard::kBreakBit set.
 enum class ScanCode : std::uint8_t {
-  Escape = 0x01,
+  Escape = pc::keyboard::kEscapeMakeCode,
   Up = 0x48,
   Left = 0x4B,
   Right = 0x4D,
   Down = 0x50,
 };
 
-inline constexpr std::uint8_t kBreakCodeBit = 0x80;
 inline constexpr int kKeyTableEntries = 128;
 
 struct KeyTable {

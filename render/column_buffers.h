@@ -4,11 +4,11 @@
 #include <array>
 #include <cstdint>
 
-#include "runtime/machine.h"
+#include "pc/facts.h"
 
 namespace render {
 
-inline constexpr int kColumns = runtime::kScreenWidth;
+inline constexpr int kColumns = pc::kScreenWidth;
 
 struct ColumnBuffers {
   std::array<std::int16_t, kColumns> wallTop{};

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "runtime/machine.h"
+#include "pc/facts.h"
 #include "runtime/numeric.h"
 #include "runtime/run_time.h"
 #include "world/lookup_tables.h"
@@ -15,8 +15,8 @@ namespace {
 
 using runtime::Real;
 
-constexpr std::int32_t kRows = runtime::kScreenHeight;
-constexpr std::int32_t kRowStride = runtime::kScreenWidth;
+constexpr std::int32_t kRows = pc::kScreenHeight;
+constexpr std::int32_t kRowStride = pc::kScreenWidth;
 constexpr std::int32_t kTexelMask = world::kTextureSize - 1;
 constexpr std::int32_t kTexelRowsPerWall = world::kTextureSize;
 constexpr std::int16_t kSkyBase = 128;
@@ -49,6 +49,13 @@ Column FetchColumn(const ColumnBuffers& buffers, std::size_t col) {
 // The AND is taken on the two's-complement integer, so the texture repeats in both directions.
 std::int32_t WrapTexel(Real coordinate) {
   return runtime::RoundToInt32(coordinate) & kTexelMask;
+}
+
+// The byte store keeps a texel's low eight bits. The inverted rings' texels are negative, so
+// they land on the colour table's top entries, which the mode set leaves black: those walls
+// show black rings.
+std::uint8_t WallByte(std::int16_t texel) {
+  return static_cast<std::uint8_t>(texel);
 }
 
 // The rows of a column split into three runs by the signed tests r < wallTop and
@@ -110,7 +117,7 @@ class ColumnPainter {
     std::int32_t texV = numerator / span;
     std::int32_t remainder = numerator % span;
     for (std::int32_t r = runs.skyEnd; r < runs.wallEnd; ++r, pixelOffset += kRowStride) {
-      rt_.WriteByteAt(pixelOffset, atlas_.Texel(texV, column.texU, column.wallTexture));
+      rt_.WriteByteAt(pixelOffset, WallByte(atlas_.Texel(texV, column.texU, column.wallTexture)));
       remainder += kTexelRowsPerWall;
       while (remainder >= span) {
         remainder -= span;
@@ -141,7 +148,7 @@ void ComposeFrame(runtime::RunTime& rt, const input::Viewer& viewer,
                   const world::RowDistanceTable& rowDistanceTable,
                   const world::TextureAtlas& textureAtlas) {
   // Selected on every call: the keyboard poll selects the BIOS data segment in between.
-  rt.SetByteSegment(runtime::kDisplaySegment);
+  rt.SetByteSegment(pc::kDisplaySegment);
   ColumnPainter painter(rt, viewer, rowDistanceTable, textureAtlas);
   for (std::int32_t col = 0; col < kColumns; ++col) {
     painter.Paint(FetchColumn(columnBuffers, static_cast<std::size_t>(col)), col);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "world/texture_atlas.h"
 #include "world/world_map.h"
 
 namespace render {
@@ -22,8 +23,8 @@ constexpr float kAboveWallTop = 99.0f;
 constexpr float kBelowWallBottom = 102.0f;
 constexpr float kTexelsPerCell = 32.0f;
 constexpr std::int16_t kEyeScale = 800;
-constexpr std::int32_t kTexelMask = 31;
-constexpr std::int16_t kTextureCount = 5;
+constexpr std::int32_t kTexelMask = world::kTextureSize - 1;
+constexpr std::int16_t kTextureCount = world::kTextureCount;
 
 struct CameraTerms {
   float rayBaseX;

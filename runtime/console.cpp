@@ -3,7 +3,8 @@
 #include <charconv>
 #include <cstdlib>
 
-#include "runtime/font.h"
+#include "pc/font.h"
+#include "pc/machine.h"
 
 namespace runtime {
 namespace {
@@ -109,7 +110,7 @@ std::string FormatNumber(float value) {
   return sign + (fixed ? FixedNotation(number) : ExponentNotation(number));
 }
 
-Console::Console(Machine& machine, Host& host)
+Console::Console(pc::Machine& machine, Host& host)
     : machine_(machine), host_(host), state_(TextModeConsoleState()) {}
 
 void Console::SetCursor(int row, int column) {
@@ -187,55 +188,55 @@ std::string_view Console::LineEnd() const {
 }
 
 void Console::DrawCell(int row, int column, unsigned char character) {
-  if (machine_.VideoMode() != kGraphicsMode) {
+  if (machine_.VideoMode() != pc::kGraphicsMode) {
     const auto cell = static_cast<std::uint16_t>(((row - 1) * state_.columns + column - 1) * 2);
-    machine_.Poke(kTextSegment, cell, character);
+    machine_.Poke(pc::kTextSegment, cell, character);
     machine_.Poke(
-        kTextSegment, static_cast<std::uint16_t>(cell + 1),
+        pc::kTextSegment, static_cast<std::uint16_t>(cell + 1),
         static_cast<std::uint8_t>(state_.background << kTextAttributeShift | state_.foreground));
     return;
   }
-  const Glyph& glyph = GlyphOf(character);
-  std::uint8_t* cellOrigin = machine_.SegmentBase(kDisplaySegment) +
-                             (row - 1) * state_.cellHeight * kScreenWidth +
+  const pc::Glyph& glyph = pc::GlyphOf(character);
+  std::uint8_t* cellOrigin = machine_.SegmentBase(pc::kDisplaySegment) +
+                             (row - 1) * state_.cellHeight * pc::kScreenWidth +
                              (column - 1) * state_.cellWidth;
-  for (int y = 0; y < kGlyphSize; ++y) {
-    std::uint8_t* line = cellOrigin + y * kScreenWidth;
-    for (int x = 0; x < kGlyphSize; ++x) {
+  for (int y = 0; y < pc::kGlyphSize; ++y) {
+    std::uint8_t* line = cellOrigin + y * pc::kScreenWidth;
+    for (int x = 0; x < pc::kGlyphSize; ++x) {
       const bool lit = (glyph[static_cast<std::size_t>(y)] & (kLeftmostPixel >> x)) != 0;
-      Machine::StoreByte(line + x, lit ? state_.foreground : state_.background);
+      pc::Machine::StoreByte(line + x, lit ? state_.foreground : state_.background);
     }
   }
 }
 
 void Console::ScrollUp(int top, int bottom) {
-  if (machine_.VideoMode() == kGraphicsMode) {
-    std::uint8_t* display = machine_.SegmentBase(kDisplaySegment);
+  if (machine_.VideoMode() == pc::kGraphicsMode) {
+    std::uint8_t* display = machine_.SegmentBase(pc::kDisplaySegment);
     const int firstLine = (top - 1) * state_.cellHeight;
     const int endLine = (bottom - 1) * state_.cellHeight;  // the last text row is refilled
     for (int line = firstLine; line < endLine; ++line) {
-      std::uint8_t* to = display + line * kScreenWidth;
-      const std::uint8_t* from = to + state_.cellHeight * kScreenWidth;
-      for (int x = 0; x < kScreenWidth; ++x)
-        Machine::StoreByte(to + x, Machine::LoadByte(from + x));
+      std::uint8_t* to = display + line * pc::kScreenWidth;
+      const std::uint8_t* from = to + state_.cellHeight * pc::kScreenWidth;
+      for (int x = 0; x < pc::kScreenWidth; ++x)
+        pc::Machine::StoreByte(to + x, pc::Machine::LoadByte(from + x));
     }
   } else {
     const int rowBytes = state_.columns * 2;
     for (int offset = (top - 1) * rowBytes; offset < (bottom - 1) * rowBytes; ++offset) {
       const auto to = static_cast<std::uint16_t>(offset);
-      machine_.Poke(kTextSegment, to,
-                    machine_.Peek(kTextSegment, static_cast<std::uint16_t>(offset + rowBytes)));
+      machine_.Poke(pc::kTextSegment, to,
+                    machine_.Peek(pc::kTextSegment, static_cast<std::uint16_t>(offset + rowBytes)));
     }
   }
   FillTextRow(bottom);
 }
 
 void Console::FillTextRow(int row) {
-  if (machine_.VideoMode() == kGraphicsMode) {
-    std::uint8_t* display = machine_.SegmentBase(kDisplaySegment);
+  if (machine_.VideoMode() == pc::kGraphicsMode) {
+    std::uint8_t* display = machine_.SegmentBase(pc::kDisplaySegment);
     for (int line = (row - 1) * state_.cellHeight; line < row * state_.cellHeight; ++line) {
-      for (int x = 0; x < kScreenWidth; ++x) {
-        Machine::StoreByte(display + line * kScreenWidth + x, state_.background);
+      for (int x = 0; x < pc::kScreenWidth; ++x) {
+        pc::Machine::StoreByte(display + line * pc::kScreenWidth + x, state_.background);
       }
     }
     return;

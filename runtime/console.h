@@ -8,7 +8,10 @@
 #include <string_view>
 
 #include "runtime/host.h"
-#include "runtime/machine.h"
+
+namespace pc {
+class Machine;
+}
 
 namespace runtime {
 
@@ -39,7 +42,7 @@ enum class ConsoleOutput { Screen, Redirected };
 
 class Console {
  public:
-  Console(Machine& machine, Host& host);
+  Console(pc::Machine& machine, Host& host);
 
   void SetOutput(ConsoleOutput output) { output_ = output; }
   ConsoleOutput Output() const { return output_; }
@@ -73,7 +76,7 @@ class Console {
   void FillTextRow(int row);
   void Flush();
 
-  Machine& machine_;
+  pc::Machine& machine_;
   Host& host_;
   ConsoleState state_;
   ConsoleOutput output_ = ConsoleOutput::Screen;

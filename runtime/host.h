@@ -1,14 +1,19 @@
-// What a host provides underneath the emulated PC: the clocks, standard input and output, and
-// the moments at which it may act on the keyboard. The window host and the headless host differ
-// only here and in how they present the display.
+// The seam between the run-time services and a host: what a host provides underneath them.
+//
+// The services call, and nothing else (8):
+//   clocks       LocalTimeOfDay, MonotonicMicroseconds
+//   standard I/O InputIsConsole, OutputIsConsole, WriteOutput, ReadInputByte, ConsoleEcho
+//   the run      BeforeKeyboardRead, PassComposed, WaitForKeystroke
+// A host reaches the emulated PC under the services only through its keyboard (KeyboardSink)
+// and its display (DisplayView); the PC never calls a host.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
-namespace runtime {
+#include "runtime/pass_report.h"
 
-class Machine;
+namespace runtime {
 
 struct TimeOfDay {
   int hours = 0;       // 0 ... 23
@@ -32,17 +37,19 @@ class Host {
   // Redirected output and input: bytes as they are; ReadInputByte gives -1 at end of input.
   virtual void WriteOutput(std::string_view bytes) = 0;
   virtual int ReadInputByte() = 0;
-  // Every text the console draws on the screen, with "\n" for each line end. The headless host
-  // copies it to standard output so that a run always reports there.
+  // Every text the console draws on the screen, with "\n" for each line end; a host may copy
+  // it where a person sees it.
   virtual void ConsoleEcho(std::string_view /*text*/) {}
 
-  // Called on the program's thread just before each read of the keyboard data port: a script
-  // may send the byte of this pass, a paced machine may hold the pass back. May throw
-  // ProgramEnded when the machine is being switched off.
-  virtual void BeforeKeyboardRead(Machine& /*machine*/) {}
-  // Called when the program waits for a keystroke and the BIOS buffer is empty. Returns once
-  // bytes may have been sent; may throw ProgramEnded when the machine is being switched off.
-  virtual void WaitForKeystroke(Machine& machine) = 0;
+  // On the program's thread, each time the program reads the keyboard data port and before
+  // the byte is taken: a script may type the bytes of this pass, a paced run may hold the pass
+  // back. May throw ProgramEnded when the machine is being switched off.
+  virtual void BeforeKeyboardRead() {}
+  // On the program's thread, after each pass's frame is in display memory.
+  virtual void PassComposed(const PassReport& /*report*/) {}
+  // The program waits for a keystroke and the BIOS buffer is empty. Returns once bytes may
+  // have been sent; may throw ProgramEnded when the machine is being switched off.
+  virtual void WaitForKeystroke() = 0;
 };
 
 }  // namespace runtime

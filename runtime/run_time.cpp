@@ -9,12 +9,13 @@
 #include <optional>
 #include <thread>
 
-#include "runtime/bios.h"
+#include "pc/bios.h"
+#include "pc/machine.h"
+#include "runtime/session.h"
 
 namespace runtime {
 namespace {
 
-constexpr std::int16_t kGraphicsScreenMode = 13;
 constexpr std::int32_t kMinutesPerHour = 60;
 constexpr std::int32_t kSecondsPerMinute = 60;
 constexpr std::int32_t kHundredthsPerSecond = 100;
@@ -24,8 +25,8 @@ constexpr std::string_view kModuleName = "MAZEWLK ";  // eight characters, blank
 // than taken as the answer to "Hit any key".
 constexpr std::chrono::milliseconds kPauseBeforeKeyWait{100};
 
-constexpr std::uint16_t kControlBreakKeystroke = 0x0000;
-constexpr std::uint8_t kGreyKeyCharacter = 0xE0;
+// A grey key leaves its prefix byte as the keystroke's character.
+constexpr std::uint8_t kGreyKeyCharacter = pc::keyboard::kExtendedPrefix;
 constexpr unsigned kScanCodeShift = 8;
 constexpr std::uint16_t kCharacterMask = 0xFF;
 
@@ -69,7 +70,7 @@ constexpr std::array<bool, 256> kIsServedExtendedKey = BuildServedExtendedKeys()
 std::optional<std::string> KeystrokeText(std::uint16_t keystroke) {
   const auto character = static_cast<std::uint8_t>(keystroke & kCharacterMask);
   const auto scanCode = static_cast<std::uint8_t>(keystroke >> kScanCodeShift);
-  if (keystroke == kControlBreakKeystroke) return std::string(1, '\0');
+  if (keystroke == pc::keyboard::kControlBreakKeystroke) return std::string(1, '\0');
   const bool extended = character == 0 || (character == kGreyKeyCharacter && scanCode != 0);
   if (!extended) return std::string(1, static_cast<char>(character));
   if (kIsServedExtendedKey[scanCode]) return std::string(1, static_cast<char>(scanCode));
@@ -98,26 +99,30 @@ std::string FormatLocation(std::uint32_t location) {
 
 }  // namespace
 
-RunTime::RunTime(Machine& machine, Host& host, std::span<const std::string_view> itemStore)
+RunTime::RunTime(pc::Machine& machine, Host& host, std::span<const std::string_view> itemStore)
     : machine_(machine),
       host_(host),
       console_(machine, host),
       itemStore_(itemStore),
       rowReader_(itemStore),
-      segmentBase_(machine.SegmentBase(kProgramDataSegment)) {
-  machine_.AttachHost(&host_);
+      segmentBase_(machine.SegmentBase(pc::kProgramDataSegment)) {}
+
+Session::Session(pc::Machine& machine, Host& host, std::span<const std::string_view> itemStore)
+    : runTime_(machine, host, itemStore) {}
+
+RunTime& Session::Start() {
+  runTime_.StartRunTime();
+  return runTime_;
 }
 
-int RunTime::Run(Machine& machine, Host& host, std::span<const std::string_view> itemStore,
-                 const std::function<void(RunTime&)>& program) {
-  RunTime runTime(machine, host, itemStore);
+int Session::Run(const std::function<void(RunTime&)>& program) {
   try {
     try {
-      runTime.StartRunTime();
-      program(runTime);
-      runTime.EndProgram();
+      runTime_.StartRunTime();
+      program(runTime_);
+      runTime_.EndProgram();
     } catch (const RunTimeError& error) {
-      runTime.FinishWithReport(error);
+      runTime_.FinishWithReport(error);
     }
   } catch (const ProgramEnded& ended) {
     return ended.ExitStatus();
@@ -130,10 +135,10 @@ void RunTime::StartRunTime() {
   inputIsConsole_ = host_.InputIsConsole();
   outputIsConsole_ = host_.OutputIsConsole();
   console_.SetOutput(outputIsConsole_ ? ConsoleOutput::Screen : ConsoleOutput::Redirected);
-  console_.Reset(startVideoMode_ == kGraphicsMode ? ConsoleState{} : TextModeConsoleState());
+  console_.Reset(startVideoMode_ == pc::kGraphicsMode ? ConsoleState{} : TextModeConsoleState());
   rowReader_ = RowReader(itemStore_);
   random_ = RandomSequence{};
-  segmentBase_ = machine_.SegmentBase(kProgramDataSegment);
+  segmentBase_ = machine_.SegmentBase(pc::kProgramDataSegment);
   SetArithmeticMode();
 }
 
@@ -143,8 +148,8 @@ void RunTime::EndProgram() {
 
 void RunTime::EndRun(int exitStatus) {
   if (displayChanged_) {
-    bios::SetVideoMode(machine_, startVideoMode_);
-    console_.Reset(startVideoMode_ == kGraphicsMode ? ConsoleState{} : TextModeConsoleState());
+    pc::bios::SetVideoMode(machine_, startVideoMode_);
+    console_.Reset(startVideoMode_ == pc::kGraphicsMode ? ConsoleState{} : TextModeConsoleState());
     displayChanged_ = false;
   }
   throw ProgramEnded(exitStatus);
@@ -164,7 +169,7 @@ void RunTime::FinishWithReport(const RunTimeError& error) {
     console_.WriteText("\r\nHit any key to return to system");
     std::this_thread::sleep_for(kPauseBeforeKeyWait);
     machine_.TakeInterrupts();
-    while (bios::TakeKeystroke(machine_)) {
+    while (pc::bios::TakeKeystroke(machine_)) {
     }
     WaitConsoleKey();
     console_.WriteText("\r\n");
@@ -173,10 +178,11 @@ void RunTime::FinishWithReport(const RunTimeError& error) {
 }
 
 void RunTime::SetDisplayMode(std::int16_t mode) {
-  if (mode != kGraphicsScreenMode || !machine_.HasGraphicsMode()) {
+  if (mode != kGraphicsScreen || !machine_.HasGraphicsMode()) {
     ReportRunTimeError(ErrorNumber::IllegalFunctionCall);
   }
-  if (machine_.VideoMode() != kGraphicsMode) bios::SetVideoMode(machine_, kGraphicsMode);
+  if (machine_.VideoMode() != pc::kGraphicsMode)
+    pc::bios::SetVideoMode(machine_, pc::kGraphicsMode);
   displayChanged_ = true;
   console_.Reset(ConsoleState{});
   console_.ClearBelowWindow();
@@ -202,6 +208,24 @@ float RunTime::ReadTimer() {
   return StoreFloat32(Divide(Real(hundredths), Real(kHundredthsPerSecond)));
 }
 
+void RunTime::ReportPass(PassReport report) {
+  report.port = machine_.LastKeyboardRead();
+  host_.PassComposed(report);
+}
+
+void RunTime::SetByteSegment(std::uint16_t segment) {
+  segmentBase_ = machine_.SegmentBase(segment);
+}
+
+std::int16_t RunTime::ReadPort(std::uint16_t port) {
+  if (port == static_cast<std::uint16_t>(pc::Port::KeyboardData)) host_.BeforeKeyboardRead();
+  return machine_.In(port);
+}
+
+void RunTime::WritePort(std::uint16_t port, std::int32_t value) {
+  machine_.Out(port, static_cast<std::uint8_t>(value));
+}
+
 std::string RunTime::WaitKey() {
   if (!inputIsConsole_) {
     const int byte = host_.ReadInputByte();
@@ -214,9 +238,9 @@ std::string RunTime::WaitKey() {
 std::string RunTime::WaitConsoleKey() {
   for (;;) {
     machine_.TakeInterrupts();
-    const std::optional<std::uint16_t> keystroke = bios::TakeKeystroke(machine_);
+    const std::optional<std::uint16_t> keystroke = pc::bios::TakeKeystroke(machine_);
     if (!keystroke) {
-      host_.WaitForKeystroke(machine_);
+      host_.WaitForKeystroke();
       continue;
     }
     if (std::optional<std::string> text = KeystrokeText(*keystroke)) return *text;

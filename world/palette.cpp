@@ -11,8 +11,8 @@ namespace {
 
 using runtime::Real;
 
-constexpr std::uint16_t kDacWriteIndex = static_cast<std::uint16_t>(runtime::Port::DacWriteIndex);
-constexpr std::uint16_t kDacData = static_cast<std::uint16_t>(runtime::Port::DacData);
+constexpr std::uint16_t kDacWriteIndex = static_cast<std::uint16_t>(pc::Port::DacWriteIndex);
+constexpr std::uint16_t kDacData = static_cast<std::uint16_t>(pc::Port::DacData);
 constexpr std::int16_t kRampLength = 64;
 constexpr std::int16_t kGreyBase = 16;
 constexpr std::int16_t kGreenBase = 140;

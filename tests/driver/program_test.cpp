@@ -5,16 +5,17 @@
 #include <cstdint>
 #include <string>
 
+#include "driver/walk_through.h"
+#include "pc/machine.h"
 #include "runtime/console.h"
-#include "runtime/machine.h"
-#include "runtime/run_time.h"
+#include "runtime/session.h"
 #include "tests/render/maze_fixture.h"
 #include "tests/support/fake_host.h"
 #include "world/world_map.h"
 
 namespace {
 
-namespace bios_data = runtime::bios_data;
+namespace bios_data = pc::bios_data;
 
 constexpr std::uint8_t kEscape = 0x01;
 constexpr std::uint8_t kSpace = 0x39;
@@ -22,14 +23,15 @@ constexpr std::uint8_t kSpaceRelease = 0xB9;
 constexpr int kSwitchedOff = 99;  // the FakeHost's status when a key wait finds no key
 
 struct StartedProgram {
-  StartedProgram() : rt(machine, host, world::MapRows()) {}
+  StartedProgram() : session(machine, host, world::MapRows()) {}
   void Start() {
-    rt.StartRunTime();
+    session.Start();
     driver::StartUp(rt, state);
   }
-  runtime::Machine machine;
-  testing_support::FakeHost host;
-  runtime::RunTime rt;
+  pc::Machine machine;
+  testing_support::FakeHost host{machine};
+  runtime::Session session;
+  runtime::RunTime& rt = session.Services();
   driver::ProgramState state;
 };
 
@@ -37,13 +39,13 @@ TEST(StartUp, BuildsEveryTableAndDrawsNothing) {
   StartedProgram program;
   program.host.timeOfDay = {10, 0, 0, 50};
   program.host.monotonicMicroseconds = 777;
-  program.machine.Poke(runtime::kBiosDataSegment, bios_data::kShiftFlags, bios_data::kNumLockFlag);
+  program.machine.Poke(pc::kBiosDataSegment, bios_data::kShiftFlags, bios_data::kNumLockFlag);
   program.machine.KeyboardSend(kSpace);  // typed before the content is built
   program.machine.TakeInterrupts();
   program.Start();
   const driver::ProgramState& state = program.state;
 
-  EXPECT_EQ(program.machine.VideoMode(), runtime::kGraphicsMode);
+  EXPECT_EQ(program.machine.VideoMode(), pc::kGraphicsMode);
   EXPECT_EQ(state.worldMap.cells, maze_fixture::BuiltInMaze().cells);
   EXPECT_EQ(state.bobTable.entries, maze_fixture::BuiltInBobTable().entries);
   EXPECT_EQ(state.rowDistanceTable.rows[0], -255.9f);
@@ -53,15 +55,15 @@ TEST(StartUp, BuildsEveryTableAndDrawsNothing) {
   }
   EXPECT_EQ(program.rt.random().RandomState(), 5583574u);  // all 2046 draws taken
   EXPECT_EQ(state.textureAtlas.Texel(0, 0, 4), 32);
-  EXPECT_EQ(program.machine.Peek(runtime::kBiosDataSegment, bios_data::kShiftFlags), 0);
-  EXPECT_EQ(program.machine.PeekWord(runtime::kBiosDataSegment, bios_data::kBufferHead),
-            program.machine.PeekWord(runtime::kBiosDataSegment, bios_data::kBufferTail));
+  EXPECT_EQ(program.machine.Peek(pc::kBiosDataSegment, bios_data::kShiftFlags), 0);
+  EXPECT_EQ(program.machine.PeekWord(pc::kBiosDataSegment, bios_data::kBufferHead),
+            program.machine.PeekWord(pc::kBiosDataSegment, bios_data::kBufferTail));
   EXPECT_EQ(state.passClock.startTime, 36000.5f);
   EXPECT_EQ(state.passClock.startMicroseconds, 777);
   EXPECT_EQ(state.frameCounter, 0);
-  const std::uint8_t* display = program.machine.SegmentBase(runtime::kDisplaySegment);
-  EXPECT_EQ(std::vector<std::uint8_t>(display, display + runtime::kDisplayBytes),
-            std::vector<std::uint8_t>(runtime::kDisplayBytes, 0));
+  const std::uint8_t* display = program.machine.SegmentBase(pc::kDisplaySegment);
+  EXPECT_EQ(std::vector<std::uint8_t>(display, display + pc::kDisplayBytes),
+            std::vector<std::uint8_t>(pc::kDisplayBytes, 0));
 }
 
 TEST(StartUp, TwoRunsBuildTheSameContent) {
@@ -80,15 +82,15 @@ TEST(StartUp, TwoRunsBuildTheSameContent) {
 
 class WholeRun : public ::testing::Test {
  protected:
-  int Run() { return driver::RunProgram(machine_, host_, nullptr); }
+  int Run() { return driver::RunProgram(machine_, host_); }
   // `quietPasses` passes that read nothing new, then Escape.
   void ScriptPasses(int quietPasses) {
     for (int pass = 0; pass < quietPasses; ++pass) host_.bytesPerPortRead.emplace_back();
     host_.bytesPerPortRead.push_back({kEscape});
   }
 
-  runtime::Machine machine_;
-  testing_support::FakeHost host_;
+  pc::Machine machine_;
+  testing_support::FakeHost host_{machine_};
 };
 
 TEST_F(WholeRun, ReportsThreeHundredPassesInTenSecondsAsThirty) {
@@ -96,7 +98,7 @@ TEST_F(WholeRun, ReportsThreeHundredPassesInTenSecondsAsThirty) {
   host_.inputIsConsole = false;
   host_.input = {'x'};
   ScriptPasses(299);
-  host_.onPortRead = [this](runtime::Machine&) {
+  host_.onPortRead = [this] {
     if (host_.portReads == 300) host_.monotonicMicroseconds = 10'000'000;
   };
   EXPECT_EQ(Run(), 0);
@@ -121,7 +123,7 @@ TEST_F(WholeRun, RateIsDrawnOverTheLastFrameAndAKeyEndsTheRun) {
   EXPECT_NE(host_.consoleEcho.find(runtime::FormatNumber(8.0f) + " "), std::string::npos)
       << host_.consoleEcho;  // 4 passes between two readings half a second apart
   EXPECT_EQ(host_.keystrokeWaits, 1);
-  EXPECT_EQ(machine_.VideoMode(), runtime::kTextMode);
+  EXPECT_EQ(machine_.VideoMode(), pc::kTextMode);
 }
 
 // Keystrokes waiting in the BIOS buffer from before the loop, and the Escape keystroke that
@@ -132,8 +134,8 @@ TEST_F(WholeRun, NoEarlierKeystrokeAnswersTheFinalWait) {
   machine_.KeyboardSend(kSpaceRelease);
   machine_.KeyboardSend(kSpace);
   machine_.TakeInterrupts();
-  ASSERT_NE(machine_.PeekWord(runtime::kBiosDataSegment, bios_data::kBufferHead),
-            machine_.PeekWord(runtime::kBiosDataSegment, bios_data::kBufferTail));
+  ASSERT_NE(machine_.PeekWord(pc::kBiosDataSegment, bios_data::kBufferHead),
+            machine_.PeekWord(pc::kBiosDataSegment, bios_data::kBufferTail));
   ScriptPasses(2);
   EXPECT_EQ(Run(), kSwitchedOff);
   EXPECT_EQ(host_.keystrokeWaits, 1);

@@ -3,67 +3,148 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "runtime/bios.h"
-#include "runtime/run_time.h"
+#include <chrono>
+#include <optional>
+#include <vector>
+
+#include "pc/bios.h"
+#include "pc/machine.h"
+#include "runtime/session.h"
 
 namespace host {
 namespace {
 
 using ::testing::ElementsAre;
 
-constexpr auto kKeyboardPort = static_cast<std::uint16_t>(runtime::Port::KeyboardData);
+constexpr auto kKeyboardPort = static_cast<std::uint16_t>(pc::Port::KeyboardData);
 
-class HeadlessHostTest : public ::testing::Test {
+class ScriptKeysTest : public ::testing::Test {
  protected:
-  HeadlessHostTest() { machine_.AttachHost(&host_); }
+  // The port byte of each of the first `reads` reads, the script typing before each one.
+  std::vector<std::uint8_t> ReadPort(int reads) {
+    std::vector<std::uint8_t> bytes;
+    for (std::uint64_t read = 1; read <= static_cast<std::uint64_t>(reads); ++read) {
+      keys_.BeforeKeyboardRead(read, machine_);
+      bytes.push_back(machine_.In(kKeyboardPort));
+    }
+    return bytes;
+  }
+  std::optional<std::uint8_t> NextKeystrokeScanCode() {
+    machine_.TakeInterrupts();
+    const auto keystroke = pc::bios::TakeKeystroke(machine_);
+    if (!keystroke) return std::nullopt;
+    return static_cast<std::uint8_t>(*keystroke >> 8);
+  }
 
-  runtime::Machine machine_;
-  HeadlessHost host_{KeyScript{{{3, 0x48}, {5, 0xC8}, {6, 0x01}}}, Pace{}};
+  pc::Machine machine_;
+  ScriptKeys keys_{KeyScript{{{3, 0x48}, {5, 0xC8}, {6, 0x01}}}};
 };
 
-TEST_F(HeadlessHostTest, PortHoldsEachLinesByteFromItsPassOn) {
-  std::vector<std::uint8_t> reads;
-  for (int pass = 1; pass <= 7; ++pass) reads.push_back(machine_.In(kKeyboardPort));
-  EXPECT_THAT(reads, ElementsAre(0, 0, 0x48, 0x48, 0xC8, 0x01, 0x01));
+TEST_F(ScriptKeysTest, PortHoldsEachLinesByteFromItsPassOn) {
+  EXPECT_THAT(ReadPort(7), ElementsAre(0, 0, 0x48, 0x48, 0xC8, 0x01, 0x01));
 }
 
-TEST_F(HeadlessHostTest, ScriptBytesGoThroughTheKeyboardInterrupt) {
-  for (int pass = 1; pass <= 3; ++pass) machine_.In(kKeyboardPort);
-  const auto keystroke = runtime::bios::TakeKeystroke(machine_);
-  ASSERT_TRUE(keystroke.has_value());
-  EXPECT_EQ(*keystroke >> 8, 0x48);
-  EXPECT_FALSE(runtime::bios::TakeKeystroke(machine_).has_value());  // sent once, not per pass
+TEST_F(ScriptKeysTest, ScriptBytesGoThroughTheKeyboardInterruptOnce) {
+  ReadPort(4);
+  EXPECT_EQ(NextKeystrokeScanCode(), 0x48);
+  EXPECT_EQ(NextKeystrokeScanCode(), std::nullopt);  // sent once, not per pass
 }
 
-TEST_F(HeadlessHostTest, KeyWaitKeepsThePictureOfTheFirstWaitAndRepeatsEscape) {
-  std::uint8_t* display = machine_.SegmentBase(runtime::kDisplaySegment);
-  display[0] = 15;
-  display[runtime::kDisplayBytes - 1] = 200;
-  machine_.Out(static_cast<std::uint16_t>(runtime::Port::DacWriteIndex), 15);
-  for (const int intensity : {31, 32, 33}) {
-    machine_.Out(static_cast<std::uint16_t>(runtime::Port::DacData),
-                 static_cast<std::uint8_t>(intensity));
+TEST_F(ScriptKeysTest, KeyWaitIsAnsweredByTheHeldEscapeRepeating) {
+  ReadPort(6);
+  while (NextKeystrokeScanCode()) {
   }
-  ASSERT_EQ(host_.FinalPicture(), nullptr);
-  host_.WaitForKeystroke(machine_);
-  display[0] = 0;  // what the end of the program does to the screen later is not kept
-  host_.WaitForKeystroke(machine_);
+  keys_.WaitForKeystroke(machine_);
+  EXPECT_EQ(NextKeystrokeScanCode(), 0x01);
+}
 
-  const DisplaySnapshot* picture = host_.FinalPicture();
+TEST_F(ScriptKeysTest, AKeyWaitThatNothingSatisfiesEndsTheRun) {
+  EXPECT_THROW(for (int wait = 0; wait < 1000; ++wait) keys_.WaitForKeystroke(machine_),
+               runtime::ProgramEnded);
+}
+
+// Escape pressed while Alt (or Ctrl, or a grey key) is still down gives no keystroke; the
+// keys left held are let go when the script is over, so the repeating Escape answers.
+TEST(ScriptKeysRelease, KeysLeftHeldAreReleasedBeforeEscapeRepeats) {
+  struct Case {
+    const char* what;
+    KeyScript script;
+  };
+  for (const Case& c : {Case{"alt", {{{1, 0x38}, {2, 0x01}}}},
+                        Case{"ctrl and grey up", {{{1, 0x1D}, {2, 0xE0}, {3, 0x48}, {4, 0x01}}}},
+                        Case{"grey alt", {{{1, 0xE0}, {2, 0x38}, {3, 0x01}}}}}) {
+    pc::Machine machine;
+    ScriptKeys keys(c.script);
+    for (std::uint64_t read = 1; read <= c.script.lines.size(); ++read) {
+      keys.BeforeKeyboardRead(read, machine);
+      machine.In(kKeyboardPort);
+    }
+    while (pc::bios::TakeKeystroke(machine)) {
+    }
+    keys.WaitForKeystroke(machine);
+    machine.TakeInterrupts();
+    const auto keystroke = pc::bios::TakeKeystroke(machine);
+    ASSERT_TRUE(keystroke.has_value()) << c.what;
+    EXPECT_EQ(*keystroke >> 8, 0x01) << c.what;
+  }
+}
+
+TEST(FinalPictureTest, KeepsThePictureOfTheFirstKeyWait) {
+  pc::Machine machine;
+  std::uint8_t* display = machine.SegmentBase(pc::kDisplaySegment);
+  display[0] = 15;
+  display[pc::kDisplayBytes - 1] = 200;
+  machine.Out(static_cast<std::uint16_t>(pc::Port::DacWriteIndex), 15);
+  for (const int intensity : {31, 32, 33}) {
+    machine.Out(static_cast<std::uint16_t>(pc::Port::DacData),
+                static_cast<std::uint8_t>(intensity));
+  }
+  FinalPicture finalPicture;
+  ASSERT_EQ(finalPicture.Picture(), nullptr);
+  finalPicture.WaitsForKeystroke(machine.Display());
+  display[0] = 0;  // what the end of the program does to the screen later is not kept
+  finalPicture.WaitsForKeystroke(machine.Display());
+
+  const DisplaySnapshot* picture = finalPicture.Picture();
   ASSERT_NE(picture, nullptr);
   EXPECT_EQ(picture->pixels[0], 15);
-  EXPECT_EQ(picture->pixels[runtime::kDisplayBytes - 1], 200);
-  EXPECT_EQ(picture->colours[15], (runtime::DacColour{31, 32, 33}));
-
-  machine_.TakeInterrupts();
-  const auto keystroke = runtime::bios::TakeKeystroke(machine_);
-  ASSERT_TRUE(keystroke.has_value());
-  EXPECT_EQ(*keystroke >> 8, 0x01);
+  EXPECT_EQ(picture->pixels[pc::kDisplayBytes - 1], 200);
+  EXPECT_EQ(picture->colours[15], (pc::DacColour{31, 32, 33}));
 }
 
-TEST_F(HeadlessHostTest, AKeyWaitThatNothingSatisfiesEndsTheRun) {
-  EXPECT_THROW(for (int wait = 0; wait < 1000; ++wait) host_.WaitForKeystroke(machine_),
-               runtime::ProgramEnded);
+// Counts the passes it sees, in order.
+class PassCounter final : public RunObserver {
+ public:
+  void PassComposed(const runtime::PassReport& pass, const pc::DisplayView&) override {
+    inOrder = inOrder && pass.pass == passes + 1;
+    ++passes;
+  }
+  void WaitsForKeystroke(const pc::DisplayView&) override { ++keyWaits; }
+  std::uint64_t passes = 0;
+  bool inOrder = true;
+  int keyWaits = 0;
+};
+
+TEST(HostedRunTest, ScriptedRunEndsAtItsEscapeWithEveryPassObserved) {
+  ScriptKeys keys(KeyScript{{{2, 0x48}, {9, 0xC8}, {12, 0x01}}});
+  HostedRun run(keys, {Pace{}, ConsoleAt::Screen});
+  PassCounter counter;
+  run.Observe(counter);
+  run.Start();
+  EXPECT_EQ(run.Join(), 0);
+  EXPECT_EQ(counter.passes, 11u);  // the Escape pass composes nothing
+  EXPECT_TRUE(counter.inOrder);
+  EXPECT_EQ(counter.keyWaits, 1);
+}
+
+TEST(HostedRunTest, SwitchingOffEndsAPacedRunAtOnce) {
+  ScriptKeys keys(KeyScript{{{1'000'000, 0x01}}});
+  HostedRun run(keys, {Pace{1.0}, ConsoleAt::Screen});  // a pass a second: far from the end
+  run.Start();
+  EXPECT_FALSE(run.Ended(std::chrono::milliseconds(50)));
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_EQ(run.SwitchOffAndJoin(), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(900));
 }
 
 }  // namespace

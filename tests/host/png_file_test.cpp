@@ -95,7 +95,7 @@ TEST_F(PngFileTest, RoundTripKeepsIndicesPaletteAndAspect) {
   EXPECT_EQ(320u * image.pixelsPerUnitY * 3, 200u * image.pixelsPerUnitX * 4);
   ASSERT_EQ(image.palette.size(), 256u);
   for (std::size_t index = 0; index < 256; ++index) {
-    const runtime::DacColour dac = snapshot_.colours[index];
+    const pc::DacColour dac = snapshot_.colours[index];
     const auto scaled = [](unsigned v) { return (v * 255 + 31) / 63; };
     EXPECT_EQ(image.palette[index].red, scaled(dac.red)) << index;
     EXPECT_EQ(image.palette[index].green, scaled(dac.green)) << index;

@@ -10,6 +10,8 @@
 #include <limits>
 #include <string_view>
 
+#include "pc/machine.h"
+
 namespace host {
 namespace {
 
@@ -44,38 +46,39 @@ TEST(TraceTest, ExtremesKeepTheirFullWidth) {
       "18446744073709551615 ff -32768 32767 7fc00000 00000001 ff7fffff -1 ffffffffffffffff\n");
 }
 
-TEST(TraceTest, WriterRecordsThePortByteAndTheHashOfDisplayMemory) {
-  runtime::Machine machine;
-  std::uint8_t* display = machine.SegmentBase(runtime::kDisplaySegment);
-  for (int offset = 0; offset < runtime::kDisplayBytes; ++offset) {
+TEST(TraceTest, WriterRecordsThePassAndTheHashOfDisplayMemory) {
+  pc::Machine machine;
+  std::uint8_t* display = machine.SegmentBase(pc::kDisplaySegment);
+  for (int offset = 0; offset < pc::kDisplayBytes; ++offset) {
     display[offset] = static_cast<std::uint8_t>(offset * 7);
   }
-  display[runtime::kDisplayBytes] = 0x55;  // just past the screen: not part of the frame
-  machine.KeyboardSend(0x4D);
-  machine.In(static_cast<std::uint16_t>(runtime::Port::KeyboardData));
+  display[pc::kDisplayBytes] = 0x55;  // just past the screen: not part of the frame
   const std::filesystem::path path =
       ::testing::TempDir() + "mazewalk-trace-" + std::to_string(getpid()) + ".trace";
-  input::Viewer viewer;
-  viewer.x = 2.25f;
-  viewer.y = 3.5f;
-  viewer.angle = -0.5f;
-  viewer.bobPhase = 3;
+  runtime::PassReport pass;
+  pass.pass = 41;
+  pass.port = 0x4D;
+  pass.turn = 1;
+  pass.move = -1;
+  pass.x = 2.25f;
+  pass.y = 3.5f;
+  pass.angle = -0.5f;
+  pass.bobPhase = 3;
   {
-    TraceWriter writer(path, machine);
-    writer.PassComposed({41, 1, -1, viewer});
+    TraceWriter writer(path);
+    writer.PassComposed(pass, machine.Display());
     ASSERT_TRUE(writer.Close());
   }
   std::ifstream file(path);
   const std::string written((std::istreambuf_iterator<char>(file)),
                             std::istreambuf_iterator<char>());
-  const std::uint64_t frame = Fnv1a64({display, runtime::kDisplayBytes});
+  const std::uint64_t frame = Fnv1a64({display, pc::kDisplayBytes});
   EXPECT_EQ(written, FormatTraceLine({41, 0x4D, 1, -1, 2.25f, 3.5f, -0.5f, 3, frame}));
   std::filesystem::remove(path);
 }
 
 TEST(TraceTest, WriterRefusesAFileItCannotCreate) {
-  runtime::Machine machine;
-  EXPECT_THROW(TraceWriter("/nonexistent/dir/run.trace", machine), std::system_error);
+  EXPECT_THROW(TraceWriter("/nonexistent/dir/run.trace"), std::system_error);
 }
 
 }  // namespace

@@ -7,41 +7,42 @@
 #include <string>
 #include <vector>
 
-#include "runtime/machine.h"
+#include "pc/machine.h"
 #include "runtime/run_time.h"
 #include "tests/support/fake_host.h"
 
 namespace {
 
-namespace bios_data = runtime::bios_data;
+namespace bios_data = pc::bios_data;
 
 constexpr std::uint16_t kBufferStart = bios_data::kBufferStart;
 constexpr std::int16_t kUntouched = 7;  // a request value no poll ever computes
 
 class Keyboard : public ::testing::Test {
  protected:
-  Keyboard() : rt_(machine_, host_, {}) { machine_.AttachHost(&host_); }
+  Keyboard() : session_(machine_, host_, {}) {}
 
   // Pretends the BIOS holds keystrokes: the tail two entries past the head.
   void FillBiosBuffer() {
-    machine_.PokeWord(runtime::kBiosDataSegment, bios_data::kBufferHead, kBufferStart);
-    machine_.PokeWord(runtime::kBiosDataSegment, bios_data::kBufferTail, kBufferStart + 4);
+    machine_.PokeWord(pc::kBiosDataSegment, bios_data::kBufferHead, kBufferStart);
+    machine_.PokeWord(pc::kBiosDataSegment, bios_data::kBufferTail, kBufferStart + 4);
   }
   bool BiosBufferEmpty() {
-    return machine_.PeekWord(runtime::kBiosDataSegment, bios_data::kBufferHead) ==
-           machine_.PeekWord(runtime::kBiosDataSegment, bios_data::kBufferTail);
+    return machine_.PeekWord(pc::kBiosDataSegment, bios_data::kBufferHead) ==
+           machine_.PeekWord(pc::kBiosDataSegment, bios_data::kBufferTail);
   }
 
   // One poll after the keyboard has sent `bytes`; the composition's segment is selected first.
   bool Poll(std::vector<std::uint8_t> bytes) {
     host_.bytesPerPortRead.emplace_back(bytes.begin(), bytes.end());
-    rt_.SetByteSegment(runtime::kDisplaySegment);
+    rt_.SetByteSegment(pc::kDisplaySegment);
     return input::PollKeyboard(rt_, keys_, firstPass_, turn_, move_);
   }
 
-  runtime::Machine machine_;
-  testing_support::FakeHost host_;
-  runtime::RunTime rt_;
+  pc::Machine machine_;
+  testing_support::FakeHost host_{machine_};
+  runtime::Session session_;
+  runtime::RunTime& rt_ = session_.Services();
   input::KeyTable keys_;
   std::int16_t firstPass_ = 0;
   std::int16_t turn_ = kUntouched;
@@ -50,10 +51,10 @@ class Keyboard : public ::testing::Test {
 
 TEST_F(Keyboard, PrepareEmptiesTheBufferAndClearsOnlyNumLock) {
   FillBiosBuffer();
-  machine_.Poke(runtime::kBiosDataSegment, bios_data::kShiftFlags, 0x20 | 0x40 | 0x03);
+  machine_.Poke(pc::kBiosDataSegment, bios_data::kShiftFlags, 0x20 | 0x40 | 0x03);
   input::PrepareKeyboard(rt_);
   EXPECT_TRUE(BiosBufferEmpty());
-  EXPECT_EQ(machine_.Peek(runtime::kBiosDataSegment, bios_data::kShiftFlags), 0x40 | 0x03);
+  EXPECT_EQ(machine_.Peek(pc::kBiosDataSegment, bios_data::kShiftFlags), 0x40 | 0x03);
 }
 
 TEST_F(Keyboard, ZeroByteChangesNothing) {
@@ -74,7 +75,7 @@ TEST_F(Keyboard, EscapeIsSeenAfterTheBufferIsEmptied) {
   EXPECT_TRUE(BiosBufferEmpty());
   EXPECT_EQ(turn_, kUntouched);  // not recomputed on the pass that sees Escape
   EXPECT_EQ(move_, kUntouched);
-  EXPECT_EQ(machine_.Peek(runtime::kDisplaySegment, bios_data::kBufferTail), 0);
+  EXPECT_EQ(machine_.Peek(pc::kDisplaySegment, bios_data::kBufferTail), 0);
 }
 
 TEST_F(Keyboard, AnyNonzeroByteEmptiesTheBuffer) {

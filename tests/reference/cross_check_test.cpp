@@ -12,10 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "driver/program.h"
-#include "runtime/machine.h"
+#include "driver/walk_through.h"
+#include "host/key_script.h"
+#include "pc/machine.h"
+#include "runtime/session.h"
 #include "tests/reference/reference_model.h"
 #include "tests/support/fake_host.h"
+#include "world/world_map.h"
 
 namespace reference {
 namespace {
@@ -43,20 +46,14 @@ std::vector<std::uint8_t> PortBytes(const PortScript& script) {
   return bytes;
 }
 
-// "PASS BYTE" lines; '#' starts a comment line.
+// A checked-in key script, read by the headless host's own reader.
 PortScript ReadKeyScript(const std::string& name) {
-  std::ifstream file(std::string(MAZEWALK_TEST_DATA) + "/scripts/" + name);
+  const host::KeyScript keys =
+      host::LoadKeyScript(std::string(MAZEWALK_TEST_DATA) + "/scripts/" + name);
   PortScript script;
-  std::string line;
-  while (std::getline(file, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream fields(line);
-    std::size_t pass = 0;
-    std::string byte;
-    fields >> pass >> byte;
-    if (pass == 0) continue;
-    if (script.size() < pass) script.resize(pass);
-    script[pass - 1].push_back(static_cast<std::uint8_t>(std::stoul(byte, nullptr, 16)));
+  for (const host::KeyScriptLine& line : keys.lines) {
+    if (script.size() < line.pass) script.resize(line.pass);
+    script[line.pass - 1].push_back(line.byte);
   }
   return script;
 }
@@ -101,14 +98,22 @@ Pose PoseOf(const input::Viewer& viewer) {
           viewer.fracX, viewer.fracY, viewer.bobPhase, viewer.bobHeight};
 }
 
+// What the program's state shows after one composed pass.
+struct PassRecord {
+  std::uint64_t pass;
+  std::int16_t turn;
+  std::int16_t move;
+  const input::Viewer& viewer;
+};
+
 // Runs the model one pass behind each composed frame of the program and compares the two as
 // soon as the frame is in display memory; only the first disagreement is described.
-class LockstepObserver : public driver::PassObserver {
+class Lockstep {
  public:
-  LockstepObserver(runtime::Machine& machine, const PortScript& script)
+  Lockstep(pc::Machine& machine, const PortScript& script)
       : machine_(machine), portBytes_(PortBytes(script)) {}
 
-  void PassComposed(const driver::PassRecord& record) override {
+  void PassComposed(const PassRecord& record) {
     ++composedPasses_;
     if (!disagreement_.empty()) return;
     if (record.pass != composedPasses_ || record.pass > portBytes_.size()) {
@@ -145,7 +150,7 @@ class LockstepObserver : public driver::PassObserver {
   const WalkModel& model() const { return model_; }
 
  private:
-  void Compare(const driver::PassRecord& record) {
+  void Compare(const PassRecord& record) {
     std::ostringstream text;
     text << "pass " << record.pass << " (port byte 0x" << std::hex
          << int{portBytes_[record.pass - 1]} << std::dec << "): ";
@@ -161,14 +166,13 @@ class LockstepObserver : public driver::PassObserver {
       disagreement_ = text.str();
       return;
     }
-    const std::uint8_t* display = machine_.SegmentBase(runtime::kDisplaySegment);
+    const std::uint8_t* display = machine_.SegmentBase(pc::kDisplaySegment);
     const Frame& expected = model_.frame();
     if (std::memcmp(display, expected.data(), expected.size()) == 0) return;
     int first = -1;
     int differing = 0;
     for (int offset = 0; offset < kFrameBytes; ++offset) {
-      if (runtime::Machine::LoadByte(display + offset) ==
-          expected[static_cast<std::size_t>(offset)]) {
+      if (pc::Machine::LoadByte(display + offset) == expected[static_cast<std::size_t>(offset)]) {
         continue;
       }
       if (first < 0) first = offset;
@@ -183,7 +187,7 @@ class LockstepObserver : public driver::PassObserver {
     disagreement_ = text.str();
   }
 
-  runtime::Machine& machine_;
+  pc::Machine& machine_;
   std::vector<std::uint8_t> portBytes_;
   WalkModel model_;
   std::uint64_t composedPasses_ = 0;
@@ -192,15 +196,25 @@ class LockstepObserver : public driver::PassObserver {
 
 // Runs the whole program on the script and the model beside it; returns the model's coverage.
 Coverage CrossCheck(const PortScript& script) {
-  runtime::Machine machine;
-  testing_support::FakeHost host;
+  pc::Machine machine;
+  testing_support::FakeHost host{machine};
   host.monotonicStep = 1000;
   host.bytesWhenWaiting = {kSpace};
   for (const std::vector<std::uint8_t>& sent : script) {
     host.bytesPerPortRead.emplace_back(sent.begin(), sent.end());
   }
-  LockstepObserver observer(machine, script);
-  const int status = driver::RunProgram(machine, host, &observer);
+  Lockstep observer(machine, script);
+  // The program's own steps, run as a whole run, with the comparison after every pass.
+  runtime::Session session(machine, host, world::MapRows());
+  const int status = session.Run([&observer](runtime::RunTime& rt) {
+    driver::ProgramState state;
+    driver::StartUp(rt, state);
+    driver::FrameLoopState loop = driver::StartingLoopState();
+    while (driver::RunPass(rt, state, loop)) {
+      observer.PassComposed({state.passClock.passes, loop.turn, loop.move, loop.viewer});
+    }
+    driver::Shutdown(rt, state);
+  });
   observer.CheckEnd();
   EXPECT_EQ(status, 0);
   EXPECT_EQ(observer.disagreement(), "");

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <ostream>
 
-#include "runtime/machine.h"
+#include "pc/machine.h"
 #include "runtime/run_time.h"
 #include "tests/support/fake_host.h"
 #include "world/lookup_tables.h"
@@ -32,15 +32,15 @@ world::TextureAtlas TellingAtlas() {
 
 class FrameComposer : public ::testing::Test {
  protected:
-  FrameComposer() : rt_(machine_, host_, {}) {}
+  FrameComposer() : session_(machine_, host_, {}) {}
 
   void Compose() {
-    rt_.SetByteSegment(runtime::kBiosDataSegment);  // as the keyboard poll leaves it
+    rt_.SetByteSegment(pc::kBiosDataSegment);  // as the keyboard poll leaves it
     render::ComposeFrame(rt_, viewer_, buffers_, rows_, atlas_);
   }
   std::uint8_t Pixel(int col, int row) {
-    return machine_.Peek(runtime::kDisplaySegment,
-                         static_cast<std::uint16_t>(row * runtime::kScreenWidth + col));
+    return machine_.Peek(pc::kDisplaySegment,
+                         static_cast<std::uint16_t>(row * pc::kScreenWidth + col));
   }
   void SetColumn(std::size_t col, std::int16_t wallTop, std::int16_t wallBottom, std::int16_t texU,
                  std::int16_t wallTexture) {
@@ -50,9 +50,10 @@ class FrameComposer : public ::testing::Test {
     buffers_.wallTexture[col] = wallTexture;
   }
 
-  runtime::Machine machine_;
-  testing_support::FakeHost host_;
-  runtime::RunTime rt_;
+  pc::Machine machine_;
+  testing_support::FakeHost host_{machine_};
+  runtime::Session session_;
+  runtime::RunTime& rt_ = session_.Services();
   input::Viewer viewer_;
   render::ColumnBuffers buffers_;
   world::RowDistanceTable rows_;
@@ -63,8 +64,8 @@ TEST_F(FrameComposer, ZeroBuffersGiveOneFloorColourEverywhere) {
   for (int r = 0; r < world::kHorizonRow; ++r) rows_.rows[static_cast<std::size_t>(r)] = -300.0f;
   ASSERT_EQ(atlas_.Texel(0, 0, kSkyTexture), 32);
   Compose();
-  for (int row = 0; row < runtime::kScreenHeight; ++row) {
-    for (int col = 0; col < runtime::kScreenWidth; ++col) {
+  for (int row = 0; row < pc::kScreenHeight; ++row) {
+    for (int col = 0; col < pc::kScreenWidth; ++col) {
       ASSERT_EQ(Pixel(col, row), 80) << "pixel (" << col << ", " << row << ")";
     }
   }
@@ -108,8 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
 // formula taken row by row.
 TEST_F(FrameComposer, EveryWallRowTakesItsProportionalTexelRow) {
   for (int batch = 0; batch < 4; ++batch) {
-    for (int col = 0; col < runtime::kScreenWidth; ++col) {
-      const int index = batch * runtime::kScreenWidth + col;
+    for (int col = 0; col < pc::kScreenWidth; ++col) {
+      const int index = batch * pc::kScreenWidth + col;
       // Every third column starts at row 99 and every fifth ends by row 102: spans of 1 to 3.
       const int wallTop = index % 3 == 0 ? 99 : 99 - (index * 7) % 1222;
       const int wallBottom = index % 5 == 0 ? 100 + index % 3 : 102 + (index * 13) % 1132;
@@ -118,11 +119,11 @@ TEST_F(FrameComposer, EveryWallRowTakesItsProportionalTexelRow) {
                 static_cast<std::int16_t>(col % 5));
     }
     Compose();
-    for (int col = 0; col < runtime::kScreenWidth; ++col) {
+    for (int col = 0; col < pc::kScreenWidth; ++col) {
       const auto c = static_cast<std::size_t>(col);
       const std::int32_t span = buffers_.wallBottom[c] - buffers_.wallTop[c];
       for (int row = std::max<int>(0, buffers_.wallTop[c]);
-           row < std::min<int>(runtime::kScreenHeight, buffers_.wallBottom[c]); ++row) {
+           row < std::min<int>(pc::kScreenHeight, buffers_.wallBottom[c]); ++row) {
         const std::int32_t texV = ((row - buffers_.wallTop[c]) * 32) / span;
         ASSERT_EQ(Pixel(col, row), static_cast<std::uint8_t>(atlas_.Texel(texV, buffers_.texU[c],
                                                                           buffers_.wallTexture[c])))

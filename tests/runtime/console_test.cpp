@@ -4,11 +4,12 @@
 
 #include <string>
 
-#include "runtime/bios.h"
-#include "runtime/font.h"
+#include "pc/bios.h"
+#include "pc/font.h"
 #include "tests/support/fake_host.h"
 
 namespace runtime {
+using namespace pc;  // the machine under the services
 namespace {
 
 struct FormatCase {
@@ -81,7 +82,7 @@ class ConsoleTest : public ::testing::Test {
   }
 
   Machine machine;
-  testing_support::FakeHost host;
+  testing_support::FakeHost host{machine};
   Console console;
 };
 

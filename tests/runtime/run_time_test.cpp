@@ -5,14 +5,15 @@
 
 #include <string>
 
-#include "runtime/bios.h"
-#include "runtime/default_palette.h"
+#include "pc/bios.h"
+#include "pc/default_palette.h"
 #include "tests/support/fake_host.h"
 
 namespace runtime {
 namespace {
 
 using testing_support::FakeHost;
+using namespace pc;  // the machine under the services
 
 // Runs `body` and returns the number of the run-time error it raised, or 0.
 template <typename Body>
@@ -38,11 +39,22 @@ int ExitStatusOf(Body body) {
 
 class RunTimeTest : public ::testing::Test {
  protected:
-  void Start() { runTime.StartRunTime(); }
+  void Start() { session.Start(); }
+  // Whether the console drew anything in the 8 x 8 cell at (row, column), both 1-based.
+  bool CellDrawn(int row, int column) {
+    for (int y = 0; y < 8; ++y) {
+      for (int x = 0; x < 8; ++x) {
+        const int offset = ((row - 1) * 8 + y) * kScreenWidth + (column - 1) * 8 + x;
+        if (machine.Peek(kDisplaySegment, static_cast<std::uint16_t>(offset)) != 0) return true;
+      }
+    }
+    return false;
+  }
 
   Machine machine;
-  FakeHost host;
-  RunTime runTime{machine, host, {}};
+  FakeHost host{machine};
+  Session session{machine, host, {}};
+  RunTime& runTime = session.Services();
 };
 
 TEST_F(RunTimeTest, ReadTimerGivesSecondsSinceMidnightAsFloat32) {
@@ -71,17 +83,18 @@ TEST_F(RunTimeTest, SetDisplayModeClearsTheScreenAndLoadsTheDefaultColours) {
     ASSERT_EQ(machine.Peek(kDisplaySegment, static_cast<std::uint16_t>(offset)), 0) << offset;
   }
   const auto palette = DefaultPalette();
-  for (std::uint32_t index = 0; index < Machine::kDacEntries; ++index) {
+  for (std::uint32_t index = 0; index < pc::kDacEntries; ++index) {
     ASSERT_EQ(machine.Colour(index), palette[index]) << index;
   }
   EXPECT_EQ(machine.Colour(0), (DacColour{0, 0, 0}));
   EXPECT_EQ(machine.Colour(15), (DacColour{63, 63, 63}));
   for (std::uint32_t index = 248; index < 256; ++index)
     EXPECT_EQ(machine.Colour(index), DacColour{});
-  const ConsoleState& console = runTime.console().State();
-  EXPECT_EQ(console.columns, 40);
-  EXPECT_EQ(console.cursorRow, 1);
-  EXPECT_EQ(console.cursorColumn, 1);
+  // The console starts again at the top left: " 7 " puts its digit in the second cell.
+  runTime.PrintNumber(7.0f);
+  EXPECT_FALSE(CellDrawn(1, 1));
+  EXPECT_TRUE(CellDrawn(1, 2));
+  EXPECT_FALSE(CellDrawn(5, 10));
 }
 
 TEST_F(RunTimeTest, SetDisplayModeInTheModeAlreadyKeepsThePictureButClearsRow25) {
@@ -115,9 +128,10 @@ TEST_F(RunTimeTest, SetTextCursorAcceptsOnlyCellsOfTheScreen) {
     EXPECT_EQ(ErrorNumberOf([&] { runTime.SetTextCursor(c.row, c.column); }), c.error)
         << c.row << "," << c.column;
   }
-  runTime.SetTextCursor(25, 40);
-  EXPECT_EQ(runTime.console().State().cursorRow, 25);
-  EXPECT_EQ(runTime.console().State().cursorColumn, 40);
+  runTime.SetTextCursor(3, 38);
+  runTime.PrintNumber(7.0f);  // " 7 " fits in the last three columns of row 3
+  EXPECT_TRUE(CellDrawn(3, 39));
+  EXPECT_FALSE(CellDrawn(4, 2));
 }
 
 TEST_F(RunTimeTest, PrintNumberGoesToRedirectedOutputWithoutDrawing) {
@@ -154,9 +168,9 @@ TEST(WaitKeyTest, AnswersCharactersAndServedExtendedKeysOnly) {
            Case{"ctrl with a grey up arrow is dropped", {0x1D, 0xE0, 0x48, 0x9D, 0x3B}, "\x3B"},
        }) {
     Machine machine;
-    FakeHost host;
-    RunTime runTime(machine, host, {});
-    runTime.StartRunTime();
+    FakeHost host{machine};
+    Session session(machine, host, {});
+    RunTime& runTime = session.Start();
     host.bytesWhenWaiting = c.bytes;
     EXPECT_EQ(runTime.WaitKey(), c.key) << c.what;
     EXPECT_TRUE(host.bytesWhenWaiting.empty()) << c.what;
@@ -189,7 +203,7 @@ TEST_F(RunTimeTest, EndProgramRestoresTheClearedTextModeSilently) {
 // --- the run and its error report -----------------------------------------------------------
 
 int RunRaising(Machine& machine, FakeHost& host, RunTimeError error) {
-  return RunTime::Run(machine, host, {}, [&](RunTime& runTime) {
+  return Session(machine, host, {}).Run([&](RunTime& runTime) {
     runTime.SetDisplayMode(13);
     throw error;
   });
@@ -197,10 +211,10 @@ int RunRaising(Machine& machine, FakeHost& host, RunTimeError error) {
 
 TEST(RunTest, EndsWithStatusZeroWhenTheProgramEndsOrReturns) {
   Machine machine;
-  FakeHost host;
-  EXPECT_EQ(RunTime::Run(machine, host, {}, [](RunTime& runTime) { runTime.EndProgram(); }), 0);
-  EXPECT_EQ(RunTime::Run(machine, host, {}, [](RunTime&) {}), 0);
-  EXPECT_EQ(RunTime::Run(machine, host, {}, [](RunTime&) { throw ProgramEnded(7); }), 7);
+  FakeHost host{machine};
+  EXPECT_EQ(Session(machine, host, {}).Run([](RunTime& runTime) { runTime.EndProgram(); }), 0);
+  EXPECT_EQ(Session(machine, host, {}).Run([](RunTime&) {}), 0);
+  EXPECT_EQ(Session(machine, host, {}).Run([](RunTime&) { throw ProgramEnded(7); }), 7);
   EXPECT_TRUE(host.output.empty());
 }
 
@@ -213,7 +227,7 @@ TEST(RunTest, RedirectedReportIsExactAndEndsWithTheErrorStatus) {
        {Case{11, "\r\nDivision by zero in module MAZEWLK  at address 1234:ABCD\r\n"},
         Case{42, "\r\nUnprintable error in module MAZEWLK  at address 1234:ABCD\r\n"}}) {
     Machine machine;
-    FakeHost host;
+    FakeHost host{machine};
     host.outputIsConsole = false;
     EXPECT_EQ(RunRaising(machine, host, RunTimeError(c.number, 0x1234ABCD)),
               kRunTimeErrorExitStatus);
@@ -225,9 +239,9 @@ TEST(RunTest, RedirectedReportIsExactAndEndsWithTheErrorStatus) {
 
 TEST(RunTest, RaisedErrorsShowTheirLocationInUpperCaseHex) {
   Machine machine;
-  FakeHost host;
+  FakeHost host{machine};
   host.outputIsConsole = false;
-  RunTime::Run(machine, host, {}, [](RunTime& runTime) { runTime.SetTextCursor(0, 0); });
+  Session(machine, host, {}).Run([](RunTime& runTime) { runTime.SetTextCursor(0, 0); });
   EXPECT_THAT(host.output,
               ::testing::MatchesRegex("\r\nIllegal function call in module MAZEWLK  at "
                                       "address [0-9A-F]{4}:[0-9A-F]{4}\r\n"));
@@ -237,25 +251,29 @@ TEST(RunTest, RaisedErrorsShowTheirLocationInUpperCaseHex) {
 class ScreenWatchingHost : public FakeHost {
  public:
   int litPixelsWhileWaiting = -1;
-  void WaitForKeystroke(Machine& machine) override {
+  explicit ScreenWatchingHost(Machine& machine) : FakeHost(machine), machine_(machine) {}
+  void WaitForKeystroke() override {
     if (litPixelsWhileWaiting < 0) {
       litPixelsWhileWaiting = 0;
       for (std::uint32_t offset = 0; offset < kDisplayBytes; ++offset) {
         litPixelsWhileWaiting +=
-            machine.Peek(kDisplaySegment, static_cast<std::uint16_t>(offset)) == 15;
+            machine_.Peek(kDisplaySegment, static_cast<std::uint16_t>(offset)) == 15;
       }
     }
-    FakeHost::WaitForKeystroke(machine);
+    FakeHost::WaitForKeystroke();
   }
+
+ private:
+  Machine& machine_;
 };
 
 TEST(RunTest, ConsoleReportIsDrawnAndWaitsForAFreshKey) {
   Machine machine;
-  ScreenWatchingHost host;
+  ScreenWatchingHost host{machine};
   host.bytesWhenWaiting = {0x2A, 0x1C};  // Shift alone, then Enter
-  const int status = RunTime::Run(machine, host, {}, [](RunTime& runTime) {
+  const int status = Session(machine, host, {}).Run([&machine](RunTime& runTime) {
     runTime.SetDisplayMode(13);
-    bios::KeyboardInterrupt(runTime.machine(), 0x1E);  // typed before the report: discarded
+    bios::KeyboardInterrupt(machine, 0x1E);  // typed before the report: discarded
     ReportRunTimeError(ErrorNumber::DivisionByZero);
   });
   EXPECT_EQ(status, kRunTimeErrorExitStatus);
@@ -271,7 +289,7 @@ TEST(RunTest, ConsoleReportIsDrawnAndWaitsForAFreshKey) {
 
 TEST(RunTest, ReportWithRedirectedInputDoesNotWaitForAKey) {
   Machine machine;
-  FakeHost host;
+  FakeHost host{machine};
   host.inputIsConsole = false;
   EXPECT_EQ(RunRaising(machine, host, RunTimeError(11, 0)), kRunTimeErrorExitStatus);
   EXPECT_EQ(host.consoleEcho.find("Hit any key"), std::string::npos);
@@ -281,7 +299,7 @@ TEST(RunTest, ReportWithRedirectedInputDoesNotWaitForAKey) {
 
 TEST(RunTest, MachineSwitchedOffDuringTheReportWaitEndsTheRunWithItsStatus) {
   Machine machine;
-  FakeHost host;  // no keys to send: the wait switches the machine off
+  FakeHost host{machine};  // no keys to send: the wait switches the machine off
   EXPECT_EQ(RunRaising(machine, host, RunTimeError(11, 0)), host.switchOffStatus);
 }
 

@@ -7,15 +7,18 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "pc/keyboard_sink.h"
 #include "runtime/host.h"
-#include "runtime/machine.h"
-#include "runtime/run_time.h"
+#include "runtime/session.h"
 
 namespace testing_support {
 
 class FakeHost : public runtime::Host {
  public:
+  explicit FakeHost(pc::KeyboardSink& keyboard) : keyboard_(keyboard) {}
+
   runtime::TimeOfDay timeOfDay{};
   std::int64_t monotonicMicroseconds = 0;
   // Added to monotonicMicroseconds on every reading, so that each reading moves the clock on.
@@ -33,7 +36,8 @@ class FakeHost : public runtime::Host {
   int switchOffStatus = 99;
   int portReads = 0;
   int keystrokeWaits = 0;
-  std::function<void(runtime::Machine&)> onPortRead;
+  std::function<void()> onPortRead;
+  std::vector<runtime::PassReport> passes;  // every pass the program reported
 
   runtime::TimeOfDay LocalTimeOfDay() override { return timeOfDay; }
   std::int64_t MonotonicMicroseconds() override {
@@ -51,19 +55,23 @@ class FakeHost : public runtime::Host {
     return byte;
   }
   void ConsoleEcho(std::string_view text) override { consoleEcho.append(text); }
-  void BeforeKeyboardRead(runtime::Machine& machine) override {
+  void BeforeKeyboardRead() override {
     ++portReads;
-    if (onPortRead) onPortRead(machine);
+    if (onPortRead) onPortRead();
     if (bytesPerPortRead.empty()) return;
-    for (const std::uint8_t byte : bytesPerPortRead.front()) machine.KeyboardSend(byte);
+    for (const std::uint8_t byte : bytesPerPortRead.front()) keyboard_.KeyboardSend(byte);
     bytesPerPortRead.pop_front();
   }
-  void WaitForKeystroke(runtime::Machine& machine) override {
+  void PassComposed(const runtime::PassReport& report) override { passes.push_back(report); }
+  void WaitForKeystroke() override {
     ++keystrokeWaits;
     if (bytesWhenWaiting.empty()) throw runtime::ProgramEnded(switchOffStatus);
-    machine.KeyboardSend(bytesWhenWaiting.front());
+    keyboard_.KeyboardSend(bytesWhenWaiting.front());
     bytesWhenWaiting.pop_front();
   }
+
+ private:
+  pc::KeyboardSink& keyboard_;
 };
 
 }  // namespace testing_support

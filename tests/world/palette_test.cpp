@@ -5,19 +5,19 @@
 #include <array>
 #include <cstdint>
 
-#include "runtime/machine.h"
+#include "pc/machine.h"
 #include "runtime/run_time.h"
 #include "tests/support/fake_host.h"
 
 namespace {
 
-using runtime::DacColour;
+using pc::DacColour;
 
 class PaletteTest : public testing::Test {
  protected:
-  PaletteTest() : rt_(machine_, host_, {}) {
+  PaletteTest() : session_(machine_, host_, {}) {
     // A recognisable colour table beforehand shows which entries the ramps leave alone.
-    for (std::uint32_t index = 0; index < runtime::Machine::kDacEntries; ++index) {
+    for (std::uint32_t index = 0; index < pc::kDacEntries; ++index) {
       before_[index] = {static_cast<std::uint8_t>(index & 63), 1, 2};
     }
     machine_.LoadColours(before_);
@@ -26,10 +26,11 @@ class PaletteTest : public testing::Test {
 
   DacColour Entry(std::uint32_t index) const { return machine_.Colour(index); }
 
-  runtime::Machine machine_;
-  testing_support::FakeHost host_;
-  runtime::RunTime rt_;
-  std::array<DacColour, runtime::Machine::kDacEntries> before_{};
+  pc::Machine machine_;
+  testing_support::FakeHost host_{machine_};
+  runtime::Session session_;
+  runtime::RunTime& rt_ = session_.Services();
+  std::array<DacColour, pc::kDacEntries> before_{};
 };
 
 TEST_F(PaletteTest, RampEdgesShowTheWrappedBytes) {
@@ -63,7 +64,7 @@ TEST_F(PaletteTest, ThreeRampsOfSixtyFourEntries) {
 }
 
 TEST_F(PaletteTest, EntriesAbove191KeepTheirColours) {
-  for (std::uint32_t index = 192; index < runtime::Machine::kDacEntries; ++index) {
+  for (std::uint32_t index = 192; index < pc::kDacEntries; ++index) {
     EXPECT_EQ(Entry(index), before_[index]) << "entry " << index;
   }
 }

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "runtime/machine.h"
+#include "pc/machine.h"
 #include "runtime/run_time.h"
 #include "tests/support/fake_host.h"
 
@@ -31,13 +31,14 @@ constexpr std::array<std::array<int, kMapSize>, kMapSize> kExpectedMap = {{
 
 class WorldMapTest : public testing::Test {
  protected:
-  WorldMapTest() : rt_(machine_, host_, world::MapRows()) {
+  WorldMapTest() : session_(machine_, host_, world::MapRows()) {
     for (std::int16_t i = 0; i < kMapSize * kMapSize; ++i) world::LoadWorldMapItem(rt_, map_, i);
   }
 
-  runtime::Machine machine_;
-  testing_support::FakeHost host_;
-  runtime::RunTime rt_;
+  pc::Machine machine_;
+  testing_support::FakeHost host_{machine_};
+  runtime::Session session_;
+  runtime::RunTime& rt_ = session_.Services();
   world::WorldMap map_;
 };
 

@@ -4,10 +4,10 @@
 
 #include <array>
 
-#include "runtime/machine.h"
+#include "pc/machine.h"
 
-namespace runtime {
+namespace pc {
 
-std::array<DacColour, Machine::kDacEntries> DefaultPalette();
+std::array<DacColour, pc::kDacEntries> DefaultPalette();
 
-}  // namespace runtime
+}  // namespace pc

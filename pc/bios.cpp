@@ -1,9 +1,9 @@
-#include "runtime/bios.h"
+#include "pc/bios.h"
 
-#include "runtime/default_palette.h"
-#include "runtime/keyboard_layout.h"
+#include "pc/default_palette.h"
+#include "pc/keyboard_layout.h"
 
-namespace runtime::bios {
+namespace pc::bios {
 namespace {
 
 using namespace bios_data;
@@ -45,13 +45,9 @@ constexpr std::uint16_t kVideoColumns = 0x4A;
 constexpr std::uint16_t kBreakFlag = 0x71;
 constexpr std::uint8_t kBreakPressed = 0x80;
 
-constexpr std::uint8_t kGreyPrefixByte = 0xE0;
 constexpr std::uint8_t kPausePrefixByte = 0xE1;
-constexpr std::uint8_t kReleaseBit = 0x80;
-constexpr std::uint8_t kScanCodeMask = 0x7F;
 constexpr std::uint8_t kControlScanCode = 0x1D;  // the Pause sequence repeats it
 constexpr std::uint8_t kInsertScanCode = 0x52;
-constexpr std::uint16_t kControlBreakKeystroke = 0x0000;
 constexpr std::uint8_t kDecimalBase = 10;
 
 constexpr std::uint16_t kTextBlank = 0x0720;  // a blank in light grey on black
@@ -100,7 +96,7 @@ void StoreStroke(Machine& machine, const Stroke& stroke) {
 
 void ControlBreak(Machine& machine) {
   SetFlag(machine, kBreakFlag, kBreakPressed, true);
-  StoreKeystroke(machine, kControlBreakKeystroke);
+  StoreKeystroke(machine, keyboard::kControlBreakKeystroke);
 }
 
 // --- shift states -----------------------------------------------------------------------------
@@ -290,19 +286,19 @@ void KeyboardInterrupt(Machine& machine, std::uint8_t byte) {
     return;
   }
   if (HasFlag(machine, kKeyboardStatus3, status3::kPauseSequence)) {
-    if ((byte & kScanCodeMask) != kControlScanCode) {
+    if ((byte & keyboard::kScanCodeMask) != kControlScanCode) {
       SetFlag(machine, kKeyboardStatus3, status3::kPauseSequence, false);
     }
     return;
   }
-  if (byte == kGreyPrefixByte) {
+  if (byte == keyboard::kExtendedPrefix) {
     SetFlag(machine, kKeyboardStatus3, status3::kGreyPrefix, true);
     return;
   }
   const bool grey = HasFlag(machine, kKeyboardStatus3, status3::kGreyPrefix);
   SetFlag(machine, kKeyboardStatus3, status3::kGreyPrefix, false);
-  const bool released = (byte & kReleaseBit) != 0;
-  const auto scanCode = static_cast<std::uint8_t>(byte & kScanCodeMask);
+  const bool released = (byte & keyboard::kBreakBit) != 0;
+  const auto scanCode = static_cast<std::uint8_t>(byte & keyboard::kScanCodeMask);
   if (grey) {
     HandleGreyKey(machine, scanCode, released);
   } else {
@@ -333,4 +329,4 @@ void SetVideoMode(Machine& machine, std::uint8_t mode) {
   machine.SetVideoModeRegister(mode);
 }
 
-}  // namespace runtime::bios
+}  // namespace pc::bios

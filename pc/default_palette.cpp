@@ -1,12 +1,12 @@
-#include "runtime/default_palette.h"
+#include "pc/default_palette.h"
 
 #include <cstddef>
 #include <cstdint>
 
-namespace runtime {
+namespace pc {
 namespace {
 
-using Palette = std::array<DacColour, Machine::kDacEntries>;
+using Palette = std::array<DacColour, pc::kDacEntries>;
 
 constexpr std::size_t kTextColours = 16;
 constexpr std::size_t kGreyStart = 16;
@@ -86,7 +86,7 @@ void FillWheel(Palette& palette, std::size_t start, const WheelLevels& levels) {
 
 }  // namespace
 
-std::array<DacColour, Machine::kDacEntries> DefaultPalette() {
+std::array<DacColour, pc::kDacEntries> DefaultPalette() {
   Palette palette{};  // the last eight entries stay black
   FillTextColours(palette);
   FillGreys(palette);
@@ -96,4 +96,4 @@ std::array<DacColour, Machine::kDacEntries> DefaultPalette() {
   return palette;
 }
 
-}  // namespace runtime
+}  // namespace pc

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace runtime::bios {
+namespace pc::bios {
 
 enum class KeyKind : std::uint8_t {
   Unused,     // no key, or one the interrupt ignores
@@ -63,4 +63,4 @@ struct GreyLayout {
 
 const GreyLayout& GreyLayoutOf(std::uint8_t scanCode);
 
-}  // namespace runtime::bios
+}  // namespace pc::bios

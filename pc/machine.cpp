@@ -1,9 +1,8 @@
-#include "runtime/machine.h"
+#include "pc/machine.h"
 
-#include "runtime/bios.h"
-#include "runtime/host.h"
+#include "pc/bios.h"
 
-namespace runtime {
+namespace pc {
 
 Machine::Machine() : memory_(new std::uint8_t[kAddressSpace]()) {
   bios::PowerOn(*this);
@@ -22,7 +21,6 @@ void Machine::PokeWord(std::uint16_t segment, std::uint16_t offset, std::uint16_
 
 std::uint8_t Machine::In(std::uint16_t port) {
   if (port == static_cast<std::uint16_t>(Port::KeyboardData)) {
-    if (host_ != nullptr) host_->BeforeKeyboardRead(*this);
     TakeInterrupts();
     lastKeyboardRead_ = keyboardLatch_;
     return keyboardLatch_;
@@ -51,9 +49,9 @@ void Machine::Out(std::uint16_t port, std::uint8_t value) {
   }
 }
 
-DacColour Machine::Colour(std::uint32_t index) const {
-  const std::uint8_t* entry = &dac_[(index & 0xFF) * 3];
-  return {LoadByte(entry), LoadByte(entry + 1), LoadByte(entry + 2)};
+DisplayView Machine::Display() const {
+  return DisplayView(memory_.get() + (static_cast<std::uint32_t>(kDisplaySegment) << 4),
+                     dac_.data(), videoMode_);
 }
 
 void Machine::LoadColours(const std::array<DacColour, kDacEntries>& colours) {
@@ -102,4 +100,4 @@ void Machine::WakeKeyboardWaiters() {
   keyboardSent_.notify_all();
 }
 
-}  // namespace runtime
+}  // namespace pc

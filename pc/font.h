@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-namespace runtime {
+namespace pc {
 
 inline constexpr int kGlyphSize = 8;
 
@@ -14,4 +14,4 @@ using Glyph = std::array<std::uint8_t, kGlyphSize>;
 // The glyph of a character; characters outside printable ASCII (0x20 ... 0x7E) show as a box.
 const Glyph& GlyphOf(unsigned char character);
 
-}  // namespace runtime
+}  // namespace pc

@@ -1,10 +1,10 @@
-#include "runtime/font.h"
+#include "pc/font.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <string_view>
 
-namespace runtime {
+namespace pc {
 namespace {
 
 constexpr unsigned char kFirstPrintable = 0x20;
@@ -184,4 +184,4 @@ const Glyph& GlyphOf(unsigned char character) {
   return kGlyphs[character - kFirstPrintable];
 }
 
-}  // namespace runtime
+}  // namespace pc

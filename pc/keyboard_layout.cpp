@@ -1,9 +1,9 @@
-#include "runtime/keyboard_layout.h"
+#include "pc/keyboard_layout.h"
 
 #include <array>
 #include <cstddef>
 
-namespace runtime::bios {
+namespace pc::bios {
 namespace {
 
 constexpr std::size_t kScanCodes = 128;
@@ -231,4 +231,4 @@ const GreyLayout& GreyLayoutOf(std::uint8_t scanCode) {
   return kGreyLayouts[scanCode % kScanCodes];
 }
 
-}  // namespace runtime::bios
+}  // namespace pc::bios

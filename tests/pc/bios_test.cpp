@@ -1,4 +1,4 @@
-#include "runtime/bios.h"
+#include "pc/bios.h"
 
 #include <gtest/gtest.h>
 
@@ -7,11 +7,11 @@
 #include <set>
 #include <vector>
 
-#include "runtime/default_palette.h"
-#include "runtime/font.h"
-#include "runtime/machine.h"
+#include "pc/default_palette.h"
+#include "pc/font.h"
+#include "pc/machine.h"
 
-namespace runtime {
+namespace pc {
 namespace {
 
 using bios_data::kBufferHead;
@@ -146,7 +146,7 @@ TEST(VideoModeTest, GraphicsModeClearsDisplayMemoryAndLoadsTheDefaultColours) {
     ASSERT_EQ(machine.Peek(kDisplaySegment, static_cast<std::uint16_t>(offset)), 0) << offset;
   }
   const auto palette = DefaultPalette();
-  for (std::uint32_t index = 0; index < Machine::kDacEntries; ++index) {
+  for (std::uint32_t index = 0; index < pc::kDacEntries; ++index) {
     EXPECT_EQ(machine.Colour(index), palette[index]) << index;
   }
   EXPECT_EQ(machine.VideoMode(), kGraphicsMode);
@@ -201,4 +201,4 @@ TEST(FontTest, EveryPrintableCharacterHasItsOwnVisibleGlyph) {
 }
 
 }  // namespace
-}  // namespace runtime
+}  // namespace pc

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "runtime/machine.h"
+#include "pc/machine.h"
 
-namespace runtime::bios {
+namespace pc::bios {
 
 // The BIOS data area as the power-on self test leaves it: empty keyboard buffer (head = tail =
 // 0x1E), shift flags clear, text mode 3.
@@ -26,4 +26,4 @@ std::optional<std::uint16_t> TakeKeystroke(Machine& machine);
 // text screen and loads the text colours.
 void SetVideoMode(Machine& machine, std::uint8_t mode);
 
-}  // namespace runtime::bios
+}  // namespace pc::bios

@@ -1,0 +1,36 @@
+// The program's main sequence, step by step: start-up, the passes of the frame loop, and the
+// report of the pass rate at the end.
+#pragma once
+
+#include <cstdint>
+
+#include "driver/program_state.h"
+#include "input/viewer.h"
+
+namespace runtime {
+class RunTime;
+}
+
+namespace driver {
+
+// The frame loop's own state: lives from entry to return of the loop.
+struct FrameLoopState {
+  input::Viewer viewer{};
+  std::int16_t turn = 0;
+  std::int16_t move = 0;
+  std::int16_t firstPass = 0;
+};
+
+// Zero apart from the start values: the viewer at the centre of cell (1, 1), firstPass 1.
+FrameLoopState StartingLoopState();
+
+// Display mode, the world and its content, the keyboard, and the start of the pass clock.
+void StartUp(runtime::RunTime& rt, ProgramState& state);
+// One pass of the frame loop; returns false when Escape ended the loop instead.
+bool RunPass(runtime::RunTime& rt, ProgramState& state, FrameLoopState& loop);
+// Passes until Escape is seen.
+void RunFrameLoop(runtime::RunTime& rt, ProgramState& state);
+// Prints the pass rate over the last frame, waits for a key and ends the program.
+[[noreturn]] void Shutdown(runtime::RunTime& rt, ProgramState& state);
+
+}  // namespace driver

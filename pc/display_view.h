@@ -1,0 +1,50 @@
+// The host's read-only view of what the display shows: the 64,000 pixel bytes of display
+// memory, the colour table and the video mode. Safe to read on any thread while the program
+// rewrites the display: every byte is a relaxed atomic load.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "pc/facts.h"
+
+namespace pc {
+
+// One colour-table entry: three 6-bit intensities.
+struct DacColour {
+  std::uint8_t red = 0;
+  std::uint8_t green = 0;
+  std::uint8_t blue = 0;
+  friend bool operator==(const DacColour&, const DacColour&) = default;
+};
+
+inline std::uint8_t LoadByte(const std::uint8_t* at) {
+  return std::atomic_ref<std::uint8_t>(*const_cast<std::uint8_t*>(at))
+      .load(std::memory_order_relaxed);
+}
+
+class DisplayView {
+ public:
+  DisplayView(const std::uint8_t* pixels, const std::uint8_t* colourTable,
+              const std::atomic<std::uint8_t>& videoMode)
+      : pixels_(pixels), colourTable_(colourTable), videoMode_(videoMode) {}
+
+  std::uint8_t Pixel(std::size_t index) const { return LoadByte(pixels_ + index); }
+  void CopyPixels(std::span<std::uint8_t, kDisplayBytes> out) const {
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = Pixel(i);
+  }
+  DacColour Colour(std::uint32_t index) const {
+    const std::uint8_t* entry = colourTable_ + (index & 0xFF) * 3;
+    return {LoadByte(entry), LoadByte(entry + 1), LoadByte(entry + 2)};
+  }
+  std::uint8_t VideoMode() const { return videoMode_.load(std::memory_order_relaxed); }
+
+ private:
+  const std::uint8_t* pixels_;
+  const std::uint8_t* colourTable_;
+  const std::atomic<std::uint8_t>& videoMode_;
+};
+
+}  // namespace pc
