@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -19,8 +20,19 @@ inline constexpr int kMapSize = 10;
 struct WorldMap {
   std::array<CellCode, kMapSize * kMapSize> cells{};  // cell (x, y) at y * 10 + x
 
-  CellCode At(int x, int y) const { return cells[static_cast<std::size_t>(y * kMapSize + x)]; }
-  CellCode& At(int x, int y) { return cells[static_cast<std::size_t>(y * kMapSize + x)]; }
+  // Unchecked, as the program reads its map: the outer ring is solid, so the cast and the
+  // motion probes stop before they could leave the map. A debug build checks it.
+  CellCode At(int x, int y) const {
+    assert(Inside(x, y));
+    return cells[static_cast<std::size_t>(y * kMapSize + x)];
+  }
+  CellCode& At(int x, int y) {
+    assert(Inside(x, y));
+    return cells[static_cast<std::size_t>(y * kMapSize + x)];
+  }
+  static constexpr bool Inside(int x, int y) {
+    return x >= 0 && x < kMapSize && y >= 0 && y < kMapSize;
+  }
 };
 
 // The ten built-in map rows, exactly as the program carries them.

@@ -20,9 +20,9 @@ struct RecordedPass {
   std::vector<std::uint8_t> frame;
 };
 
-class FrameLoop : public ::testing::Test {
+class FrameLoopTest : public ::testing::Test {
  protected:
-  FrameLoop() : session_(machine_, host_, world::MapRows()) {
+  FrameLoopTest() : session_(machine_, host_, world::MapRows()) {
     session_.Start();
     driver::StartUp(rt_, state_);
   }
@@ -56,7 +56,7 @@ constexpr std::uint8_t kEscape = 0x01;
 constexpr std::uint8_t kUp = 0x48;
 constexpr std::uint8_t kUpRelease = 0xC8;
 
-TEST_F(FrameLoop, EscapeOnTheFirstPassCountsItAndDrawsNothing) {
+TEST_F(FrameLoopTest, EscapeOnTheFirstPassCountsItAndDrawsNothing) {
   Run({{kEscape}});
   EXPECT_EQ(state_.frameCounter, 1);
   EXPECT_EQ(state_.passClock.passes, 1u);
@@ -64,7 +64,7 @@ TEST_F(FrameLoop, EscapeOnTheFirstPassCountsItAndDrawsNothing) {
   EXPECT_EQ(Display(), std::vector<std::uint8_t>(pc::kDisplayBytes, 0));
 }
 
-TEST_F(FrameLoop, QuietPortNeverMovesAndFillsTheScreenWithOneColour) {
+TEST_F(FrameLoopTest, QuietPortNeverMovesAndFillsTheScreenWithOneColour) {
   Run({{}, {}, {}, {kEscape}});
   ASSERT_EQ(passes_.size(), 3u);
   for (const RecordedPass& pass : passes_) {
@@ -79,7 +79,7 @@ TEST_F(FrameLoop, QuietPortNeverMovesAndFillsTheScreenWithOneColour) {
   EXPECT_EQ(state_.frameCounter, 4);
 }
 
-TEST_F(FrameLoop, FirstNonzeroByteTakesOneStepBackward) {
+TEST_F(FrameLoopTest, FirstNonzeroByteTakesOneStepBackward) {
   Run({{0x9C}, {}, {}, {kEscape}});  // a break code that nothing reads, kept in the port
   ASSERT_EQ(passes_.size(), 3u);
   const RecordedPass& first = passes_[0];
@@ -101,7 +101,7 @@ TEST_F(FrameLoop, FirstNonzeroByteTakesOneStepBackward) {
 
 // Up held from the start cancels the first step; its release then takes it; a zero byte in the
 // port (the keyboard's error code) keeps the last request, so the walk goes on.
-TEST_F(FrameLoop, RequestsStandOnAPassThatReadsZero) {
+TEST_F(FrameLoopTest, RequestsStandOnAPassThatReadsZero) {
   Run({{kUp}, {kUpRelease}, {kUp}, {0x00}, {kEscape}});
   ASSERT_EQ(passes_.size(), 4u);
   const float expectedX[] = {1.5f, 1.45f, 1.5f, 1.55f};
@@ -114,7 +114,7 @@ TEST_F(FrameLoop, RequestsStandOnAPassThatReadsZero) {
   EXPECT_NE(passes_[3].frame, passes_[2].frame);
 }
 
-TEST_F(FrameLoop, FrameCounterWrapsWhileThePassCountDoesNot) {
+TEST_F(FrameLoopTest, FrameCounterWrapsWhileThePassCountDoesNot) {
   state_.frameCounter = 32767;
   state_.passClock.passes = 32767;
   Run({{kEscape}});

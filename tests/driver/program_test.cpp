@@ -35,7 +35,7 @@ struct StartedProgram {
   driver::ProgramState state;
 };
 
-TEST(StartUp, BuildsEveryTableAndDrawsNothing) {
+TEST(StartUpTest, BuildsEveryTableAndDrawsNothing) {
   StartedProgram program;
   program.host.timeOfDay = {10, 0, 0, 50};
   program.host.monotonicMicroseconds = 777;
@@ -66,7 +66,7 @@ TEST(StartUp, BuildsEveryTableAndDrawsNothing) {
             std::vector<std::uint8_t>(pc::kDisplayBytes, 0));
 }
 
-TEST(StartUp, TwoRunsBuildTheSameContent) {
+TEST(StartUpTest, TwoRunsBuildTheSameContent) {
   StartedProgram first;
   StartedProgram second;
   first.Start();
@@ -80,7 +80,7 @@ TEST(StartUp, TwoRunsBuildTheSameContent) {
   }
 }
 
-class WholeRun : public ::testing::Test {
+class WholeRunTest : public ::testing::Test {
  protected:
   int Run() { return driver::RunProgram(machine_, host_); }
   // `quietPasses` passes that read nothing new, then Escape.
@@ -93,7 +93,7 @@ class WholeRun : public ::testing::Test {
   testing_support::FakeHost host_{machine_};
 };
 
-TEST_F(WholeRun, ReportsThreeHundredPassesInTenSecondsAsThirty) {
+TEST_F(WholeRunTest, ReportsThreeHundredPassesInTenSecondsAsThirty) {
   host_.outputIsConsole = false;
   host_.inputIsConsole = false;
   host_.input = {'x'};
@@ -106,7 +106,7 @@ TEST_F(WholeRun, ReportsThreeHundredPassesInTenSecondsAsThirty) {
   EXPECT_TRUE(host_.input.empty()) << "the final wait took its key";
 }
 
-TEST_F(WholeRun, LoopEndedWithinOneClockReadingStillReportsARate) {
+TEST_F(WholeRunTest, LoopEndedWithinOneClockReadingStillReportsARate) {
   host_.outputIsConsole = false;
   host_.inputIsConsole = false;
   host_.input = {'x'};
@@ -115,7 +115,7 @@ TEST_F(WholeRun, LoopEndedWithinOneClockReadingStillReportsARate) {
   EXPECT_EQ(host_.output, runtime::FormatNumber(1000000.0f) + " \r\n");  // 1 pass in 1 us
 }
 
-TEST_F(WholeRun, RateIsDrawnOverTheLastFrameAndAKeyEndsTheRun) {
+TEST_F(WholeRunTest, RateIsDrawnOverTheLastFrameAndAKeyEndsTheRun) {
   ScriptPasses(3);
   host_.monotonicStep = 500'000;
   host_.bytesWhenWaiting = {kSpace};
@@ -129,7 +129,7 @@ TEST_F(WholeRun, RateIsDrawnOverTheLastFrameAndAKeyEndsTheRun) {
 // Keystrokes waiting in the BIOS buffer from before the loop, and the Escape keystroke that
 // ends it, are all emptied away: the final wait finds no key (and the fake host then switches
 // the machine off).
-TEST_F(WholeRun, NoEarlierKeystrokeAnswersTheFinalWait) {
+TEST_F(WholeRunTest, NoEarlierKeystrokeAnswersTheFinalWait) {
   machine_.KeyboardSend(kSpace);
   machine_.KeyboardSend(kSpaceRelease);
   machine_.KeyboardSend(kSpace);

@@ -85,6 +85,27 @@ status=0
 "$mazewalk" --pace never >/dev/null 2>&1 || status=$?
 ((status == 2)) || fail "a bad --pace gave status $status"
 
+# SIGTERM and SIGINT end a long run once its pass is done: 128 + the signal, and a trace of
+# complete lines, one for every pass made.
+printf '1 0x4D\n100000000 0x01\n' >long.keys
+for signal in TERM INT; do
+  "$mazewalk" --headless --script long.keys --trace "long-$signal.trace" >/dev/null 2>&1 &
+  pid=$!
+  sleep 1
+  kill -s "$signal" "$pid"
+  status=0
+  wait "$pid" || status=$?
+  expected=$((128 + $(kill -l "$signal")))
+  ((status == expected)) || fail "SIG$signal ended the run with $status, not $expected"
+  lines=$(wc -l <"long-$signal.trace")
+  ((lines > 0)) || fail "SIG$signal left an empty trace"
+  [[ -z $(tail -c 1 "long-$signal.trace") ]] || fail "SIG$signal left a partial last line"
+  bad=$(grep -Evc "$line" "long-$signal.trace" || true)
+  ((bad == 0)) || fail "SIG$signal left $bad malformed trace lines"
+  [[ $(tail -n 1 "long-$signal.trace" | cut -d' ' -f1) == "$lines" ]] ||
+    fail "SIG$signal: the trace does not hold every pass up to its last"
+done
+
 # No display: one line that names --headless, status 3, no crash.
 status=0
 env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$mazewalk" >/dev/null 2>nodisplay.txt ||

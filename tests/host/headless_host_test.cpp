@@ -65,7 +65,7 @@ TEST_F(ScriptKeysTest, AKeyWaitThatNothingSatisfiesEndsTheRun) {
 
 // Escape pressed while Alt (or Ctrl, or a grey key) is still down gives no keystroke; the
 // keys left held are let go when the script is over, so the repeating Escape answers.
-TEST(ScriptKeysRelease, KeysLeftHeldAreReleasedBeforeEscapeRepeats) {
+TEST(ScriptKeysReleaseTest, KeysLeftHeldAreReleasedBeforeEscapeRepeats) {
   struct Case {
     const char* what;
     KeyScript script;

@@ -5,6 +5,8 @@
 
 #include <sstream>
 
+#include "tests/support/test_names.h"
+
 namespace host {
 namespace {
 
@@ -73,7 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadScript{"99999999999999999999 1\n", "walk.keys:1: ", "too large"},
                       BadScript{"1 0x48\n5 0x81\n# end\n\n", "walk.keys:2: ", "Escape"},
                       BadScript{"", "walk.keys:1: ", "Escape"},
-                      BadScript{"# only a comment\n", "walk.keys:1: ", "Escape"}));
+                      BadScript{"# only a comment\n", "walk.keys:1: ", "Escape"}),
+    testing_support::NameEachCaseBy([](const BadScript& c) { return std::string(c.text); }));
 
 TEST(KeyScriptTest, MissingFileIsRefusedWithItsName) {
   try {

@@ -1,9 +1,12 @@
 #include "host/keyboard_translation.h"
 
+#include <SDL_keyboard.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <map>
+
+#include "tests/support/test_names.h"
 
 namespace host {
 namespace {
@@ -39,7 +42,10 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{SDL_SCANCODE_RIGHT, {0xE0, 0x4D}, {0xE0, 0xCD}},
         KeyCase{SDL_SCANCODE_DOWN, {0xE0, 0x50}, {0xE0, 0xD0}},
         KeyCase{SDL_SCANCODE_KP_ENTER, {0xE0, 0x1C}, {0xE0, 0x9C}},
-        KeyCase{SDL_SCANCODE_RCTRL, {0xE0, 0x1D}, {0xE0, 0x9D}}));
+        KeyCase{SDL_SCANCODE_RCTRL, {0xE0, 0x1D}, {0xE0, 0x9D}}),
+    testing_support::NameEachCaseBy([](const KeyCase& c) {
+      return std::string(SDL_GetScancodeName(c.scancode));
+    }));
 
 TEST(PcKeyTest, EveryKeyHasItsOwnCode) {
   // A slip in the table shows as two host keys sending the same code.

@@ -6,8 +6,17 @@
 #include <sstream>
 #include <vector>
 
+#include "tests/support/test_names.h"
+
 namespace host {
 namespace {
+
+// The arguments as one line, for the names of the cases.
+std::string Joined(const std::vector<const char*>& arguments) {
+  std::string line;
+  for (const char* argument : arguments) line += std::string(line.empty() ? "" : " ") + argument;
+  return line;
+}
 
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
@@ -60,7 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
     Values, PaceTest,
     ::testing::Values(PaceCase{{"--pace", "max"}, Pace{}}, PaceCase{{"--pace", "70"}, Pace{70.0}},
                       PaceCase{{"--pace=12.5"}, Pace{12.5}},
-                      PaceCase{{"--headless", "--script", "k", "--pace", "35"}, Pace{35.0}}));
+                      PaceCase{{"--headless", "--script", "k", "--pace", "35"}, Pace{35.0}}),
+    testing_support::NameEachCaseBy([](const PaceCase& c) { return Joined(c.arguments); }));
 
 class BadCommandLineTest : public ::testing::TestWithParam<std::vector<const char*>> {};
 
@@ -84,7 +94,8 @@ INSTANTIATE_TEST_SUITE_P(Refused, BadCommandLineTest,
                                            std::vector<const char*>{"--trace", "t.trace"},
                                            std::vector<const char*>{"--screenshot", "s.png"},
                                            std::vector<const char*>{"--fullscreen"},
-                                           std::vector<const char*>{"walk.keys"}));
+                                           std::vector<const char*>{"walk.keys"}),
+                         testing_support::NameEachCaseBy(Joined));
 
 TEST(OptionsTest, HelpAndVersionEndAtOnceWithStatusZero) {
   const Parsed help = Parse({"--help"});

@@ -18,9 +18,9 @@ namespace bios_data = pc::bios_data;
 constexpr std::uint16_t kBufferStart = bios_data::kBufferStart;
 constexpr std::int16_t kUntouched = 7;  // a request value no poll ever computes
 
-class Keyboard : public ::testing::Test {
+class KeyboardTest : public ::testing::Test {
  protected:
-  Keyboard() : session_(machine_, host_, {}) {}
+  KeyboardTest() : session_(machine_, host_, {}) {}
 
   // Pretends the BIOS holds keystrokes: the tail two entries past the head.
   void FillBiosBuffer() {
@@ -49,7 +49,7 @@ class Keyboard : public ::testing::Test {
   std::int16_t move_ = kUntouched;
 };
 
-TEST_F(Keyboard, PrepareEmptiesTheBufferAndClearsOnlyNumLock) {
+TEST_F(KeyboardTest, PrepareEmptiesTheBufferAndClearsOnlyNumLock) {
   FillBiosBuffer();
   machine_.Poke(pc::kBiosDataSegment, bios_data::kShiftFlags, 0x20 | 0x40 | 0x03);
   input::PrepareKeyboard(rt_);
@@ -57,7 +57,7 @@ TEST_F(Keyboard, PrepareEmptiesTheBufferAndClearsOnlyNumLock) {
   EXPECT_EQ(machine_.Peek(pc::kBiosDataSegment, bios_data::kShiftFlags), 0x40 | 0x03);
 }
 
-TEST_F(Keyboard, ZeroByteChangesNothing) {
+TEST_F(KeyboardTest, ZeroByteChangesNothing) {
   FillBiosBuffer();
   keys_[input::ScanCode::Right] = 1;
   EXPECT_FALSE(Poll({}));
@@ -67,7 +67,7 @@ TEST_F(Keyboard, ZeroByteChangesNothing) {
   EXPECT_FALSE(BiosBufferEmpty());
 }
 
-TEST_F(Keyboard, EscapeIsSeenAfterTheBufferIsEmptied) {
+TEST_F(KeyboardTest, EscapeIsSeenAfterTheBufferIsEmptied) {
   EXPECT_FALSE(Poll({0x48}));
   FillBiosBuffer();
   turn_ = move_ = kUntouched;
@@ -78,7 +78,7 @@ TEST_F(Keyboard, EscapeIsSeenAfterTheBufferIsEmptied) {
   EXPECT_EQ(machine_.Peek(pc::kDisplaySegment, bios_data::kBufferTail), 0);
 }
 
-TEST_F(Keyboard, AnyNonzeroByteEmptiesTheBuffer) {
+TEST_F(KeyboardTest, AnyNonzeroByteEmptiesTheBuffer) {
   FillBiosBuffer();
   EXPECT_FALSE(Poll({0x9C}));  // a key's break code that nothing reads
   EXPECT_TRUE(BiosBufferEmpty());
@@ -102,9 +102,9 @@ void PrintTo(const SequenceCase& sequence, std::ostream* out) {
   *out << sequence.name;
 }
 
-class KeySequences : public Keyboard, public ::testing::WithParamInterface<SequenceCase> {};
+class KeySequenceTest : public KeyboardTest, public ::testing::WithParamInterface<SequenceCase> {};
 
-TEST_P(KeySequences, GiveTheRequestsOfEveryPass) {
+TEST_P(KeySequenceTest, GiveTheRequestsOfEveryPass) {
   firstPass_ = GetParam().firstPass;
   int pass = 1;
   for (const PassExpectation& expected : GetParam().passes) {
@@ -117,7 +117,7 @@ TEST_P(KeySequences, GiveTheRequestsOfEveryPass) {
 
 // An empty `sent` means the port still holds the byte of the pass before.
 INSTANTIATE_TEST_SUITE_P(
-    Table, KeySequences,
+    Table, KeySequenceTest,
     ::testing::Values(
         SequenceCase{"RightHeldThenReleased",
                      0,

@@ -15,7 +15,7 @@ using input::Viewer;
 constexpr std::int16_t kForward = -1;
 constexpr std::int16_t kBackward = 1;
 
-class ViewerMotion : public ::testing::Test {
+class ViewerMotionTest : public ::testing::Test {
  protected:
   Viewer StartPose() const {
     Viewer viewer;
@@ -33,7 +33,7 @@ class ViewerMotion : public ::testing::Test {
   world::RowDistanceTable rows_;
 };
 
-TEST_F(ViewerMotion, FirstStepBackwardSetsEveryDerivedField) {
+TEST_F(ViewerMotionTest, FirstStepBackwardSetsEveryDerivedField) {
   Viewer viewer = StartPose();
   Move(viewer, 0, kBackward);
   EXPECT_EQ(viewer.x, 1.45f);
@@ -48,7 +48,7 @@ TEST_F(ViewerMotion, FirstStepBackwardSetsEveryDerivedField) {
   EXPECT_EQ(rows_.rows[100], 32.0f * (800 - 59));  // floor rows rebuilt for the new eye height
 }
 
-TEST_F(ViewerMotion, DoubleStepBackwardFromTheStart) {
+TEST_F(ViewerMotionTest, DoubleStepBackwardFromTheStart) {
   Viewer viewer = StartPose();
   Move(viewer, 0, 2);
   EXPECT_EQ(viewer.x, 1.4f);
@@ -57,7 +57,7 @@ TEST_F(ViewerMotion, DoubleStepBackwardFromTheStart) {
   EXPECT_EQ(viewer.bobHeight, 45);
 }
 
-TEST_F(ViewerMotion, WalkingAtTheEastWallStopsAfter148Steps) {
+TEST_F(ViewerMotionTest, WalkingAtTheEastWallStopsAfter148Steps) {
   Viewer viewer = StartPose();
   Move(viewer, 0, kBackward);
   int accepted = 0;
@@ -74,7 +74,7 @@ TEST_F(ViewerMotion, WalkingAtTheEastWallStopsAfter148Steps) {
   EXPECT_EQ(viewer.floorOffsetX, viewer.x * 32.0f);
 }
 
-TEST_F(ViewerMotion, SixteenTurnsRoundTheAngleAtEveryStep) {
+TEST_F(ViewerMotionTest, SixteenTurnsRoundTheAngleAtEveryStep) {
   Viewer viewer = StartPose();
   for (int step = 0; step < 16; ++step) Move(viewer, 1, 0);
   EXPECT_EQ(viewer.angle, 1.600000262260437f);
@@ -85,7 +85,7 @@ TEST_F(ViewerMotion, SixteenTurnsRoundTheAngleAtEveryStep) {
 
 // A turn alone still runs both axis moves (with a zero step) and so sets the derived fields, and
 // still reads the bob table at the unchanged phase and rebuilds the floor rows.
-TEST_F(ViewerMotion, TurnOnlyRecomputesDerivedFieldsAndFloorRows) {
+TEST_F(ViewerMotionTest, TurnOnlyRecomputesDerivedFieldsAndFloorRows) {
   Viewer viewer = StartPose();
   rows_.rows[100] = -1.0f;
   Move(viewer, -1, 0);
@@ -99,7 +99,7 @@ TEST_F(ViewerMotion, TurnOnlyRecomputesDerivedFieldsAndFloorRows) {
   EXPECT_EQ(rows_.rows[100], 23552.0f);
 }
 
-TEST_F(ViewerMotion, NegativeBobPhaseWrapsIntoTheTable) {
+TEST_F(ViewerMotionTest, NegativeBobPhaseWrapsIntoTheTable) {
   for (std::int16_t i = 0; i < world::kBobEntries; ++i) {
     bobTable_.entries[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(100 + i);
   }
@@ -127,11 +127,12 @@ void PrintTo(const SlideCase& slide, std::ostream* out) {
   *out << slide.name;
 }
 
-class ViewerSliding : public ViewerMotion, public ::testing::WithParamInterface<SlideCase> {};
+class ViewerSlidingTest : public ViewerMotionTest,
+                          public ::testing::WithParamInterface<SlideCase> {};
 
 // Walking forward at an angle into a wall: the blocked axis keeps its three fields, the other
 // axis moves on and recomputes its own.
-TEST_P(ViewerSliding, BlockedAxisStaysWhileTheOtherMoves) {
+TEST_P(ViewerSlidingTest, BlockedAxisStaysWhileTheOtherMoves) {
   const SlideCase& slide = GetParam();
   Viewer viewer;
   viewer.x = slide.x;
@@ -161,7 +162,7 @@ TEST_P(ViewerSliding, BlockedAxisStaysWhileTheOtherMoves) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    IntoWalls, ViewerSliding,
+    IntoWalls, ViewerSlidingTest,
     ::testing::Values(SlideCase{"EastWallSlidesSouth", 8.875f, 1.5f, 0.5f, false, true},
                       SlideCase{"NorthWallSlidesEast", 1.5f, 1.0625f, -0.5f, true, false},
                       SlideCase{"OpenFloorMovesBoth", 4.5f, 4.5f, 0.5f, true, true}),
@@ -175,7 +176,7 @@ struct ProbeCase {
   bool open;
 };
 
-TEST(CellOpenAt, TakesTheCellBelowAndLeftOfThePoint) {
+TEST(CellOpenAtTest, TakesTheCellBelowAndLeftOfThePoint) {
   const world::WorldMap maze = maze_fixture::BuiltInMaze();
   const ProbeCase cases[] = {
       {1.0L, 1.0L, true},  {0.9999999L, 1.5L, false}, {8.9999999L, 1.5L, true},

@@ -10,6 +10,7 @@
 #include "pc/default_palette.h"
 #include "pc/font.h"
 #include "pc/machine.h"
+#include "tests/support/test_names.h"
 
 namespace pc {
 namespace {
@@ -111,7 +112,8 @@ INSTANTIATE_TEST_SUITE_P(
         TranslationCase{"F1 and alt F11", {0x3B, 0x38, 0x57}, {0x3B00, 0x8B00}},
         TranslationCase{"alt keypad 6 5", {0x38, 0x4D, 0xCD, 0x4C, 0xCC, 0xB8}, {0x0041}},
         TranslationCase{"pause is swallowed", {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5, 0x1E}, {0x1E61}},
-        TranslationCase{"break codes alone", {0x9E, 0xC8, 0xAA}, {}}));
+        TranslationCase{"break codes alone", {0x9E, 0xC8, 0xAA}, {}}),
+    testing_support::NameEachCaseBy([](const TranslationCase& c) { return std::string(c.what); }));
 
 TEST_F(KeyboardBufferTest, LockKeysToggleOnTheirMakeCodeOnly) {
   Send({0x45});

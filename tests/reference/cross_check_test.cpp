@@ -18,6 +18,7 @@
 #include "runtime/session.h"
 #include "tests/reference/reference_model.h"
 #include "tests/support/fake_host.h"
+#include "tests/support/test_names.h"
 #include "world/world_map.h"
 
 namespace reference {
@@ -223,17 +224,20 @@ Coverage CrossCheck(const PortScript& script) {
   return observer.model().coverage();
 }
 
-class KeyScript : public ::testing::TestWithParam<const char*> {};
+class ScriptCrossCheckTest : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(KeyScript, ProgramAgreesWithTheModelOnEveryPass) {
+TEST_P(ScriptCrossCheckTest, ProgramAgreesWithTheModelOnEveryPass) {
   const PortScript script = ReadKeyScript(GetParam());
   ASSERT_FALSE(script.empty());
   ASSERT_EQ(script.back(), std::vector<std::uint8_t>{kEscape});
   CrossCheck(script);
 }
 
-INSTANTIATE_TEST_SUITE_P(CheckedIn, KeyScript,
-                         ::testing::Values("walk.keys", "turn.keys", "slide.keys"));
+INSTANTIATE_TEST_SUITE_P(CheckedIn, ScriptCrossCheckTest,
+                         ::testing::Values("walk.keys", "turn.keys", "slide.keys"),
+                         testing_support::NameEachCaseBy([](const char* name) {
+                           return std::string(name);
+                         }));
 
 // Bursts of key traffic: mostly walking with Up or Down held, turning in short and long
 // stretches, and noise that must not matter (prefix bytes, other keys, a port reading 0).
@@ -282,18 +286,22 @@ class RandomTraffic {
 
 // The noise bytes start at 0x02, so no walk ends early on an Escape make code; each one ends
 // with Escape on its last pass.
-class RandomWalk : public ::testing::TestWithParam<std::uint32_t> {};
+class RandomWalkCrossCheckTest : public ::testing::TestWithParam<std::uint32_t> {};
 
-TEST_P(RandomWalk, ProgramAgreesWithTheModelOnEveryPass) {
+TEST_P(RandomWalkCrossCheckTest, ProgramAgreesWithTheModelOnEveryPass) {
   const Coverage reached = CrossCheck(RandomTraffic(GetParam()).Walk(2000));
   EXPECT_GT(reached.nearZeroComponents, 0);
   EXPECT_GT(reached.blockedX + reached.blockedY, 0);
   EXPECT_GT(reached.slides, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(FixedSeeds, RandomWalk, ::testing::Values(1u, 20u, 333u, 4444u));
+INSTANTIATE_TEST_SUITE_P(FixedSeeds, RandomWalkCrossCheckTest,
+                         ::testing::Values(1u, 20u, 333u, 4444u),
+                         testing_support::NameEachCaseBy([](std::uint32_t seed) {
+                           return "seed" + std::to_string(seed);
+                         }));
 
-TEST(SpinInPlace, ProgramAgreesWithTheModelThroughManyTurns) {
+TEST(SpinCrossCheckTest, ProgramAgreesWithTheModelThroughManyTurns) {
   // Right held for about eleven full turns, then Left back through all of them and past zero.
   PortScript script(1500);
   script[1] = {kRight};
@@ -306,7 +314,7 @@ TEST(SpinInPlace, ProgramAgreesWithTheModelThroughManyTurns) {
 
 // Figures worked out by hand for the start of the walk, so that the model is not only
 // consistent with the program but right on its own.
-TEST(WalkModel, ReproducesHandWorkedFigures) {
+TEST(WalkModelTest, ReproducesHandWorkedFigures) {
   WalkModel model;
   int sumA = 0;
   int sumB = 0;

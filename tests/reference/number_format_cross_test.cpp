@@ -73,7 +73,7 @@ struct TableCase {
 
 // The worked examples of the format, checked against both formatters so that the reference is
 // anchored to the format as well as to the program.
-TEST(NumberFormatCross, WorkedExamples) {
+TEST(NumberFormatCrossCheckTest, WorkedExamples) {
   const std::vector<TableCase> cases = {
       {48.78049f, " 48.78049"},
       {123.4567f, " 123.4567"},
@@ -118,7 +118,7 @@ TEST(NumberFormatCross, WorkedExamples) {
   }
 }
 
-TEST(NumberFormatCross, DecadeBoundaries) {
+TEST(NumberFormatCrossCheckTest, DecadeBoundaries) {
   Comparison comparison;
   for (int decade = kSmallestDecade; decade <= kLargestDecade; ++decade) {
     comparison.CheckNeighbourhood(Nearest("1", decade));
@@ -129,7 +129,7 @@ TEST(NumberFormatCross, DecadeBoundaries) {
 }
 
 // Decimal halves at the eighth digit, where the seventh rounds up or carries through nines.
-TEST(NumberFormatCross, EighthDigitHalvesAndCarries) {
+TEST(NumberFormatCrossCheckTest, EighthDigitHalvesAndCarries) {
   const std::vector<std::string> mantissas = {
       "9.9999995", "9.9999994999", "9.99999949", "1.0000005", "1.00000049", "1.2345675",
       "1.2345665", "4.9999995",    "9.9999985",  "9.999999",  "5.0000005",  "8.3886075"};
@@ -144,7 +144,7 @@ TEST(NumberFormatCross, EighthDigitHalvesAndCarries) {
 }
 
 // Halves that float32 holds exactly: n + 0.5 below 2^23, and eight-digit integers ending in 5.
-TEST(NumberFormatCross, ExactHalves) {
+TEST(NumberFormatCrossCheckTest, ExactHalves) {
   constexpr int kStride = 97;
   Comparison comparison;
   for (int whole = 1000000; whole < 8388608; whole += kStride) {
@@ -156,7 +156,7 @@ TEST(NumberFormatCross, ExactHalves) {
   EXPECT_EQ(comparison.Mismatches(), 0);
 }
 
-TEST(NumberFormatCross, Subnormals) {
+TEST(NumberFormatCrossCheckTest, Subnormals) {
   constexpr std::uint32_t kLargestSubnormal = 0x007FFFFFu;
   constexpr std::uint32_t kStride = 4099;
   Comparison comparison;
@@ -170,7 +170,7 @@ TEST(NumberFormatCross, Subnormals) {
   EXPECT_EQ(comparison.Mismatches(), 0);
 }
 
-TEST(NumberFormatCross, ArbitraryBitPatterns) {
+TEST(NumberFormatCrossCheckTest, ArbitraryBitPatterns) {
   constexpr int kPatterns = 1000000;
   std::mt19937 generator(20240601u);
   Comparison comparison;

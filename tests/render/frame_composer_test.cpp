@@ -30,9 +30,9 @@ world::TextureAtlas TellingAtlas() {
   return atlas;
 }
 
-class FrameComposer : public ::testing::Test {
+class FrameComposerTest : public ::testing::Test {
  protected:
-  FrameComposer() : session_(machine_, host_, {}) {}
+  FrameComposerTest() : session_(machine_, host_, {}) {}
 
   void Compose() {
     rt_.SetByteSegment(pc::kBiosDataSegment);  // as the keyboard poll leaves it
@@ -60,7 +60,7 @@ class FrameComposer : public ::testing::Test {
   world::TextureAtlas atlas_ = TellingAtlas();
 };
 
-TEST_F(FrameComposer, ZeroBuffersGiveOneFloorColourEverywhere) {
+TEST_F(FrameComposerTest, ZeroBuffersGiveOneFloorColourEverywhere) {
   for (int r = 0; r < world::kHorizonRow; ++r) rows_.rows[static_cast<std::size_t>(r)] = -300.0f;
   ASSERT_EQ(atlas_.Texel(0, 0, kSkyTexture), 32);
   Compose();
@@ -83,9 +83,9 @@ void PrintTo(const WallCase& wall, std::ostream* out) {
   *out << wall.name;
 }
 
-class WallRows : public FrameComposer, public ::testing::WithParamInterface<WallCase> {};
+class WallRowTest : public FrameComposerTest, public ::testing::WithParamInterface<WallCase> {};
 
-TEST_P(WallRows, TexelRowIsProportionalToThePlaceInTheSpan) {
+TEST_P(WallRowTest, TexelRowIsProportionalToThePlaceInTheSpan) {
   const WallCase& wall = GetParam();
   SetColumn(5, wall.wallTop, wall.wallBottom, 9, 1);
   Compose();
@@ -93,7 +93,7 @@ TEST_P(WallRows, TexelRowIsProportionalToThePlaceInTheSpan) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, WallRows,
+    Table, WallRowTest,
     ::testing::Values(WallCase{"SpanThreeFirstRow", 99, 102, 99, 0},
                       WallCase{"SpanThreeMiddleRow", 99, 102, 100, 10},
                       WallCase{"SpanThreeLastRow", 99, 102, 101, 21},
@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The texel row of every wall pixel, for spans from 1 row to far beyond the screen, against the
 // formula taken row by row.
-TEST_F(FrameComposer, EveryWallRowTakesItsProportionalTexelRow) {
+TEST_F(FrameComposerTest, EveryWallRowTakesItsProportionalTexelRow) {
   for (int batch = 0; batch < 4; ++batch) {
     for (int col = 0; col < pc::kScreenWidth; ++col) {
       const int index = batch * pc::kScreenWidth + col;
@@ -134,7 +134,7 @@ TEST_F(FrameComposer, EveryWallRowTakesItsProportionalTexelRow) {
   }
 }
 
-TEST_F(FrameComposer, SpanBoundsDecideSkyWallAndFloor) {
+TEST_F(FrameComposerTest, SpanBoundsDecideSkyWallAndFloor) {
   for (int r = 0; r < world::kHorizonRow; ++r) rows_.rows[static_cast<std::size_t>(r)] = -64.0f;
   buffers_.rayX[0] = buffers_.rayX[1] = buffers_.rayX[2] = 0.0f;
   SetColumn(0, 0, 150, 3, 2);   // wallTop 0: no sky
@@ -153,7 +153,7 @@ TEST_F(FrameComposer, SpanBoundsDecideSkyWallAndFloor) {
   EXPECT_EQ(Pixel(2, 7), floor);
 }
 
-TEST_F(FrameComposer, NegativeTexelIsWrittenAsItsLowByte) {
+TEST_F(FrameComposerTest, NegativeTexelIsWrittenAsItsLowByte) {
   atlas_.Texel(0, 4, 2) = -7;
   SetColumn(0, 0, 200, 4, 2);
   Compose();
@@ -176,11 +176,11 @@ void PrintTo(const SampleCase& sample, std::ostream* out) {
   *out << sample.name;
 }
 
-class SkyAndFloorSamples : public FrameComposer,
-                           public ::testing::WithParamInterface<SampleCase> {};
+class SkyAndFloorSampleTest : public FrameComposerTest,
+                              public ::testing::WithParamInterface<SampleCase> {};
 
 // Column 3 is all sky or all floor, with the sample's d in every row.
-TEST_P(SkyAndFloorSamples, TexelComesFromTheRoundedScaledRay) {
+TEST_P(SkyAndFloorSampleTest, TexelComesFromTheRoundedScaledRay) {
   const SampleCase& sample = GetParam();
   rows_.rows.fill(sample.d);
   buffers_.rayX[3] = sample.rx;
@@ -198,7 +198,7 @@ constexpr float kJustAboveOne = 0x1.000002p+0f;   // 1 + 2^-23
 constexpr float kJustBelowHalf = 0x1.fffffcp-2f;  // 0.5 - 2^-24
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, SkyAndFloorSamples,
+    Table, SkyAndFloorSampleTest,
     ::testing::Values(
         SampleCase{"SkyMinusOneWrapsTo31", true, 0.00390625f, 0.0f, -256.0f, 0, 0, 31, 0},
         SampleCase{"SkyFirstIndexFromRayX", true, -0.0078125f, 0.03125f, -256.0f, 0, 0, 2, 24},

@@ -34,7 +34,7 @@ Viewer FirstStepPose() {
   return Pose(1.45f, 1.5f, 0.0f, 59);
 }
 
-class RayCaster : public ::testing::Test {
+class RayCasterTest : public ::testing::Test {
  protected:
   void Cast(const Viewer& viewer) { render::CastColumns(viewer, maze_, buffers_); }
 
@@ -50,7 +50,7 @@ struct ColumnExpectation {
   std::int16_t wallTexture;
 };
 
-TEST_F(RayCaster, FirstCastAfterTheFirstStep) {
+TEST_F(RayCasterTest, FirstCastAfterTheFirstStep) {
   const Viewer viewer = FirstStepPose();
   ASSERT_EQ(viewer.fracX, 921.60009765625f);
   Cast(viewer);
@@ -76,7 +76,7 @@ TEST_F(RayCaster, FirstCastAfterTheFirstStep) {
 // On a vertical cell boundary (fracX = 0) a ray pointing to the lower-x side has a first boundary
 // distance of 0: its first step enters the open neighbour at t = 0 and the walk goes on to the
 // wall of cell (0, 1), one cell away (t = 20, invDepth 0.05), instead of hitting at distance 0.
-TEST_F(RayCaster, OnACellBoundaryTheFirstStepCrossesAtDistanceZero) {
+TEST_F(RayCasterTest, OnACellBoundaryTheFirstStepCrossesAtDistanceZero) {
   const float facingWest = 3.14159274f;  // pi, rounded to float32
   const Viewer viewer = Pose(2.0f, 1.5f, facingWest);
   ASSERT_EQ(viewer.fracX, 0.0f);
@@ -95,7 +95,7 @@ TEST_F(RayCaster, OnACellBoundaryTheFirstStepCrossesAtDistanceZero) {
 // A pose found so that column 160's ray reaches the x and the y boundary of the start cell at
 // the same scaled distance, through the corner (1, 1): the x step would enter cell (0, 1)
 // (code 7, texture 2), the y step enters cell (1, 0) (code 8, texture 3).
-TEST_F(RayCaster, EqualBoundaryDistancesStepAlongY) {
+TEST_F(RayCasterTest, EqualBoundaryDistancesStepAlongY) {
   const float angle = 0x1.f6a78ep+1f;
   const float x = 0x1.800004p+0f;
   const float tieY = 0x1.7fffdap+0f;
@@ -136,7 +136,7 @@ std::vector<Viewer> SweepPoses() {
   return poses;
 }
 
-TEST_F(RayCaster, EveryCastCoversRows99To101WithAWall) {
+TEST_F(RayCasterTest, EveryCastCoversRows99To101WithAWall) {
   for (const Viewer& viewer : SweepPoses()) {
     Cast(viewer);
     for (std::size_t col = 0; col < render::kColumns; ++col) {
@@ -198,7 +198,7 @@ int CircularDistance(int a, int b) {
   return std::min(d, 32 - d);
 }
 
-TEST_F(RayCaster, AgreesWithABoxIntersectionOfEverySolidCell) {
+TEST_F(RayCasterTest, AgreesWithABoxIntersectionOfEverySolidCell) {
   const std::vector<Viewer> poses = SweepPoses();
   int compared = 0;
   for (std::size_t pose = 0; pose < poses.size(); pose += 5) {
@@ -226,7 +226,7 @@ TEST_F(RayCaster, AgreesWithABoxIntersectionOfEverySolidCell) {
   EXPECT_GT(compared, 20000);  // the corner skip leaves most rays in
 }
 
-TEST_F(RayCaster, RaysSpanTheViewAroundTheForwardDirection) {
+TEST_F(RayCasterTest, RaysSpanTheViewAroundTheForwardDirection) {
   const float angle = 0.7f;
   Cast(Pose(4.5f, 4.5f, angle));
   for (std::size_t col = 0; col < render::kColumns; ++col) {

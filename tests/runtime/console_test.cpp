@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "pc/bios.h"
 #include "pc/font.h"
 #include "tests/support/fake_host.h"
+#include "tests/support/test_names.h"
 
 namespace runtime {
 using namespace pc;  // the machine under the services
@@ -38,7 +40,12 @@ INSTANTIATE_TEST_SUITE_P(
                       // Both zeros, and a float just below 1e-20 whose seventh-digit carry runs
                       // out of the first digit.
                       FormatCase{0.0f, " 0"}, FormatCase{-0.0f, " 0"}, FormatCase{1e-20f, " 1E-20"},
-                      FormatCase{-12.0f, "-12"}, FormatCase{3.4028235e38f, " 3.402823E+38"}));
+                      FormatCase{-12.0f, "-12"}, FormatCase{3.4028235e38f, " 3.402823E+38"}),
+    testing_support::NameEachCaseBy([](const FormatCase& c) {
+      char text[32];
+      std::snprintf(text, sizeof text, "%.9g", static_cast<double>(c.value));
+      return std::string(text);
+    }));
 
 // A console over the graphics mode, as SetDisplayMode leaves it.
 class ConsoleTest : public ::testing::Test {

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Each folder is one layer and includes only the layers under it:
+#   driver -> render -> input -> world -> runtime -> pc      (the program, its services, the PC)
+#   host -> driver/program.h (the program's entry), runtime, pc
+# The program sees of the PC only its facts (pc/facts.h), and only host/ includes SDL. Prints
+# every include that breaks this and fails; passes silently.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+
+declare -A allowed=(
+  [pc]='pc/'
+  [runtime]='pc/|runtime/'
+  [world]='pc/facts\.h|runtime/|world/'
+  [input]='pc/facts\.h|runtime/|world/|input/'
+  [render]='pc/facts\.h|runtime/|world/|input/|render/'
+  [driver]='pc/facts\.h|runtime/|world/|input/|render/|driver/'
+  [host]='pc/|runtime/|driver/program\.h|host/'
+)
+
+status=0
+for layer in "${!allowed[@]}"; do
+  while IFS= read -r line; do
+    file=${line%%:*}
+    included=$(sed -E 's/.*#include "([^"]+)".*/\1/' <<<"$line")
+    if ! grep -qE "^(${allowed[$layer]})" <<<"$included"; then
+      echo "$file: a $layer file includes $included"
+      status=1
+    fi
+  done < <(grep -HE '^#include "' "$layer"/*.h "$layer"/*.cpp 2>/dev/null || true)
+done
+if sdl=$(grep -lE '#include <SDL' -r driver world input render runtime pc 2>/dev/null); then
+  echo "outside host/, these include SDL: $sdl"
+  status=1
+fi
+exit $status
