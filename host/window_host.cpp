@@ -1,6 +1,8 @@
 #include "host/window_host.h"
 
 #include <SDL.h>
+#include <X11/Xlib.h>
+#include <unistd.h>
 
 #include <bitset>
 #include <chrono>
@@ -161,6 +163,21 @@ bool ShowsAWindow() {
   return !drawsNowhere || std::getenv("SDL_VIDEODRIVER") != nullptr;
 }
 
+// Losing the X server (it ended, or its connection broke) is not the program's run-time error
+// (status 1) but the window's own end: one line of ours instead of the X library's, and a
+// status of its own. The X library ends the process when this handler returns, so it ends
+// it here, with only async-signal-safe calls; nothing is left to save in a window run.
+extern "C" int DisplayLost(Display* /*display*/) {
+  static constexpr char kMessage[] = "mazewalk: the connection to the display was lost\n";
+  const ssize_t written = write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+  static_cast<void>(written);
+  _exit(exit_status::kDisplayLost);
+}
+
+void HandleLossOfTheDisplay() {
+  if (std::string_view(SDL_GetCurrentVideoDriver()) == "x11") XSetIOErrorHandler(DisplayLost);
+}
+
 // SDL_Quit on every way out of RunWindow.
 struct SdlVideo {
   SdlVideo() = default;
@@ -194,6 +211,7 @@ int RunWindow(const Options& options) {
   }
   WindowKeys keys;
   HostedRun run(keys, {options.pace, ConsoleAt::Terminal});
+  HandleLossOfTheDisplay();
   const SignalWatch signals;
   // The program makes no SDL call: the event loop looks at Ended() at least once a frame.
   // (Waking SDL's event wait from the program's thread would send an X event on a second

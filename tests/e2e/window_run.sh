@@ -121,4 +121,18 @@ press alt Return
 press alt F4
 finish_program
 ((status == 0)) || fail "closing the window gave exit status $status: $(cat managed.log)"
+kill "$window_manager_pid"
+wait "$window_manager_pid" 2>/dev/null || true
+window_manager_pid=""
+
+# The X server goes away under a running window: our own line and status 5, not the X
+# library's message and the run-time error's status 1.
+start_program lost.log
+kill "$xvfb_pid"
+wait "$xvfb_pid" 2>/dev/null || true
+xvfb_pid=""
+finish_program
+((status == 5)) || fail "losing the display gave exit status $status: $(cat lost.log)"
+grep -q 'mazewalk: the connection to the display was lost' lost.log ||
+  fail "losing the display said: $(cat lost.log)"
 echo "window end-to-end checks passed"
