@@ -10,6 +10,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "runtime/run_time_error.h"
@@ -26,6 +27,31 @@ constexpr float Float32FromBits(std::uint32_t bits) {
 }
 constexpr std::uint32_t BitsOfFloat32(float value) {
   return std::bit_cast<std::uint32_t>(value);
+}
+
+// The extended format's fields: the sign with the 15-bit biased exponent, and the 64-bit
+// significand with its explicit leading bit. A normal value is
+// significand x 2^(exponent - kExponentBias - 63).
+struct ExtendedBits {
+  std::uint16_t signAndExponent;
+  std::uint64_t significand;
+};
+inline constexpr int kExponentBias = 16383;
+
+inline ExtendedBits BitsOfReal(Real value) {
+  ExtendedBits bits{};
+  std::memcpy(&bits.significand, &value, sizeof bits.significand);
+  std::memcpy(&bits.signAndExponent, reinterpret_cast<const unsigned char*>(&value) + 8,
+              sizeof bits.signAndExponent);
+  return bits;
+}
+
+inline Real RealFromBits(ExtendedBits bits) {
+  Real value = 0;
+  std::memcpy(&value, &bits.significand, sizeof bits.significand);
+  std::memcpy(reinterpret_cast<unsigned char*>(&value) + 8, &bits.signAndExponent,
+              sizeof bits.signAndExponent);
+  return value;
 }
 
 namespace detail {

@@ -1,7 +1,6 @@
 #include "runtime/numeric.h"
 
 #include <gtest/gtest.h>
-#include <quadmath.h>
 
 #include <cfloat>
 #include <cmath>
@@ -134,36 +133,94 @@ TEST(RoundingTest, SignOfKeepsZerosAndTheirSign) {
 // --- sine and cosine ------------------------------------------------------------------------
 
 constexpr std::uint64_t kQuarterPiSignificand = 0xC90FDAA22168C235ULL;
+__extension__ typedef unsigned __int128 Unsigned128;
+__extension__ typedef __int128 Signed128;
 
-// Sine or cosine the reference way: the same reduction by C (pi/4 rounded to 64 bits), done
-// independently in 113-bit arithmetic, and the function of the reduced angle from libquadmath.
-__float128 ReferenceSineOrCosine(Real x, bool cosine) {
-  const __float128 c = ldexpq(static_cast<__float128>(kQuarterPiSignificand), -64);
-  const __float128 a = fabsq(static_cast<__float128>(x));
-  __float128 q = floorq(a / c);
-  __float128 r = a - q * c;  // exact: a and q c are multiples of 2^-64 below 2^32
-  if (r < 0) {
-    q -= 1;
-    r += c;
-  } else if (r >= c) {
-    q += 1;
-    r -= c;
+// A reference value significand x 2^exponent, the significand normalised to 128 bits.
+struct WideValue {
+  Unsigned128 significand;  // zero, or with bit 127 set
+  int exponent;
+  bool negative;
+};
+
+WideValue Normalised(Unsigned128 significand, int exponent, bool negative) {
+  if (significand == 0) return {0, 0, negative};
+  while ((significand >> 127) == 0) {
+    significand <<= 1;
+    --exponent;
   }
-  const int octant = static_cast<int>(fmodq(q, 8));
-  const __float128 theta = octant % 2 == 0 ? r : c - r;
+  return {significand, exponent, negative};
+}
+
+Unsigned128 HighProduct(Unsigned128 a, Unsigned128 b) {
+  const Unsigned128 mask = ~std::uint64_t{0};
+  const Unsigned128 low = (a & mask) * (b & mask);
+  const Unsigned128 crossA = (a >> 64) * (b & mask);
+  const Unsigned128 crossB = (a & mask) * (b >> 64);
+  const Unsigned128 middle = (low >> 64) + (crossA & mask) + (crossB & mask);
+  return (a >> 64) * (b >> 64) + (crossA >> 64) + (crossB >> 64) + (middle >> 64);
+}
+
+// sum of (-u)^n / (first + 2n)! term by term in units of 2^-127, u in units of 2^-128: each
+// term is the previous one times u over the next two factors, until it vanishes.
+Unsigned128 ReferenceSeries(Unsigned128 u, unsigned first) {
+  Unsigned128 term = Unsigned128{1} << 127;
+  Unsigned128 positive = term;
+  Unsigned128 negative = 0;
+  for (unsigned n = 1; term != 0; ++n) {
+    const unsigned k = first + 2 * n;
+    term = HighProduct(term, u) / (Unsigned128{k - 1} * k);
+    (n % 2 == 0 ? positive : negative) += term;
+  }
+  return positive - negative;
+}
+
+// Sine or cosine the reference way: the same exact reduction by C (pi/4 rounded to 64 bits),
+// then sin t = t (sin t / t) and cos t from their Taylor series in 128-bit fixed point, each
+// within a few units of 2^-120.
+WideValue ReferenceSineOrCosine(Real x, bool cosine) {
+  const runtime::ExtendedBits bits = runtime::BitsOfReal(x);
+  const bool negativeArgument = (bits.signAndExponent >> 15) != 0;
+  const int exponent = (bits.signAndExponent & 0x7FFF) - runtime::kExponentBias - 63;
+  std::uint64_t angle = bits.significand;  // t = angle x 2^angleExponent
+  int angleExponent = exponent;
+  unsigned octant = 0;
+  if (exponent >= -64) {  // |x| >= 1/2: reduce in units of 2^-64
+    const Unsigned128 scaled = Unsigned128{bits.significand} << (exponent + 64);
+    octant = static_cast<unsigned>((scaled / kQuarterPiSignificand) % 8);
+    angle = static_cast<std::uint64_t>(scaled % kQuarterPiSignificand);
+    if (octant % 2 == 1) angle = kQuarterPiSignificand - angle;
+    angleExponent = -64;
+  }
   const bool fromSine = (octant == 0 || octant == 3 || octant == 4 || octant == 7) != cosine;
-  __float128 result = fromSine ? sinq(theta) : cosq(theta);
-  const bool negative = cosine ? (octant >= 2 && octant <= 5) : octant >= 4;
-  if (negative) result = -result;
-  if (!cosine && x < 0) result = -result;
-  return result;
+  const bool negative =
+      (cosine ? (octant >= 2 && octant <= 5) : octant >= 4) != (!cosine && negativeArgument);
+  if (angle == 0) return {fromSine ? 0 : Unsigned128{1} << 127, fromSine ? 0 : -127, negative};
+  const WideValue t = Normalised(angle, angleExponent, false);
+  const int squareShift = -2 * t.exponent - 256;  // u = t^2 in units of 2^-128
+  const Unsigned128 u =
+      squareShift < 128 ? HighProduct(t.significand, t.significand) >> squareShift : 0;
+  if (!fromSine) return Normalised(ReferenceSeries(u, 0), -127, negative);
+  const Unsigned128 sineOverAngle = ReferenceSeries(u, 1);
+  return Normalised(HighProduct(t.significand, sineOverAngle), t.exponent + 1, negative);
 }
 
 // The distance from the reference in units in the last place of the extended format.
-double UlpsFrom(Real value, __float128 reference) {
-  if (reference == 0) return value == 0 ? 0 : INFINITY;
-  const __float128 ulp = ldexpq(1, ilogbq(reference) - 63);
-  return static_cast<double>(fabsq(static_cast<__float128>(value) - reference) / ulp);
+double UlpsFrom(Real value, const WideValue& reference) {
+  const runtime::ExtendedBits bits = runtime::BitsOfReal(value);
+  if (bits.significand == 0 || reference.significand == 0) {
+    return bits.significand == reference.significand ? 0 : INFINITY;
+  }
+  if (((bits.signAndExponent >> 15) != 0) != reference.negative) return INFINITY;
+  // The reference in units of the value's last place: its top bits, and the rest as a fraction.
+  const int valueExponent = (bits.signAndExponent & 0x7FFF) - runtime::kExponentBias - 63;
+  const int shift = valueExponent - reference.exponent;  // about 64
+  if (shift < 2 || shift > 126) return INFINITY;
+  const Unsigned128 whole = reference.significand >> shift;
+  const Unsigned128 rest = reference.significand - (whole << shift);
+  const double fraction = std::ldexp(static_cast<double>(rest), -shift);
+  const auto difference = static_cast<double>(Signed128{bits.significand} - Signed128(whole));
+  return std::fabs(difference - fraction);
 }
 
 // Arguments over the whole domain: a fine sweep of the first turns, a geometric sweep up to
@@ -222,6 +279,43 @@ TEST(SineCosineTest, SineIsOddAndCosineEvenBitForBit) {
   }
 }
 
+// Bit patterns (sign and exponent, significand) of arguments and of their sine and cosine as
+// first computed with the tangent from a 113-bit evaluation; the 128-bit integer tangent that
+// replaced it must keep every one of them.
+TEST(SineCosineTest, KeepTheirRecordedBitPatterns) {
+  struct Recorded {
+    runtime::ExtendedBits argument;
+    runtime::ExtendedBits sine;
+    runtime::ExtendedBits cosine;
+  };
+  const Recorded cases[] = {
+      // 0.1f, 1.600000262260437f, 3.0f, -2.5f, 100.0f, 7 x 0.392699f
+      {{0x3FFB, 0xCCCCCD0000000000}, {0x3FFB, 0xCC75768F50115461}, {0x3FFE, 0xFEB897CC9D2CD882}},
+      {{0x3FFF, 0xCCCCCF0000000000}, {0x3FFE, 0xFFE40E1E1E1F0C32}, {0xBFF9, 0xEF3462E866E3FFF0}},
+      {{0x4000, 0xC000000000000000}, {0x3FFC, 0x9081C36DB6AADA7C}, {0xBFFE, 0xFD7025F42F2E9307}},
+      {{0xC000, 0xA000000000000000}, {0xBFFE, 0x9935786E7E558406}, {0xBFFE, 0xCD17BF7C2C5BE958}},
+      {{0x4005, 0xC800000000000000}, {0xBFFE, 0x81A12DBC626DC051}, {0x3FFE, 0xDCC0EDFB32FEFB10}},
+      {{0x4000, 0xAFEDDD0000000000}, {0x3FFD, 0xC3EF263D2A51C119}, {0xBFFE, 0xEC835AF2A7753CE4}},
+      // 10^-5, 2^31, 12345.678, C, 3 C, 0.7853981f, 10^9
+      {{0x3FEE, 0xA7C5AC471B478423}, {0x3FEE, 0xA7C5AC470F450F0E}, {0x3FFE, 0xFFFFFFFFC906404C}},
+      {{0x401E, 0x8000000000000000}, {0xBFFE, 0xF8A7C89F5674344C}, {0x3FFC, 0xF38616A8067595D3}},
+      {{0x400C, 0xC0E6B645A1CAC083}, {0xBFFE, 0xB43EAC484B8DF1DD}, {0x3FFE, 0xB5CA61DDF13CC33A}},
+      {{0x3FFE, 0xC90FDAA22168C235}, {0x3FFE, 0xB504F333F9DE6485}, {0x3FFE, 0xB504F333F9DE6485}},
+      {{0x4000, 0x96CBE3F9990E91A8}, {0x3FFE, 0xB504F333F9DE6483}, {0xBFFE, 0xB504F333F9DE6485}},
+      {{0x3FFE, 0xC90FDA0000000000}, {0x3FFE, 0xB504F2C1551CA2A3}, {0x3FFE, 0xB504F3A69E9FDDCA}},
+      {{0x401C, 0xEE6B280000000000}, {0x3FFE, 0x8BBC65740F7ED654}, {0x3FFE, 0xD67FC639BBA6FBE6}},
+  };
+  for (const Recorded& c : cases) {
+    const Real x = runtime::RealFromBits(c.argument);
+    const runtime::ExtendedBits sine = runtime::BitsOfReal(runtime::Sine(x));
+    const runtime::ExtendedBits cosine = runtime::BitsOfReal(runtime::Cosine(x));
+    EXPECT_EQ(sine.signAndExponent, c.sine.signAndExponent) << x;
+    EXPECT_EQ(sine.significand, c.sine.significand) << x;
+    EXPECT_EQ(cosine.signAndExponent, c.cosine.signAndExponent) << x;
+    EXPECT_EQ(cosine.significand, c.cosine.significand) << x;
+  }
+}
+
 // The tangent pair is (tan, 1) with the tangent within half a unit; the two squares, the sum,
 // the root and the quotient each round once more, which leaves the result within 3 units.
 TEST(SineCosineTest, AgreesWithAHighPrecisionReferenceWithinThreeUlps) {
@@ -241,8 +335,10 @@ TEST(SineCosineTest, AgreesWithAHighPrecisionReferenceWithinThreeUlps) {
 TEST(SquareRootTest, IsCorrectlyRoundedAndRejectsNegatives) {
   EXPECT_EQ(runtime::SquareRoot(0), 0);
   EXPECT_TRUE(std::signbit(runtime::SquareRoot(-0.0L)));
-  EXPECT_EQ(runtime::SquareRoot(512), static_cast<Real>(sqrtq(512)));
-  EXPECT_EQ(runtime::SquareRoot(2), static_cast<Real>(sqrtq(2)));
+  // sqrt 2 = 1.6A09E667F3BCC908B2F... (hexadecimal): rounded down at 64 bits.
+  const Real rootTwo = runtime::RealFromBits({0x3FFF, 0xB504F333F9DE6484ULL});
+  EXPECT_EQ(runtime::SquareRoot(2), rootTwo);
+  EXPECT_EQ(runtime::SquareRoot(512), rootTwo * 16);
   EXPECT_EQ(FaultOf([] { runtime::SquareRoot(-1); }), kIllegalFunctionCall);
   EXPECT_EQ(FaultOf([] { runtime::SquareRoot(-std::ldexp(Real{1}, -16440)); }),
             kIllegalFunctionCall);
