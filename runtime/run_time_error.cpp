@@ -31,25 +31,24 @@ namespace {
 
 // A segment:offset of our own: the segment from the source file's name (without its folder,
 // so the address does not depend on where the tree was built), the offset its line.
-std::uint32_t CodeLocation(const std::source_location& where) {
-  std::string_view name = where.file_name();
+std::uint32_t CodeLocation(std::string_view name, unsigned line) {
   name.remove_prefix(name.find_last_of('/') + 1);  // npos + 1 is 0: no folder, nothing removed
   std::uint32_t hash = 0x811c9dc5;
   for (char c : name) {
     hash = (hash ^ static_cast<unsigned char>(c)) * 0x01000193;
   }
   const std::uint32_t segment = (hash ^ (hash >> 16)) & 0xFFFF;
-  return (segment << 16) | (where.line() & 0xFFFF);
+  return (segment << 16) | (line & 0xFFFF);
 }
 
 }  // namespace
 
-void ReportRunTimeError(ErrorNumber number, std::source_location where) {
-  throw RunTimeError(static_cast<int>(number), CodeLocation(where));
+void ReportRunTimeError(ErrorNumber number, const char* file, unsigned line) {
+  throw RunTimeError(static_cast<int>(number), CodeLocation(file, line));
 }
 
-void ReportRunTimeError(int number, std::source_location where) {
-  throw RunTimeError(number, CodeLocation(where));
+void ReportRunTimeError(int number, const char* file, unsigned line) {
+  throw RunTimeError(number, CodeLocation(file, line));
 }
 
 }  // namespace runtime

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <exception>
-#include <source_location>
 #include <string_view>
 
 namespace runtime {
@@ -35,10 +34,12 @@ class RunTimeError : public std::exception {
   std::uint32_t location_;
 };
 
-// The one entry point through which every fault ends the run.
-[[noreturn]] void ReportRunTimeError(ErrorNumber number,
-                                     std::source_location where = std::source_location::current());
-[[noreturn]] void ReportRunTimeError(int number,
-                                     std::source_location where = std::source_location::current());
+// The one entry point through which every fault ends the run. The default arguments take the
+// caller's file and line (the builtins behind std::source_location, which clang 14 with this
+// standard library cannot compile; g++ and clang both have these).
+[[noreturn]] void ReportRunTimeError(ErrorNumber number, const char* file = __builtin_FILE(),
+                                     unsigned line = __builtin_LINE());
+[[noreturn]] void ReportRunTimeError(int number, const char* file = __builtin_FILE(),
+                                     unsigned line = __builtin_LINE());
 
 }  // namespace runtime
