@@ -45,7 +45,9 @@ class WorldMapTest : public testing::Test {
 TEST_F(WorldMapTest, ItemIGoesToCellIRemTenIDivTen) {
   for (int y = 0; y < kMapSize; ++y) {
     for (int x = 0; x < kMapSize; ++x) {
-      EXPECT_EQ(map_.At(x, y), kExpectedMap[y][x]) << "cell (" << x << ", " << y << ")";
+      EXPECT_EQ(map_.At(x, y),
+                kExpectedMap[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)])
+          << "cell (" << x << ", " << y << ")";
     }
   }
 }
