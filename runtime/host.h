@@ -1,6 +1,6 @@
 // The seam between the run-time services and a host: what a host provides underneath them.
 //
-// The services call, and nothing else (8):
+// The services call, and nothing else (10):
 //   clocks       LocalTimeOfDay, MonotonicMicroseconds
 //   standard I/O InputIsConsole, OutputIsConsole, WriteOutput, ReadInputByte, ConsoleEcho
 //   the run      BeforeKeyboardRead, PassComposed, WaitForKeystroke
