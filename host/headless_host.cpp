@@ -7,9 +7,8 @@
 #include <system_error>
 
 #include "host/exit_status.h"
-#include "host/png_file.h"
+#include "host/run_outputs.h"
 #include "host/signal_watch.h"
-#include "host/trace.h"
 #include "pc/facts.h"
 #include "runtime/session.h"
 
@@ -64,10 +63,6 @@ void ScriptKeys::ReleaseHeldKeys(pc::KeyboardSink& keyboard) const {
   }
 }
 
-void FinalPicture::WaitsForKeystroke(const pc::DisplayView& display) {
-  if (!picture_) picture_ = std::make_unique<DisplaySnapshot>(TakeDisplaySnapshot(display));
-}
-
 int RunHeadless(const Options& options) {
   KeyScript script;
   try {
@@ -76,27 +71,24 @@ int RunHeadless(const Options& options) {
     std::cerr << error.what() << '\n';
     return exit_status::kBadInput;
   }
-  std::unique_ptr<TraceWriter> trace;
-  if (!options.tracePath.empty()) {
-    try {
-      trace = std::make_unique<TraceWriter>(options.tracePath);
-    } catch (const std::system_error& error) {
-      std::cerr << "mazewalk: " << error.what() << '\n';
-      return exit_status::kOutputFailed;
-    }
+  std::unique_ptr<RunOutputs> outputs;
+  try {
+    outputs = std::make_unique<RunOutputs>(options);
+  } catch (const OutputError& error) {
+    std::cerr << error.what() << '\n';
+    return exit_status::kOutputFailed;
   }
   ScriptKeys keys(std::move(script));
   HostedRun run(keys, {options.pace, ConsoleAt::Screen});
-  if (trace) run.Observe(*trace);
-  FinalPicture finalPicture;
-  run.Observe(finalPicture);
+  outputs->AttachTo(run);
 
   const SignalWatch signals;
   run.Start();
   while (!run.Ended(kSignalPollInterval) && signals.Caught() == 0) {
   }
   int status = 0;
-  if (signals.Caught() != 0) {
+  const bool interrupted = signals.Caught() != 0;
+  if (interrupted) {
     // The pass in hand is finished first, so the trace keeps every line of the passes made.
     run.SwitchOffAndJoin();
     status = exit_status::kSignalBase + signals.Caught();
@@ -104,19 +96,7 @@ int RunHeadless(const Options& options) {
     status = run.Join();
   }
   std::fflush(stdout);
-  if (trace && !trace->Close()) {
-    std::cerr << "mazewalk: " << options.tracePath << ": cannot write the trace\n";
-    status = exit_status::kOutputFailed;
-  }
-  if (!options.screenshotPath.empty() && signals.Caught() == 0) {
-    const DisplaySnapshot picture =
-        finalPicture.Picture() ? *finalPicture.Picture() : TakeDisplaySnapshot(run.Display());
-    if (const auto failure = WriteIndexedPng(options.screenshotPath, picture)) {
-      std::cerr << "mazewalk: " << *failure << '\n';
-      status = exit_status::kOutputFailed;
-    }
-  }
-  return status;
+  return outputs->Finish(status, interrupted, run.Display());
 }
 
 }  // namespace host

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <memory>
 
-#include "host/display_snapshot.h"
 #include "host/hosted_run.h"
 #include "host/key_script.h"
 #include "host/options.h"
@@ -30,18 +29,6 @@ class ScriptKeys final : public KeySource {
   KeyScript script_;
   std::size_t nextLine_ = 0;
   int keystrokeWaits_ = 0;
-};
-
-// Keeps the picture shown when the program first waits for a key: the last frame with the
-// rate, before the end of the program clears the screen.
-class FinalPicture final : public RunObserver {
- public:
-  void PassComposed(const runtime::PassReport&, const pc::DisplayView&) override {}
-  void WaitsForKeystroke(const pc::DisplayView& display) override;
-  const DisplaySnapshot* Picture() const { return picture_.get(); }
-
- private:
-  std::unique_ptr<DisplaySnapshot> picture_;
 };
 
 // The whole headless run; returns the process's exit status.

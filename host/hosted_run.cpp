@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <ctime>
+#include <deque>
 #include <exception>
 #include <iostream>
 #include <mutex>
@@ -44,12 +45,49 @@ runtime::TimeOfDay LocalTimeOfDay() {
 
 }  // namespace
 
+// The keys a host typed and the program has not yet taken.
+class HostedRun::TypedKeys final : public pc::KeyboardSink {
+ public:
+  void KeyboardSend(std::uint8_t byte) override {
+    {
+      std::lock_guard lock(mutex_);
+      pending_.push_back(byte);
+    }
+    sent_.notify_all();
+  }
+  void WaitForKeyboardByte() override {
+    std::unique_lock lock(mutex_);
+    const std::uint64_t wakeups = wakeups_;
+    sent_.wait(lock, [&] { return !pending_.empty() || wakeups_ != wakeups; });
+  }
+  void WakeKeyboardWaiters() override {
+    {
+      std::lock_guard lock(mutex_);
+      ++wakeups_;
+    }
+    sent_.notify_all();
+  }
+  std::vector<std::uint8_t> Take() {
+    std::lock_guard lock(mutex_);
+    std::vector<std::uint8_t> bytes(pending_.begin(), pending_.end());
+    pending_.clear();
+    return bytes;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable sent_;
+  std::deque<std::uint8_t> pending_;
+  std::uint64_t wakeups_ = 0;
+};
+
 // The services' host during a hosted run. Every hook runs on the program's thread and ends the
 // run with ProgramEnded once the machine has been switched off.
 class HostedRun::ProgramHost final : public runtime::Host {
  public:
-  ProgramHost(pc::Machine& machine, KeySource& keys, const RunSettings& settings)
+  ProgramHost(pc::Machine& machine, TypedKeys& typed, KeySource& keys, const RunSettings& settings)
       : machine_(machine),
+        typed_(typed),
         keys_(keys),
         echoConsole_(settings.console == ConsoleAt::Screen),
         inputIsConsole_(echoConsole_ || isatty(STDIN_FILENO) == 1),
@@ -84,13 +122,17 @@ class HostedRun::ProgramHost final : public runtime::Host {
 
   void BeforeKeyboardRead() override {
     EndIfSwitchedOff();
-    keys_.BeforeKeyboardRead(++keyboardReads_, machine_);
-    if (!pacer_) return;
-    const Clock::time_point slot = pacer_->SlotForNextPass(Clock::now());
-    std::unique_lock lock(mutex_);
-    switchedOffSignal_.wait_until(lock, slot, [this] { return switchedOff_.load(); });
-    lock.unlock();
+    keys_.BeforeKeyboardRead(++keyboardReads_, typed_);
+    if (pacer_) {
+      const Clock::time_point slot = pacer_->SlotForNextPass(Clock::now());
+      std::unique_lock lock(mutex_);
+      switchedOffSignal_.wait_until(lock, slot, [this] { return switchedOff_.load(); });
+    }
     EndIfSwitchedOff();
+    // Taken after the pacer's wait: a key typed during it belongs to this pass.
+    const std::vector<std::uint8_t> bytes = Deliver();
+    completedReads_ = keyboardReads_;
+    for (RunObserver* observer : observers_) observer->PassStarts(keyboardReads_, bytes);
   }
 
   void PassComposed(const runtime::PassReport& report) override {
@@ -103,8 +145,16 @@ class HostedRun::ProgramHost final : public runtime::Host {
     EndIfSwitchedOff();
     const pc::DisplayView display = machine_.Display();
     for (RunObserver* observer : observers_) observer->WaitsForKeystroke(display);
-    keys_.WaitForKeystroke(machine_);
-    EndIfSwitchedOff();
+    // Keys typed since the last pass may answer the wait; otherwise the key source waits.
+    if (Deliver().empty()) {
+      keys_.WaitForKeystroke(typed_);
+      EndIfSwitchedOff();
+      Deliver();
+    }
+  }
+
+  void RunEnded() {
+    for (RunObserver* observer : observers_) observer->RunEnded(completedReads_);
   }
 
   // Any thread.
@@ -114,15 +164,23 @@ class HostedRun::ProgramHost final : public runtime::Host {
       switchedOff_ = true;
     }
     switchedOffSignal_.notify_all();
-    machine_.WakeKeyboardWaiters();
+    typed_.WakeKeyboardWaiters();
   }
 
  private:
+  // Hands what the host typed to the emulated keyboard.
+  std::vector<std::uint8_t> Deliver() {
+    std::vector<std::uint8_t> bytes = typed_.Take();
+    for (const std::uint8_t byte : bytes) machine_.KeyboardSend(byte);
+    return bytes;
+  }
+
   void EndIfSwitchedOff() const {
     if (switchedOff_) throw runtime::ProgramEnded(exit_status::kNormal);
   }
 
   pc::Machine& machine_;
+  TypedKeys& typed_;
   KeySource& keys_;
   const bool echoConsole_;
   const bool inputIsConsole_;
@@ -130,6 +188,7 @@ class HostedRun::ProgramHost final : public runtime::Host {
   std::optional<Pacer> pacer_;
   std::vector<RunObserver*> observers_;
   std::uint64_t keyboardReads_ = 0;
+  std::uint64_t completedReads_ = 0;  // reads that went ahead (a switch-off may stop one)
   std::mutex mutex_;
   std::condition_variable switchedOffSignal_;
   std::atomic<bool> switchedOff_{false};
@@ -137,11 +196,16 @@ class HostedRun::ProgramHost final : public runtime::Host {
 
 HostedRun::HostedRun(KeySource& keys, RunSettings settings)
     : machine_(std::make_unique<pc::Machine>()),
-      programHost_(std::make_unique<ProgramHost>(*machine_, keys, settings)),
+      typedKeys_(std::make_unique<TypedKeys>()),
+      programHost_(std::make_unique<ProgramHost>(*machine_, *typedKeys_, keys, settings)),
       status_(result_.get_future()) {}
 
+// Without RunEnded: the observers may be gone by now.
 HostedRun::~HostedRun() {
-  if (thread_.joinable()) SwitchOffAndJoin();
+  if (!thread_.joinable()) return;
+  programHost_->SwitchOff();
+  while (!Ended(kWakeInterval)) typedKeys_->WakeKeyboardWaiters();
+  thread_.join();
 }
 
 void HostedRun::Observe(RunObserver& observer) {
@@ -149,7 +213,7 @@ void HostedRun::Observe(RunObserver& observer) {
 }
 
 pc::KeyboardSink& HostedRun::Keyboard() {
-  return *machine_;
+  return *typedKeys_;
 }
 
 pc::DisplayView HostedRun::Display() const {
@@ -176,6 +240,7 @@ bool HostedRun::Ended(std::chrono::milliseconds patience) const {
 
 int HostedRun::Join() {
   thread_.join();
+  programHost_->RunEnded();
   return status_.get();
 }
 
@@ -183,7 +248,7 @@ int HostedRun::Join() {
 // the first one comes.
 int HostedRun::SwitchOffAndJoin() {
   programHost_->SwitchOff();
-  while (!Ended(kWakeInterval)) machine_->WakeKeyboardWaiters();
+  while (!Ended(kWakeInterval)) typedKeys_->WakeKeyboardWaiters();
   return Join();
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <future>
 #include <memory>
+#include <span>
 #include <thread>
 
 #include "host/options.h"
@@ -41,6 +42,11 @@ class RunObserver {
   virtual void PassComposed(const runtime::PassReport& pass, const pc::DisplayView& display) = 0;
   // Each time the program waits for a keystroke (the last picture, with the rate, is shown).
   virtual void WaitsForKeystroke(const pc::DisplayView& /*display*/) {}
+  // Just before the program's `read`th read of the keyboard port (1 for the first), the start
+  // of that pass: `bytes` are what the keyboard delivered for it, in order (often none).
+  virtual void PassStarts(std::uint64_t /*read*/, std::span<const std::uint8_t> /*bytes*/) {}
+  // The run is over after `reads` complete reads of the port.
+  virtual void RunEnded(std::uint64_t /*reads*/) {}
 };
 
 // Where the console's text goes. Screen: standard input and output count as the console, so
@@ -63,6 +69,9 @@ class HostedRun {
 
   // Before Start: `observer` sees every pass of the run.
   void Observe(RunObserver& observer);
+  // Where a host types, from any thread. What is typed reaches the emulated keyboard just
+  // before the program's next read of the port (or in its key wait), so that every byte is
+  // known to belong to one pass.
   pc::KeyboardSink& Keyboard();
   pc::DisplayView Display() const;
 
@@ -70,7 +79,7 @@ class HostedRun {
   void Start();
   // Whether the program has ended, waiting at most `patience` for it.
   bool Ended(std::chrono::milliseconds patience = std::chrono::milliseconds(0)) const;
-  // Waits for the program's end and returns its exit status.
+  // Waits for the program's end and returns its exit status; the observers then see RunEnded.
   int Join();
   // Any thread: the program ends at its next hook (the pacer's wait and a key wait are woken);
   // then waits for the end and returns the program's status.
@@ -78,8 +87,10 @@ class HostedRun {
 
  private:
   class ProgramHost;
+  class TypedKeys;
 
   std::unique_ptr<pc::Machine> machine_;
+  std::unique_ptr<TypedKeys> typedKeys_;
   std::unique_ptr<ProgramHost> programHost_;
   std::promise<int> result_;
   std::future<int> status_;

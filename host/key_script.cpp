@@ -85,8 +85,9 @@ class Parser {
     if (!pass) Fail("pass \"" + std::string(field) + "\" is not a decimal number");
     if (*pass == UINT64_MAX) Fail("pass " + std::string(field) + " is too large");
     if (*pass == 0) Fail("pass numbers start at 1");
-    if (!script_.lines.empty() && *pass <= script_.lines.back().pass) {
-      Fail("pass " + std::to_string(*pass) + " does not come after pass " +
+    // Lines of one pass are delivered in their order; a pass cannot go back.
+    if (!script_.lines.empty() && *pass < script_.lines.back().pass) {
+      Fail("pass " + std::to_string(*pass) + " comes before pass " +
            std::to_string(script_.lines.back().pass));
     }
     return *pass;

@@ -3,9 +3,11 @@
 //   # comment
 //   PASS BYTE
 //
-// PASS is a decimal pass number (1 or more, strictly increasing), BYTE is 0x-hexadecimal or
-// decimal (0 ... 255). Before the first line the port holds 0. The last line must be Escape's
-// make code, so that every script ends its run.
+// PASS is a decimal pass number (1 or more, never decreasing), BYTE is 0x-hexadecimal or
+// decimal (0 ... 255). Before the first line the port holds 0. Several lines may share a pass:
+// their bytes reach the keyboard in order before that pass reads the port, which then shows
+// the last of them. The last line must be Escape's make code, so that every script ends its
+// run.
 #pragma once
 
 #include <cstdint>

@@ -1,8 +1,10 @@
 #include "host/options.h"
 
 #include <CLI/CLI.hpp>
+#include <cctype>
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 
 #include "host/exit_status.h"
 
@@ -23,11 +25,21 @@ std::optional<Pace> ParsePace(const std::string& text) {
   return Pace{value};
 }
 
+bool IsGifName(const std::string& path) {
+  std::string extension = std::filesystem::path(path).extension().string();
+  for (char& character : extension) {
+    character = static_cast<char>(std::tolower(static_cast<unsigned char>(character)));
+  }
+  return extension == ".gif";
+}
+
 struct CommandLine {
   CLI::App app{"A first-person walk through a small ray-cast maze.", "mazewalk"};
   Options options;
   std::string paceText;
   CLI::Option* pace = nullptr;
+  std::string statsText;
+  CLI::Option* stats = nullptr;
 
   CommandLine() {
     app.set_version_flag("--version", "mazewalk " MAZEWALK_VERSION);
@@ -39,16 +51,37 @@ struct CommandLine {
     CLI::Option* script =
         app.add_option("--script", options.scriptPath, "key script: lines of \"PASS BYTE\"")
             ->type_name("FILE");
-    CLI::Option* trace =
-        app.add_option("--trace", options.tracePath, "write one line per composed frame to FILE")
-            ->type_name("FILE");
+    app.add_option("--trace", options.tracePath, "write one line per composed frame to FILE")
+        ->type_name("FILE");
     CLI::Option* screenshot = app.add_option("--screenshot", options.screenshotPath,
                                              "write the last picture to FILE as an indexed PNG")
                                   ->type_name("FILE.png");
+    CLI::Option* screenshotAt =
+        app.add_option("--screenshot-at", options.screenshotAt,
+                       "keep the picture after pass PASS (no rate on it) for --screenshot")
+            ->type_name("PASS")
+            ->check(CLI::PositiveNumber);
+    app.add_option("--record", options.recordPath,
+                   "write the walk as a key script to FILE, to replay with --script")
+        ->type_name("FILE");
+    stats = app.add_option("--stats", statsText,
+                           "print the run's figures to standard error, or to FILE")
+                ->type_name("[FILE]")
+                ->expected(0, 1);
+    app.add_option("--stats-json", options.statsJsonPath,
+                   "write the run's figures to FILE as one JSON object")
+        ->type_name("FILE");
+    CLI::Option* capture =
+        app.add_option("--capture", options.capturePath,
+                       "write the composed frames to FILE.gif, an animation at the pace")
+            ->type_name("FILE.gif");
+    app.add_option("--capture-every", options.captureEvery, "keep every Nth frame (default 1)")
+        ->type_name("N")
+        ->check(CLI::PositiveNumber)
+        ->needs(capture);
     headless->needs(script);
     script->needs(headless);
-    trace->needs(headless);
-    screenshot->needs(headless);
+    screenshotAt->needs(screenshot);
     app.failure_message([](const CLI::App*, const CLI::Error& error) {
       return "mazewalk: " + std::string(error.what()) + " (see --help)\n";
     });
@@ -67,6 +100,12 @@ std::variant<Options, int> ParseCommandLine(int argc, const char* const* argv, s
     return status == 0 ? exit_status::kNormal : exit_status::kBadInput;
   }
   Options options = line.options;
+  if (line.stats->count() > 0) options.statsPath = line.statsText;
+  if (!options.capturePath.empty() && !IsGifName(options.capturePath)) {
+    error << "mazewalk: --capture: cannot tell the format of \"" << options.capturePath
+          << "\"; the supported one is .gif (an animated GIF)\n";
+    return exit_status::kBadInput;
+  }
   if (line.pace->count() == 0) {
     options.pace = options.headless ? Pace{} : Pace{kWindowPace};
     return options;

@@ -1,6 +1,7 @@
 // The command line.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -15,8 +16,14 @@ struct Options {
   bool headless = false;
   Pace pace;  // already resolved: the window's default, or what --pace said
   std::string scriptPath;
-  std::string tracePath;       // empty: no trace
-  std::string screenshotPath;  // empty: no screenshot
+  std::string tracePath;                      // empty: no trace
+  std::string screenshotPath;                 // empty: no screenshot
+  std::optional<std::uint64_t> screenshotAt;  // the pass whose picture --screenshot keeps
+  std::string recordPath;                     // empty: no recording
+  std::optional<std::string> statsPath;       // empty text: standard error
+  std::string statsJsonPath;
+  std::string capturePath;
+  std::uint64_t captureEvery = 1;
 };
 
 inline constexpr double kWindowPace = 35.0;

@@ -17,6 +17,7 @@
 #include "host/hosted_run.h"
 #include "host/keyboard_translation.h"
 #include "host/png_file.h"
+#include "host/run_outputs.h"
 #include "host/sdl_display.h"
 #include "host/signal_watch.h"
 
@@ -209,8 +210,16 @@ int RunWindow(const Options& options) {
               << "; use --headless --script FILE to run without a window\n";
     return exit_status::kNoDisplay;
   }
+  std::unique_ptr<RunOutputs> outputs;
+  try {
+    outputs = std::make_unique<RunOutputs>(options);
+  } catch (const OutputError& error) {
+    std::cerr << error.what() << '\n';
+    return exit_status::kOutputFailed;
+  }
   WindowKeys keys;
   HostedRun run(keys, {options.pace, ConsoleAt::Terminal});
+  outputs->AttachTo(run);
   HandleLossOfTheDisplay();
   const SignalWatch signals;
   // The program makes no SDL call: the event loop looks at Ended() at least once a frame.
@@ -219,11 +228,12 @@ int RunWindow(const Options& options) {
   run.Start();
   EventLoop loop(run, *display);
   loop.Run(run, signals);
-  if (run.Ended()) return run.Join();
+  if (run.Ended()) return outputs->Finish(run.Join(), false, run.Display());
+  const bool interrupted = signals.Caught() != 0;
   const int status =
-      signals.Caught() != 0 ? exit_status::kSignalBase + signals.Caught() : exit_status::kNormal;
+      interrupted ? exit_status::kSignalBase + signals.Caught() : exit_status::kNormal;
   run.SwitchOffAndJoin();
-  return status;
+  return outputs->Finish(status, interrupted, run.Display());
 }
 
 }  // namespace host

@@ -72,10 +72,10 @@ glyphs=$(rate_text_glyphs walk.png 1 1 0 0 0)
 ((glyphs == ${#rate_text} - 2)) || fail "walk.png shows $glyphs characters for [$rate_text]"
 
 # Refused before the run: status 2 and one line naming the file and line.
-printf '1 0x48\n1 0x01\n' >twice.keys
+printf '2 0x48\n1 0x01\n' >twice.keys
 status=0
 "$mazewalk" --headless --script twice.keys >/dev/null 2>refusal.txt || status=$?
-((status == 2)) || fail "a script with a repeated pass gave status $status"
+((status == 2)) || fail "a script whose passes go back gave status $status"
 grep -q '^twice.keys:2: ' refusal.txt || fail "refusal message: $(cat refusal.txt)"
 printf '1 0x48\n' >noescape.keys
 status=0
@@ -105,6 +105,31 @@ for signal in TERM INT; do
   [[ $(tail -n 1 "long-$signal.trace" | cut -d' ' -f1) == "$lines" ]] ||
     fail "SIG$signal: the trace does not hold every pass up to its last"
 done
+
+# Outputs that cannot be created are refused before the walk (a walk of 10^8 passes would not
+# end in time): status 4 and one line naming the file; an unknown capture format is status 2.
+for output in --record --capture --stats --stats-json --trace; do
+  name=/nonexistent/folder/out.gif
+  status=0
+  timeout 10 "$mazewalk" --headless --script long.keys "$output" "$name" >/dev/null \
+    2>refused.txt || status=$?
+  ((status == 4)) || fail "an unwritable $output gave status $status"
+  [[ $(wc -l <refused.txt) == 1 ]] && grep -q "$name" refused.txt ||
+    fail "an unwritable $output said: $(cat refused.txt)"
+done
+status=0
+"$mazewalk" --headless --script walk.keys --capture walk.webm >/dev/null 2>refused.txt ||
+  status=$?
+((status == 2)) && grep -q '\.gif' refused.txt || fail "--capture walk.webm: $status $(cat refused.txt)"
+
+# The figures, as text and as JSON, and a capture of the walk: one GIF frame per changed pass.
+"$mazewalk" --headless --script walk.keys --stats figures.txt --stats-json figures.json \
+  --capture walk.gif >/dev/null 2>stats.err || fail "the measured run failed: $(cat stats.err)"
+grep -q "^passes: 120$" figures.txt || fail "figures: $(cat figures.txt)"
+grep -q '"passes":120' figures.json || fail "JSON figures: $(cat figures.json)"
+frames=$(identify walk.gif | wc -l)
+((frames > 30 && frames <= last_composed)) || fail "the capture has $frames frames"
+[[ $(identify -format '%w %h\n' 'walk.gif[0]') == "320 240" ]] || fail "the capture is not 4:3"
 
 # No display: one line that names --headless, status 3, no crash.
 status=0

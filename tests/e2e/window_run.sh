@@ -32,11 +32,13 @@ for _ in $(seq 100); do [[ -s display.txt ]] && break; sleep 0.1; done
 export DISPLAY=":$(head -n1 display.txt)"
 
 # The program sees a terminal on standard input and output, as when started from a shell.
-start_program() {  # log file
-  script -qfec "$mazewalk" /dev/null </dev/null >"$1" 2>&1 &
+start_program() {  # log file, then options for the program
+  local log=$1
+  shift
+  script -qfec "$mazewalk $*" /dev/null </dev/null >"$log" 2>&1 &
   program_pid=$!
   window=$(timeout 20 xdotool search --sync --name '^mazewalk$' | head -n1) ||
-    fail "no window appeared: $(cat "$1")"
+    fail "no window appeared: $(cat "$log")"
   xdotool windowfocus --sync "$window" 2>/dev/null || true
   xdotool mousemove --window "$window" 100 100
   sleep 1
@@ -89,6 +91,27 @@ glyphs=$(rate_text_glyphs window.png "$scale" "$(awk -v s="$scale" 'BEGIN { prin
 xdotool key space
 finish_program
 ((status == 0)) || fail "after the final key the exit status was $status: $(cat walk.log)"
+
+# A walk made in the window, recorded and traced there, replays headless to the same trace,
+# pass for pass, although the window ran at its pace and the replay runs unpaced. Grey and
+# keypad arrows, a quick tap, turns and a walk into a wall.
+start_program recorded.log --record recorded.keys --trace window.trace
+hold Up 1.2
+xdotool key Left
+hold Right 0.7
+hold KP_Up 0.9
+hold Left 0.3
+hold Down 0.4
+hold Escape 0.2
+sleep 0.3
+xdotool key space
+finish_program
+((status == 0)) || fail "the recorded run ended with $status: $(cat recorded.log)"
+"$mazewalk" --headless --script recorded.keys --trace replay.trace >/dev/null 2>replay.err ||
+  fail "the recording did not replay: $(cat replay.err)"
+(($(wc -l <window.trace) > 50)) || fail "the window's trace has only $(wc -l <window.trace) lines"
+cmp -s window.trace replay.trace ||
+  fail "the replay's trace differs from the window's: $(cmp window.trace replay.trace)"
 
 # Ctrl-C while walking: the run ends at once and cleanly.
 start_program interrupted.log

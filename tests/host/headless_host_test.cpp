@@ -50,6 +50,23 @@ TEST_F(ScriptKeysTest, ScriptBytesGoThroughTheKeyboardInterruptOnce) {
   EXPECT_EQ(NextKeystrokeScanCode(), std::nullopt);  // sent once, not per pass
 }
 
+// A grey arrow's prefix and make code, and a tap's make and break, in one pass each: the BIOS
+// sees every byte in order and the port shows the last.
+TEST(ScriptKeysPassTest, SeveralBytesOfOnePassReachTheKeyboardInOrder) {
+  pc::Machine machine;
+  ScriptKeys keys(KeyScript{{{1, 0xE0}, {1, 0x48}, {2, 0x39}, {2, 0xB9}, {3, 0x01}}});
+  keys.BeforeKeyboardRead(1, machine);
+  EXPECT_EQ(machine.In(kKeyboardPort), 0x48);
+  keys.BeforeKeyboardRead(2, machine);
+  EXPECT_EQ(machine.In(kKeyboardPort), 0xB9);
+  const auto greyUp = pc::bios::TakeKeystroke(machine);
+  const auto space = pc::bios::TakeKeystroke(machine);
+  ASSERT_TRUE(greyUp && space);
+  EXPECT_EQ(*greyUp, 0x48E0);  // the grey key's keystroke: its scan code and the prefix
+  EXPECT_EQ(*space, 0x3920);
+  EXPECT_FALSE(pc::bios::TakeKeystroke(machine).has_value());
+}
+
 TEST_F(ScriptKeysTest, KeyWaitIsAnsweredByTheHeldEscapeRepeating) {
   ReadPort(6);
   while (NextKeystrokeScanCode()) {
@@ -87,29 +104,6 @@ TEST(ScriptKeysReleaseTest, KeysLeftHeldAreReleasedBeforeEscapeRepeats) {
     ASSERT_TRUE(keystroke.has_value()) << c.what;
     EXPECT_EQ(*keystroke >> 8, 0x01) << c.what;
   }
-}
-
-TEST(FinalPictureTest, KeepsThePictureOfTheFirstKeyWait) {
-  pc::Machine machine;
-  std::uint8_t* display = machine.SegmentBase(pc::kDisplaySegment);
-  display[0] = 15;
-  display[pc::kDisplayBytes - 1] = 200;
-  machine.Out(static_cast<std::uint16_t>(pc::Port::DacWriteIndex), 15);
-  for (const int intensity : {31, 32, 33}) {
-    machine.Out(static_cast<std::uint16_t>(pc::Port::DacData),
-                static_cast<std::uint8_t>(intensity));
-  }
-  FinalPicture finalPicture;
-  ASSERT_EQ(finalPicture.Picture(), nullptr);
-  finalPicture.WaitsForKeystroke(machine.Display());
-  display[0] = 0;  // what the end of the program does to the screen later is not kept
-  finalPicture.WaitsForKeystroke(machine.Display());
-
-  const DisplaySnapshot* picture = finalPicture.Picture();
-  ASSERT_NE(picture, nullptr);
-  EXPECT_EQ(picture->pixels[0], 15);
-  EXPECT_EQ(picture->pixels[pc::kDisplayBytes - 1], 200);
-  EXPECT_EQ(picture->colours[15], (pc::DacColour{31, 32, 33}));
 }
 
 // Counts the passes it sees, in order.

@@ -33,6 +33,13 @@ TEST(KeyScriptTest, ReadsLinesSkippingCommentsAndBlanks) {
                                         KeyScriptLine{41, 0x4D}, KeyScriptLine{90, 0x01}));
 }
 
+TEST(KeyScriptTest, LinesMayShareAPassAndKeepTheirOrder) {
+  const KeyScript script = Parse("1 0xE0\n1 0x48\n7 0xC8\n7 0x4D\n7 0xCD\n9 0x01\n");
+  EXPECT_THAT(script.lines,
+              ElementsAre(KeyScriptLine{1, 0xE0}, KeyScriptLine{1, 0x48}, KeyScriptLine{7, 0xC8},
+                          KeyScriptLine{7, 0x4D}, KeyScriptLine{7, 0xCD}, KeyScriptLine{9, 0x01}));
+}
+
 TEST(KeyScriptTest, AcceptsTheWholeByteRangeAndLargePasses) {
   const KeyScript script = Parse("1 0\n2 255\n3 0xff\n18446744073709551614 1\n");
   EXPECT_THAT(script.lines,
@@ -61,8 +68,9 @@ TEST_P(KeyScriptErrorTest, NamesFileLineAndFault) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, KeyScriptErrorTest,
-    ::testing::Values(BadScript{"1 0x48\n# c\n1 0x01\n", "walk.keys:3: ", "does not come after"},
-                      BadScript{"5 0x48\n4 0x01\n", "walk.keys:2: ", "does not come after"},
+    ::testing::Values(BadScript{"1 0x48\n# c\n2 0x4D\n1 0x01\n",
+                                "walk.keys:4: ", "comes before pass 2"},
+                      BadScript{"5 0x48\n4 0x01\n", "walk.keys:2: ", "comes before pass 5"},
                       BadScript{"0 0x01\n", "walk.keys:1: ", "start at 1"},
                       BadScript{"1 256\n2 0x01\n", "walk.keys:1: ", "out of range"},
                       BadScript{"1 0x100\n2 0x01\n", "walk.keys:1: ", "out of range"},

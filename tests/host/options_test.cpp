@@ -83,19 +83,19 @@ TEST_P(BadCommandLineTest, EndsWithStatusTwoAndOneLineOnStandardError) {
   EXPECT_EQ(parsed.out, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Refused, BadCommandLineTest,
-                         ::testing::Values(std::vector<const char*>{"--pace", "0"},
-                                           std::vector<const char*>{"--pace", "-3"},
-                                           std::vector<const char*>{"--pace", "fast"},
-                                           std::vector<const char*>{"--pace", "inf"},
-                                           std::vector<const char*>{"--pace"},
-                                           std::vector<const char*>{"--headless"},
-                                           std::vector<const char*>{"--script", "walk.keys"},
-                                           std::vector<const char*>{"--trace", "t.trace"},
-                                           std::vector<const char*>{"--screenshot", "s.png"},
-                                           std::vector<const char*>{"--fullscreen"},
-                                           std::vector<const char*>{"walk.keys"}),
-                         testing_support::NameEachCaseBy(Joined));
+INSTANTIATE_TEST_SUITE_P(
+    Refused, BadCommandLineTest,
+    ::testing::Values(
+        std::vector<const char*>{"--pace", "0"}, std::vector<const char*>{"--pace", "-3"},
+        std::vector<const char*>{"--pace", "fast"}, std::vector<const char*>{"--pace", "inf"},
+        std::vector<const char*>{"--pace"}, std::vector<const char*>{"--headless"},
+        std::vector<const char*>{"--script", "walk.keys"},
+        std::vector<const char*>{"--screenshot-at", "5"},
+        std::vector<const char*>{"--capture-every", "2"},
+        std::vector<const char*>{"--screenshot", "s.png", "--screenshot-at", "0"},
+        std::vector<const char*>{"--capture", "walk.mp4"}, std::vector<const char*>{"--fullscreen"},
+        std::vector<const char*>{"walk.keys"}),
+    testing_support::NameEachCaseBy(Joined));
 
 TEST(OptionsTest, HelpAndVersionEndAtOnceWithStatusZero) {
   const Parsed help = Parse({"--help"});
