@@ -71,13 +71,8 @@ int RunHeadless(const Options& options) {
     std::cerr << error.what() << '\n';
     return exit_status::kBadInput;
   }
-  std::unique_ptr<RunOutputs> outputs;
-  try {
-    outputs = std::make_unique<RunOutputs>(options);
-  } catch (const OutputError& error) {
-    std::cerr << error.what() << '\n';
-    return exit_status::kOutputFailed;
-  }
+  const std::unique_ptr<RunOutputs> outputs = OpenRunOutputs(options);
+  if (!outputs) return exit_status::kOutputFailed;
   ScriptKeys keys(std::move(script));
   HostedRun run(keys, {options.pace, ConsoleAt::Screen});
   outputs->AttachTo(run);

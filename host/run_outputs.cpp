@@ -118,4 +118,13 @@ int RunOutputs::Finish(int status, bool interrupted, const pc::DisplayView& disp
   return failed ? exit_status::kOutputFailed : status;
 }
 
+std::unique_ptr<RunOutputs> OpenRunOutputs(const Options& options) {
+  try {
+    return std::make_unique<RunOutputs>(options);
+  } catch (const OutputError& error) {
+    std::cerr << error.what() << '\n';
+    return nullptr;
+  }
+}
+
 }  // namespace host

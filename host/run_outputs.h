@@ -68,4 +68,8 @@ class RunOutputs {
   std::FILE* statsJsonFile_ = nullptr;
 };
 
+// The outputs the options ask for, or none after one line on standard error saying which one
+// cannot be created.
+std::unique_ptr<RunOutputs> OpenRunOutputs(const Options& options);
+
 }  // namespace host

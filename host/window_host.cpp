@@ -190,6 +190,9 @@ struct SdlVideo {
 }  // namespace
 
 int RunWindow(const Options& options) {
+  // Before any window shows: an output that cannot be created ends the run at once.
+  const std::unique_ptr<RunOutputs> outputs = OpenRunOutputs(options);
+  if (!outputs) return exit_status::kOutputFailed;
   // Ctrl-C is ours to handle, not turned into a window close.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
@@ -209,13 +212,6 @@ int RunWindow(const Options& options) {
     std::cerr << "mazewalk: " << failure
               << "; use --headless --script FILE to run without a window\n";
     return exit_status::kNoDisplay;
-  }
-  std::unique_ptr<RunOutputs> outputs;
-  try {
-    outputs = std::make_unique<RunOutputs>(options);
-  } catch (const OutputError& error) {
-    std::cerr << error.what() << '\n';
-    return exit_status::kOutputFailed;
   }
   WindowKeys keys;
   HostedRun run(keys, {options.pace, ConsoleAt::Terminal});
