@@ -89,9 +89,10 @@ class HostedRun::ProgramHost final : public runtime::Host {
       : machine_(machine),
         typed_(typed),
         keys_(keys),
-        echoConsole_(settings.console == ConsoleAt::Screen),
-        inputIsConsole_(echoConsole_ || isatty(STDIN_FILENO) == 1),
-        outputIsConsole_(echoConsole_ || isatty(STDOUT_FILENO) == 1) {
+        echoConsole_(settings.console == ConsoleAt::Screen ||
+                     (settings.console == ConsoleAt::Window && isatty(STDOUT_FILENO) != 1)),
+        inputIsConsole_(settings.console != ConsoleAt::Terminal || isatty(STDIN_FILENO) == 1),
+        outputIsConsole_(settings.console != ConsoleAt::Terminal || isatty(STDOUT_FILENO) == 1) {
     if (settings.pace) pacer_.emplace(*settings.pace);
   }
 

@@ -51,8 +51,10 @@ class RunObserver {
 
 // Where the console's text goes. Screen: standard input and output count as the console, so
 // the text is drawn on the emulated screen, and it is copied to standard output as well.
+// Window: they count as the console too (keys come from the window), and the text is copied to
+// standard output only where that is not a terminal, for a launcher or a pipe to read.
 // Terminal: they count as the console only where they are a terminal, as the program expects.
-enum class ConsoleAt { Screen, Terminal };
+enum class ConsoleAt { Screen, Window, Terminal };
 
 struct RunSettings {
   Pace pace;

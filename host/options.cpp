@@ -82,6 +82,7 @@ struct CommandLine {
     headless->needs(script);
     script->needs(headless);
     screenshotAt->needs(screenshot);
+    AddWindowOptions(app, options.window, *headless);
     app.failure_message([](const CLI::App*, const CLI::Error& error) {
       return "mazewalk: " + std::string(error.what()) + " (see --help)\n";
     });

@@ -7,6 +7,8 @@
 #include <string>
 #include <variant>
 
+#include "host/window_options.h"
+
 namespace host {
 
 // Passes per second; no value means unpaced.
@@ -24,6 +26,7 @@ struct Options {
   std::string statsJsonPath;
   std::string capturePath;
   std::uint64_t captureEvery = 1;
+  WindowOptions window;
 };
 
 inline constexpr double kWindowPace = 35.0;

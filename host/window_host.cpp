@@ -7,26 +7,26 @@
 #include <bitset>
 #include <chrono>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <iostream>
 #include <string_view>
 #include <thread>
+#include <variant>
 
 #include "host/exit_status.h"
 #include "host/hosted_run.h"
 #include "host/keyboard_translation.h"
-#include "host/png_file.h"
 #include "host/run_outputs.h"
 #include "host/sdl_display.h"
 #include "host/signal_watch.h"
+#include "host/window_screenshot.h"
+#include "host/window_title.h"
 
 namespace host {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr std::chrono::duration<double> kFramePeriod{1.0 / 70.0};
 constexpr std::chrono::milliseconds kEventPollInterval{2};
 
 // The window's keys arrive from its event loop at any time; the final key wait just waits for
@@ -36,33 +36,18 @@ class WindowKeys final : public KeySource {
   void WaitForKeystroke(pc::KeyboardSink& keyboard) override { keyboard.WaitForKeyboardByte(); }
 };
 
-std::filesystem::path ScreenshotName() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "mazewalk-%Y%m%d-%H%M%S", &local);
-  std::filesystem::path name = std::string(stamp) + ".png";
-  for (int again = 2; std::filesystem::exists(name); ++again) {
-    name = std::string(stamp) + "-" + std::to_string(again) + ".png";
-  }
-  return name;
-}
-
-void SaveScreenshot(const pc::DisplayView& display) {
-  const std::filesystem::path name = ScreenshotName();
-  if (const auto failure = WriteIndexedPng(name, TakeDisplaySnapshot(display))) {
-    std::cerr << "mazewalk: " << *failure << '\n';
-  } else {
-    std::cerr << "mazewalk: screenshot saved as " << name.string() << '\n';
-  }
-}
-
-// The window thread's loop: events, typematic repeat and a new picture about 70 times a second.
+// The window thread's loop: events, typematic repeat, the title, and a new picture once a
+// refresh of the display. The program's passes never wait for it: they run on their own thread.
 class EventLoop {
  public:
-  EventLoop(HostedRun& run, SdlDisplay& window)
-      : keyboard_(run.Keyboard()), display_(run.Display()), window_(window) {}
+  EventLoop(HostedRun& run, SdlDisplay& window, const PassWatch& watch,
+            const WindowOptions& options)
+      : keyboard_(run.Keyboard()),
+        display_(run.Display()),
+        window_(window),
+        title_(watch, Clock::now()),
+        screenshotDirectory_(options.screenshotDirectory),
+        framePeriod_(std::chrono::duration_cast<Clock::duration>(window.RefreshPeriod())) {}
 
   // Returns when the window was closed, the program ended or a signal came.
   void Run(const HostedRun& run, const SignalWatch& signals) {
@@ -72,9 +57,9 @@ class EventLoop {
       const Clock::time_point now = Clock::now();
       while (const auto key = typematic_.Due(now)) Send(MakeBytes(*key));
       if (now >= nextFrame) {
+        window_.SetTitle(title_.At(now));
         window_.Present(display_);
-        nextFrame += std::chrono::duration_cast<Clock::duration>(kFramePeriod);
-        if (nextFrame < now) nextFrame = now;
+        nextFrame = NextFrame(nextFrame, now);
       }
     }
   }
@@ -82,6 +67,15 @@ class EventLoop {
   bool Closed() const { return closed_; }
 
  private:
+  // With vertical sync, Present waits for the display and the next picture follows at once;
+  // half a period keeps a driver whose sync does not wait from spinning. Without it, the
+  // loop's own clock keeps the display's period.
+  Clock::time_point NextFrame(Clock::time_point planned, Clock::time_point presented) const {
+    if (window_.SyncsToDisplay()) return presented + framePeriod_ / 2;
+    const Clock::time_point next = planned + framePeriod_;
+    return next < presented ? presented : next;
+  }
+
   // Polls rather than blocking in SDL's event wait: a wait that takes events in sends itself a
   // wake-up on a second X connection, and if the window is destroyed just after, that request
   // can reach the server late and end the process with an X error. A short sleep between polls
@@ -119,7 +113,7 @@ class EventLoop {
     const bool enter = key.scancode == SDL_SCANCODE_RETURN || key.scancode == SDL_SCANCODE_KP_ENTER;
     if (key.scancode == SDL_SCANCODE_F12) {
       windowKeys_.set(key.scancode);
-      SaveScreenshot(display_);
+      Screenshot();
       return;
     }
     if (enter && (key.mod & KMOD_ALT) != 0) {
@@ -144,6 +138,22 @@ class EventLoop {
     Send(BreakBytes(*pcKey));
   }
 
+  // Said on standard error and, for two seconds, in the title.
+  void Screenshot() {
+    const auto saved = SaveScreenshot(screenshotDirectory_, TakeDisplaySnapshot(display_));
+    if (const auto* failure = std::get_if<std::string>(&saved)) {
+      std::cerr << "mazewalk: " << *failure << '\n';
+      title_.Announce("screenshot not saved: " + *failure, Clock::now());
+      return;
+    }
+    const auto& names = std::get<SavedScreenshot>(saved);
+    std::cerr << "mazewalk: screenshot saved as " << names.exact.string() << " and "
+              << names.shared.string() << '\n';
+    title_.Announce(
+        "saved " + names.exact.filename().string() + " and " + names.shared.filename().string(),
+        Clock::now());
+  }
+
   void Send(const std::vector<std::uint8_t>& bytes) {
     for (const std::uint8_t byte : bytes) keyboard_.KeyboardSend(byte);
   }
@@ -151,6 +161,9 @@ class EventLoop {
   pc::KeyboardSink& keyboard_;
   const pc::DisplayView display_;
   SdlDisplay& window_;
+  WindowTitle title_;
+  const std::filesystem::path screenshotDirectory_;
+  const Clock::duration framePeriod_;
   Typematic typematic_;
   std::bitset<SDL_NUM_SCANCODES> windowKeys_;
   bool closed_ = false;
@@ -179,6 +192,22 @@ void HandleLossOfTheDisplay() {
   if (std::string_view(SDL_GetCurrentVideoDriver()) == "x11") XSetIOErrorHandler(DisplayLost);
 }
 
+// libwayland complains on standard error when XDG_RUNTIME_DIR is not an absolute path, before
+// SDL goes on to the next driver, and that line would come before ours. No Wayland connection
+// can be made then (unless WAYLAND_DISPLAY is a path or a socket is inherited), so SDL is not
+// asked to try. Drivers named in SDL_VIDEODRIVER are tried as named.
+void SkipUnreachableWayland() {
+  const auto absolute = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && value[0] == '/';
+  };
+  if (std::getenv("SDL_VIDEODRIVER") != nullptr || absolute("XDG_RUNTIME_DIR") ||
+      absolute("WAYLAND_DISPLAY") || std::getenv("WAYLAND_SOCKET") != nullptr) {
+    return;
+  }
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm");
+}
+
 // SDL_Quit on every way out of RunWindow.
 struct SdlVideo {
   SdlVideo() = default;
@@ -195,6 +224,7 @@ int RunWindow(const Options& options) {
   if (!outputs) return exit_status::kOutputFailed;
   // Ctrl-C is ours to handle, not turned into a window close.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SkipUnreachableWayland();
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     std::cerr << "mazewalk: no display available (" << SDL_GetError()
               << "); use --headless --script FILE to run without a window\n";
@@ -207,22 +237,26 @@ int RunWindow(const Options& options) {
     return exit_status::kNoDisplay;
   }
   std::string failure;
-  const std::unique_ptr<SdlDisplay> display = SdlDisplay::Open(failure);
+  const std::unique_ptr<SdlDisplay> display = SdlDisplay::Open(options.window, failure);
   if (!display) {
     std::cerr << "mazewalk: " << failure
               << "; use --headless --script FILE to run without a window\n";
     return exit_status::kNoDisplay;
   }
   WindowKeys keys;
-  HostedRun run(keys, {options.pace, ConsoleAt::Terminal});
+  // The window is the console: the rate is drawn on the screen and the final key wait is
+  // answered in the window, also when started from a launcher with no terminal.
+  HostedRun run(keys, {options.pace, ConsoleAt::Window});
   outputs->AttachTo(run);
+  PassWatch watch;
+  run.Observe(watch);
   HandleLossOfTheDisplay();
   const SignalWatch signals;
   // The program makes no SDL call: the event loop looks at Ended() at least once a frame.
   // (Waking SDL's event wait from the program's thread would send an X event on a second
   // connection, which can reach the server after the window is gone and end the process.)
   run.Start();
-  EventLoop loop(run, *display);
+  EventLoop loop(run, *display, watch, options.window);
   loop.Run(run, signals);
   if (run.Ended()) return outputs->Finish(run.Join(), false, run.Display());
   const bool interrupted = signals.Caught() != 0;

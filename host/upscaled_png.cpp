@@ -1,0 +1,126 @@
+#include "host/upscaled_png.h"
+
+#include <fcntl.h>
+#include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <system_error>
+
+#include "host/true_colour.h"
+
+namespace host {
+namespace {
+
+constexpr int kChannels = 3;
+constexpr int kBitsPerChannel = 8;
+constexpr mode_t kNewFileMode = 0666;
+
+std::uint8_t Blend(std::uint8_t first, std::uint8_t second, const LinearSample& sample) {
+  const long mixed = first * (sample.denominator - sample.weight) + second * sample.weight;
+  return static_cast<std::uint8_t>((mixed + sample.denominator / 2) / sample.denominator);
+}
+
+TrueColour Blend(const TrueColour& first, const TrueColour& second, const LinearSample& sample) {
+  return {Blend(first.red, second.red, sample), Blend(first.green, second.green, sample),
+          Blend(first.blue, second.blue, sample)};
+}
+
+// libpng reports failures by longjmp to this frame; only trivially destructible objects live
+// between the setjmp and the libpng calls, so the jump skips no destructor.
+bool WriteRgbStream(std::FILE* file, const RgbImage& image, std::vector<png_const_bytep>& rows) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (png == nullptr) return false;
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_init_io(png, file);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(image.size.width),
+               static_cast<png_uint_32>(image.size.height), kBitsPerChannel, PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_rows(png, info, const_cast<png_bytepp>(rows.data()));
+  png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+// Read by setting it and back: only the window's thread creates files meanwhile.
+mode_t CurrentUmask() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return mask;
+}
+
+std::string ErrnoText() {
+  return std::generic_category().message(errno);
+}
+
+}  // namespace
+
+RgbImage UpscaledPicture(const DisplaySnapshot& snapshot, PixelSize size) {
+  std::array<TrueColour, pc::kDacEntries> colours{};
+  for (std::size_t index = 0; index < colours.size(); ++index)
+    colours[index] = ToTrueColour(snapshot.colours[index]);
+  const auto shown = [&](int column, int row) {
+    return colours[snapshot.pixels[static_cast<std::size_t>(row * pc::kScreenWidth + column)]];
+  };
+  RgbImage image{size,
+                 std::vector<std::uint8_t>(static_cast<std::size_t>(size.width) *
+                                           static_cast<std::size_t>(size.height) * kChannels)};
+  std::vector<LinearSample> across(static_cast<std::size_t>(size.width));
+  for (int x = 0; x < size.width; ++x)
+    across[static_cast<std::size_t>(x)] = SharpSample(x, pc::kScreenWidth, size.width);
+  std::uint8_t* out = image.bytes.data();
+  for (int y = 0; y < size.height; ++y) {
+    const LinearSample down = SharpSample(y, pc::kScreenHeight, size.height);
+    for (const LinearSample& column : across) {
+      const TrueColour upper =
+          Blend(shown(column.first, down.first), shown(column.second, down.first), column);
+      const TrueColour lower =
+          Blend(shown(column.first, down.second), shown(column.second, down.second), column);
+      const TrueColour colour = Blend(upper, lower, down);
+      *out++ = colour.red;
+      *out++ = colour.green;
+      *out++ = colour.blue;
+    }
+  }
+  return image;
+}
+
+std::optional<std::string> WriteRgbPng(const std::filesystem::path& path, const RgbImage& image) {
+  // A name of our own beside the target (O_EXCL), so no other file is ever overwritten.
+  std::string partial = path.string() + ".XXXXXX";
+  const int descriptor = mkstemp(partial.data());
+  if (descriptor < 0) return path.string() + ": cannot create: " + ErrnoText();
+  std::FILE* file = fdopen(descriptor, "wb");
+  if (file == nullptr) {
+    close(descriptor);
+    unlink(partial.c_str());
+    return path.string() + ": cannot create: " + ErrnoText();
+  }
+  std::vector<png_const_bytep> rows(static_cast<std::size_t>(image.size.height));
+  const std::size_t rowBytes = static_cast<std::size_t>(image.size.width) * kChannels;
+  for (std::size_t row = 0; row < rows.size(); ++row)
+    rows[row] = image.bytes.data() + row * rowBytes;
+  const bool written = WriteRgbStream(file, image, rows);
+  // mkstemp makes the file its owner's only; a screenshot gets the mode any new file gets.
+  const bool shared = fchmod(fileno(file), kNewFileMode & ~CurrentUmask()) == 0;
+  const bool closed = std::fclose(file) == 0;
+  if (!written || !shared || !closed) {
+    unlink(partial.c_str());
+    return path.string() + ": cannot write the image";
+  }
+  if (std::rename(partial.c_str(), path.c_str()) != 0) {
+    const std::string reason = ErrnoText();
+    unlink(partial.c_str());
+    return path.string() + ": cannot write: " + reason;
+  }
+  return std::nullopt;
+}
+
+}  // namespace host
