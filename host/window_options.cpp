@@ -38,8 +38,7 @@ void AddWindowOptions(CLI::App& app, WindowOptions& options, CLI::Option& headle
       app.add_option_function<std::string>(
              "--scaling",
              [&options](const std::string& name) { options.scaling = *ScalingNamed(name); },
-             "window: sharp (default: even pixels, one blended row at their edges), nearest, or "
-             "integer (whole factors, black border)")
+             "window: sharp (default), nearest or integer")
           ->check(CLI::IsMember({"sharp", "nearest", "integer"}))
           ->type_name("MODE");
   CLI::Option* fullscreen =
@@ -52,8 +51,7 @@ void AddWindowOptions(CLI::App& app, WindowOptions& options, CLI::Option& headle
                if (!options.size)
                  throw CLI::ValidationError("--window", "expected WIDTHxHEIGHT, at least 320x240");
              },
-             "window: its size in pixels (default: the largest of 5, 4, 3 or 2 times 320x240 "
-             "that fits the screen)")
+             "window: its size in pixels (default: 5, 4, 3 or 2 times 320x240, as fits)")
           ->type_name("WxH");
   CLI::Option* scale =
       app.add_option_function<int>(
@@ -63,8 +61,8 @@ void AddWindowOptions(CLI::App& app, WindowOptions& options, CLI::Option& headle
           ->type_name("N");
   CLI::Option* directory =
       app.add_option("--screenshot-dir", options.screenshotDirectory,
-                     "window: where F12 writes its screenshots (default: the current directory)")
-          ->check(CLI::ExistingDirectory)
+                     "window: where F12 saves screenshots (default: the current directory)")
+          ->check(CLI::ExistingDirectory.description(""))
           ->type_name("DIR");
   window->excludes(scale);
   for (CLI::Option* option : {scaling, fullscreen, window, scale, directory})
