@@ -24,12 +24,21 @@ cell_geometry() {  # scale_x scale_y left top inset cell
     printf "%dx%d+%d+%d", 8 * sx - 2 * i, 8 * sy - 2 * i, l + 8 * c * sx + i, t + i }'
 }
 
-rate_text_glyphs() {  # image scale_x scale_y left top inset
-  local cell colours
-  colours=$(region_colours "$1" "$(cell_geometry "$2" "$3" "$4" "$5" "$6" 0)" | tr '\n' ' ')
+# A smoothed picture (sharp scaling) also shows the greys between the two where glyph pixels
+# meet; they are left out.
+without_blends() {
+  awk '{ v = substr($0, 2, 2); if (substr($0, 4, 2) == v && substr($0, 6, 2) == v &&
+         v > "41" && v < "7D") next; print }'
+}
+
+rate_text_glyphs() {  # image scale_x scale_y left top inset [smoothed]
+  local cell colours filter=cat
+  [[ -z ${7:-} ]] || filter=without_blends
+  colours=$(region_colours "$1" "$(cell_geometry "$2" "$3" "$4" "$5" "$6" 0)" | $filter | tr '\n' ' ')
   [[ $colours == "$text_background" ]] || fail "$1: the rate's leading blank holds [$colours]"
   for ((cell = 1; cell < 40; ++cell)); do
-    colours=$(region_colours "$1" "$(cell_geometry "$2" "$3" "$4" "$5" "$6" "$cell")" | tr '\n' ' ')
+    colours=$(region_colours "$1" "$(cell_geometry "$2" "$3" "$4" "$5" "$6" "$cell")" | $filter |
+      tr '\n' ' ')
     if [[ $colours == "$text_background" ]]; then
       ((cell > 1)) || fail "$1: no glyph after the rate's leading blank"
       echo $((cell - 1))

@@ -131,10 +131,17 @@ frames=$(identify walk.gif | wc -l)
 ((frames > 30 && frames <= last_composed)) || fail "the capture has $frames frames"
 [[ $(identify -format '%w %h\n' 'walk.gif[0]') == "320 240" ]] || fail "the capture is not 4:3"
 
-# No display: one line that names --headless, status 3, no crash.
-status=0
-env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$mazewalk" >/dev/null 2>nodisplay.txt ||
-  status=$?
-((status == 3)) || fail "without a display the status was $status"
-grep -q -- '--headless' nodisplay.txt || fail "no-display message: $(cat nodisplay.txt)"
+# No display: our one line that names --headless and nothing before it, status 3, no crash;
+# also with no XDG_RUNTIME_DIR, where the Wayland library has a complaint of its own.
+mkdir -p runtime-dir
+chmod 700 runtime-dir
+for runtime_dir in "" "$PWD/runtime-dir"; do
+  status=0
+  env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u XDG_RUNTIME_DIR \
+    ${runtime_dir:+XDG_RUNTIME_DIR="$runtime_dir"} "$mazewalk" >/dev/null 2>nodisplay.txt ||
+    status=$?
+  ((status == 3)) || fail "without a display the status was $status"
+  [[ $(wc -l <nodisplay.txt) == 1 ]] && grep -q '^mazewalk: .*--headless' nodisplay.txt ||
+    fail "no-display message (XDG_RUNTIME_DIR=$runtime_dir): $(cat nodisplay.txt)"
+done
 echo "headless end-to-end checks passed"

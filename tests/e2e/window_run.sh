@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # End to end, the real window under a virtual X server: walk with the arrow keys, end with
-# Escape, save a screenshot with F12, photograph the window, press a key to leave. Then a
-# second run ended by Ctrl-C. Skips (77) when there is no Xvfb.
+# Escape, save a screenshot with F12, photograph the window, press a key to leave; the title
+# says what to do at each step. Then the launcher case (no terminal at all), the three ways of
+# scaling measured from photographs, a run ended by Ctrl-C, full screen and closing under a
+# window manager, and the loss of the X server. Skips (77) when there is no Xvfb.
 set -euo pipefail
 mazewalk=$1
-out=$2
+pixel_spans=$2
+out=$3
 source "$(dirname "$0")/checks.sh"
 command -v Xvfb >/dev/null || { echo "Xvfb is not installed: skipped"; exit 77; }
 for tool in xdotool import convert script openbox; do
@@ -31,17 +34,32 @@ for _ in $(seq 100); do [[ -s display.txt ]] && break; sleep 0.1; done
 [[ -s display.txt ]] || fail "Xvfb did not start: $(cat xvfb.log)"
 export DISPLAY=":$(head -n1 display.txt)"
 
+# Finds the program's window by its title, which starts with the program's name.
+find_window() {  # log file
+  window=$(timeout 20 xdotool search --sync --name '^mazewalk( |$)' | head -n1) ||
+    fail "no window appeared: $(cat "$1")"
+  xdotool windowfocus --sync "$window" 2>/dev/null || true
+  xdotool mousemove --window "$window" 100 100
+  sleep 1
+}
+
 # The program sees a terminal on standard input and output, as when started from a shell.
-start_program() {  # log file, then options for the program
+start_program() {  # log file, options...
   local log=$1
   shift
   script -qfec "$mazewalk $*" /dev/null </dev/null >"$log" 2>&1 &
   program_pid=$!
-  window=$(timeout 20 xdotool search --sync --name '^mazewalk$' | head -n1) ||
-    fail "no window appeared: $(cat "$log")"
-  xdotool windowfocus --sync "$window" 2>/dev/null || true
-  xdotool mousemove --window "$window" 100 100
-  sleep 1
+  find_window "$log"
+}
+
+# As from a desktop launcher: no terminal; standard input from /dev/null, standard output to a
+# file of its own.
+start_launched() {  # name, options...
+  local name=$1
+  shift
+  "$mazewalk" "$@" </dev/null >"$name.out" 2>"$name.err" &
+  program_pid=$!
+  find_window "$name.err"
 }
 
 # Holds a key for a while; a tap would be over between two passes and go unseen.
@@ -60,39 +78,97 @@ finish_program() {
   program_pid=""
 }
 
+title() { xdotool getwindowname "$window"; }
+expect_title() {  # pattern what
+  [[ $(title) =~ $1 ]] || fail "$2: the title says [$(title)]"
+}
+
+# Walks a little and ends the walk; the last picture with the rate then stays.
+walk_and_end() {
+  # Up held as the first key cancels the first step: the maze appears when Up is let go.
+  hold Up 1.5
+  hold Right 0.6
+  expect_title '^mazewalk - [0-9]+ passes/s$' "while walking"
+  hold Up 0.8
+  # Shorter than the keyboard's repeat delay: a repeated Escape would also end the final wait.
+  hold Escape 0.2
+  sleep 0.5
+  expect_title '^mazewalk - press a key to leave$' "after Escape"
+}
+
+# F12 saves the exact PNG and the 1280 x 960 copy in the folder given (and does not reach the
+# program, which still waits for a key); the title names them. Sets $saved to the exact one.
+screenshot() {  # folder
+  local before
+  before=$(compgen -G "$1/mazewalk-*.png" | wc -l || true)
+  xdotool key F12
+  for _ in $(seq 50); do
+    (($(compgen -G "$1/mazewalk-*.png" | wc -l || true) >= before + 2)) && break
+    sleep 0.1
+  done
+  # shellcheck disable=SC2012 # names of our own making: no blanks
+  saved=$(ls -t "$1"/mazewalk-*.png | grep -v -- '-1280x960\.png$' | head -n1) ||
+    fail "F12 saved no screenshot in $1"
+  local copy=${saved%.png}-1280x960.png
+  [[ -f $copy ]] || fail "F12 saved no 1280x960 copy beside $saved"
+  kill -0 "$program_pid" 2>/dev/null || fail "the program ended before the final key"
+  [[ $(png_header "$saved") == "320 200 8 3" ]] || fail "$saved header: $(png_header "$saved")"
+  [[ $(png_header "$copy") == "1280 960 8 2" ]] || fail "$copy header: $(png_header "$copy")"
+  expect_title "^mazewalk - saved $(basename "$saved") and $(basename "$copy")$" "after F12"
+}
+
+window_size() {
+  xdotool getwindowgeometry "$window" | awk '/Geometry/ { sub("x", " ", $2); print $2 }'
+}
+
+# The 4:3 picture inside the window, as "left top width height" (sharp and nearest).
+four_by_three() {  # width height
+  awk -v w="$1" -v h="$2" 'BEGIN {
+    if (w * 3 > h * 4) { pw = int((h * 8 + 3) / 6); ph = h } else { pw = w; ph = int((w * 6 + 4) / 8) }
+    print int((w - pw) / 2), int((h - ph) / 2), pw, ph }'
+}
+
+# Photographs the window and measures how its picture shows the screen's pixels; the figures
+# go to NAME.spans (and into the test's log).
+measure() {  # name left top width height
+  import -window "$window" "$1.png"
+  convert "$1.png" ppm:"$1.ppm"
+  convert "$saved" ppm:"$1-screen.ppm"
+  "$pixel_spans" "$1.ppm" "$1-screen.ppm" "$2" "$3" "$4" "$5" >"$1.spans" ||
+    fail "$1: pixels that are neither a screen pixel nor a blend: $(cat "$1.spans")"
+  echo "$1 ($4 x $5 at $2,$3): $(tr '\n' ';' <"$1.spans")"
+}
+spans() {  # name rows|columns
+  grep "^$2:" "$1.spans"
+}
+
+# --- A run from a terminal, in the default window: sharp scaling at a whole multiple.
 start_program walk.log
-hold Up 1.5
-hold Right 0.6
-hold Up 0.8
-# Shorter than the keyboard's repeat delay: a repeated Escape would also end the final wait.
-hold Escape 0.2
-sleep 0.5
-
-# F12 saves a screenshot and does not reach the program, which is still waiting for a key.
-xdotool key F12
-for _ in $(seq 50); do compgen -G 'mazewalk-*.png' >/dev/null && break; sleep 0.1; done
-saved=$(compgen -G 'mazewalk-*.png' | head -n1) || fail "F12 saved no screenshot"
-kill -0 "$program_pid" 2>/dev/null || fail "the program ended before the final key"
-[[ $(png_header "$saved") == "320 200 8 3" ]] || fail "$saved header: $(png_header "$saved")"
+expect_title '^mazewalk - press a key to start$' "before the first key"
+walk_and_end
+screenshot .
 saved_glyphs=$(rate_text_glyphs "$saved" 1 1 0 0 0)
-
-# The window shows the last frame, with the rate in the top-left 80 x 8 pixels, scaled to 4:3.
-import -window "$window" window.png
-read -r width height < <(xdotool getwindowgeometry "$window" | awk '/Geometry/ { sub("x", " ", $2); print $2 }')
-scale=$(awk -v w="$width" -v h="$height" 'BEGIN { s = w / 320; if (h / 240 < s) s = h / 240; print s }')
-left=$(awk -v w="$width" -v s="$scale" 'BEGIN { print (w - 320 * s) / 2 }')
-top=$(awk -v h="$height" -v s="$scale" 'BEGIN { print (h - 240 * s) / 2 }')
-check_not_blank window.png
-# Rows are 1.2 times taller on the 4:3 screen than they are wide.
-glyphs=$(rate_text_glyphs window.png "$scale" "$(awk -v s="$scale" 'BEGIN { print 1.2 * s }')" \
-  "$left" "$top" 1)
+read -r width height < <(window_size)
+[[ "$width x $height" =~ ^(640\ x\ 480|960\ x\ 720|1280\ x\ 960|1600\ x\ 1200)$ ]] ||
+  fail "the default window is $width x $height, no whole multiple of 320 x 240"
+read -r left top picture_width picture_height < <(four_by_three "$width" "$height")
+measure default "$left" "$top" "$picture_width" "$picture_height"
+check_not_blank default.png
+# Columns are whole device pixels; rows blend at most the one device row on each edge.
+spans default columns | grep -Eq "^columns: $((width / 320))x320 blended 0 " ||
+  fail "default: uneven columns: $(spans default columns)"
+spans default rows | grep -Eq 'most-blended-per-edge [01]$' ||
+  fail "default: rows blend more than one device row: $(spans default rows)"
+# The window shows the rate as F12 saved it. Rows are 1.2 times taller than columns are wide.
+scale=$((width / 320))
+glyphs=$(rate_text_glyphs default.png "$scale" "$(awk -v s="$scale" 'BEGIN { print 1.2 * s }')" \
+  "$left" "$top" 1 smoothed)
 ((glyphs == saved_glyphs)) || fail "the window shows $glyphs characters, F12 saved $saved_glyphs"
-
 xdotool key space
 finish_program
 ((status == 0)) || fail "after the final key the exit status was $status: $(cat walk.log)"
 
-# A walk made in the window, recorded and traced there, replays headless to the same trace,
+# --- A walk made in the window, recorded and traced there, replays headless to the same trace,
 # pass for pass, although the window ran at its pace and the replay runs unpaced. Grey and
 # keypad arrows, a quick tap, turns and a walk into a wall.
 start_program recorded.log --record recorded.keys --trace window.trace
@@ -113,7 +189,65 @@ finish_program
 cmp -s window.trace replay.trace ||
   fail "the replay's trace differs from the window's: $(cmp window.trace replay.trace)"
 
-# Ctrl-C while walking: the run ends at once and cleanly.
+# --- Started from a launcher: the window is the console. The rate is drawn in the window, a
+# key in the window ends the run with 0, and standard output gets the rate as one line. Nearest
+# scaling at an odd size, screenshots in a folder of their own.
+mkdir -p shots
+start_launched launched --scaling nearest --window 1100x500 --screenshot-dir shots
+expect_title '^mazewalk - press a key to start$' "launched, before the first key"
+walk_and_end
+screenshot shots
+read -r left top picture_width picture_height < <(four_by_three 1100 500)
+measure launched "$left" "$top" "$picture_width" "$picture_height"
+# 500 rows for 200 and 667 columns for 320: two sizes of pixel, and no blends.
+spans launched rows | grep -Eq '^rows: 3x100 2x100 blended 0 ' ||
+  fail "nearest rows: $(spans launched rows)"
+spans launched columns | grep -Eq '^columns: 3x27 2x293 blended 0 ' ||
+  fail "nearest columns: $(spans launched columns)"
+glyphs=$(rate_text_glyphs launched.png 2.084375 2.5 "$left" "$top" 1)
+((glyphs == $(rate_text_glyphs "$saved" 1 1 0 0 0))) ||
+  fail "launched: the window shows $glyphs characters of the rate"
+xdotool key space
+finish_program
+((status == 0)) || fail "launched: after the final key the exit status was $status"
+grep -Eqx ' [0-9]*\.?[0-9]+(E[+-][0-9]+)? ' launched.out && [[ $(wc -l <launched.out) == 1 ]] ||
+  fail "launched: standard output is not the rate as one line: [$(od -c launched.out)]"
+! grep -q $'\r' launched.out || fail "launched: the rate line ends with a carriage return"
+
+# --- Sharp and integer at the same odd size, for comparison with nearest.
+for mode in sharp integer; do
+  start_launched "$mode" --scaling "$mode" --window 1100x500
+  hold Up 0.5
+  hold Escape 0.2
+  sleep 0.5
+  screenshot .
+  if [[ $mode == sharp ]]; then
+    measure sharp "$left" "$top" "$picture_width" "$picture_height"
+    for axis in rows columns; do
+      spans sharp "$axis" | grep -Eq 'most-blended-per-edge [01]$' ||
+        fail "sharp $axis blend more than one device pixel on an edge: $(spans sharp "$axis")"
+    done
+  else
+    # Twice across and twice down, the shape nearest 5:6, with a black border.
+    measure integer 230 50 640 400
+    spans integer rows | grep -Eq '^rows: 2x200 blended 0 ' || fail "integer: $(spans integer rows)"
+    spans integer columns | grep -Eq '^columns: 2x320 blended 0 ' ||
+      fail "integer: $(spans integer columns)"
+    [[ $(region_colours integer.png 230x50+0+0 | tr '\n' ' ') == "#000000 " ]] ||
+      fail "integer: the border is not black"
+  fi
+  xdotool key space
+  finish_program
+  ((status == 0)) || fail "$mode: the exit status was $status: $(cat "$mode.err")"
+done
+# The three side by side, zoomed crops of the same corner of the picture, for a person to look at.
+for mode in launched sharp integer; do
+  case $mode in integer) crop=80x50+230+50 ;; *) crop=80x50+216+0 ;; esac
+  convert "$mode.png" -crop "$crop" +repage -scale 400% "$mode-zoomed.png"
+done
+convert launched-zoomed.png sharp-zoomed.png integer-zoomed.png +append scaling-side-by-side.png
+
+# --- Ctrl-C while walking: the run ends at once and cleanly.
 start_program interrupted.log
 xdotool keydown Up
 sleep 0.5
@@ -144,6 +278,20 @@ press alt Return
 press alt F4
 finish_program
 ((status == 0)) || fail "closing the window gave exit status $status: $(cat managed.log)"
+
+# --fullscreen starts in full screen: the 4:3 picture fills the height, sharp.
+start_launched fullscreen --fullscreen
+[[ $(geometry) == 1280x1024 ]] || fail "--fullscreen opened the window at $(geometry)"
+hold Up 0.5
+hold Escape 0.2
+sleep 0.5
+screenshot .
+measure fullscreen 0 32 1280 960
+spans fullscreen columns | grep -Eq '^columns: 4x320 blended 0 ' ||
+  fail "full screen: $(spans fullscreen columns)"
+press alt F4
+finish_program
+((status == 0)) || fail "closing the full screen gave exit status $status"
 kill "$window_manager_pid"
 wait "$window_manager_pid" 2>/dev/null || true
 window_manager_pid=""
