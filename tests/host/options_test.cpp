@@ -93,8 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
         std::vector<const char*>{"--screenshot-at", "5"},
         std::vector<const char*>{"--capture-every", "2"},
         std::vector<const char*>{"--screenshot", "s.png", "--screenshot-at", "0"},
-        std::vector<const char*>{"--capture", "walk.mp4"}, std::vector<const char*>{"--full-screen"},
-        std::vector<const char*>{"walk.keys"}),
+        std::vector<const char*>{"--capture", "walk.mp4"},
+        std::vector<const char*>{"--full-screen"}, std::vector<const char*>{"walk.keys"}),
     testing_support::NameEachCaseBy(Joined));
 
 TEST(OptionsTest, HelpAndVersionEndAtOnceWithStatusZero) {
