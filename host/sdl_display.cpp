@@ -1,5 +1,6 @@
 #include "host/sdl_display.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
