@@ -1,6 +1,6 @@
 #include "runtime/numeric.h"
 
-#include <array>
+#include "runtime/sine_cosine.h"
 
 namespace runtime {
 
@@ -18,207 +18,23 @@ void RaiseDivisionFault(Real dividend) {
 }  // namespace detail
 
 Real FloorReal(Real value) {
+#if MAZEWALK_SOFTWARE_EXTENDED
+  return value.Floor();
+#else
   return floorl(value);
+#endif
 }
 
 Real SquareRoot(Real value) {
   if (value < 0) ReportRunTimeError(ErrorNumber::IllegalFunctionCall);
-  return sqrtl(value);
+  return detail::ExtendedOperations<Real>::SquareRoot(value);
 }
-
-namespace {
-
-// C = pi/4 rounded to 64 significant bits: kQuarterPiSignificand x 2^-64, 1.254e-20 above pi/4.
-constexpr std::uint64_t kQuarterPiSignificand = 0xC90FDAA22168C235ULL;
-constexpr Real kLargestArgument = 2147483648.0L;       // 2^31
-__extension__ typedef unsigned __int128 WideUnsigned;  // a GNU type, wide enough for a x 2^64
-
-struct ReducedAngle {
-  unsigned octant;  // q mod 8
-  Real theta;       // in [0, C]
-};
-
-// q = floor(a / C), r = a - q C, exactly. Every a >= 1/2 is a multiple of 2^-64 and so is q C,
-// which makes r (< C < 1) a 64-bit multiple of 2^-64: exact in the extended format, as is C - r.
-ReducedAngle Reduce(Real magnitude) {
-  int exponent = 0;
-  const Real fraction = frexpl(magnitude, &exponent);  // magnitude = fraction x 2^exponent
-  if (exponent < 0) return {0, magnitude};             // below 1/2, so below C: q = 0
-  const auto significand = static_cast<std::uint64_t>(ldexpl(fraction, 64));
-  const WideUnsigned scaled = static_cast<WideUnsigned>(significand) << exponent;
-  const auto quotient = static_cast<std::uint64_t>(scaled / kQuarterPiSignificand);
-  auto remainder = static_cast<std::uint64_t>(scaled % kQuarterPiSignificand);
-  const unsigned octant = static_cast<unsigned>(quotient & 7);
-  if (octant & 1) remainder = kQuarterPiSignificand - remainder;
-  return {octant, ldexpl(static_cast<Real>(remainder), -64)};
-}
-
-// --- the tangent of the reduced angle, in 128-bit fixed point --------------------------------
-//
-// tan t = t S(u) / K(u) with u = t^2, S(u) = sin t / t and K(u) = cos t, both summed as Taylor
-// series in unsigned 128-bit fixed point. Every step truncates, so each value is a little low:
-// S and K are within 2^-121 of the truth, their quotient within 2^-119 relative, and the 191-bit
-// product t S / K within 2^-118 relative, 2^-54 units in the last place of the 64-bit result.
-// Rounding that product to nearest gives the correctly rounded tangent unless the tangent lies
-// within 2^-54 units of a midpoint between two extended values; no float32 argument of sine or
-// cosine (every one the program can pass) reduces to such an angle.
-
-using Unsigned128 = WideUnsigned;
-
-// floor(a b / 2^128), exactly.
-Unsigned128 MultiplyHigh(Unsigned128 a, Unsigned128 b) {
-  const auto a1 = static_cast<std::uint64_t>(a >> 64);
-  const auto a0 = static_cast<std::uint64_t>(a);
-  const auto b1 = static_cast<std::uint64_t>(b >> 64);
-  const auto b0 = static_cast<std::uint64_t>(b);
-  const Unsigned128 low = static_cast<Unsigned128>(a0) * b0;
-  const Unsigned128 crossA = static_cast<Unsigned128>(a1) * b0;
-  const Unsigned128 crossB = static_cast<Unsigned128>(a0) * b1;
-  const Unsigned128 middle =
-      (low >> 64) + static_cast<std::uint64_t>(crossA) + static_cast<std::uint64_t>(crossB);
-  return static_cast<Unsigned128>(a1) * b1 + (crossA >> 64) + (crossB >> 64) + (middle >> 64);
-}
-
-// Seventeen terms of each series: the first term left out is below 2^-139 for u < C^2 < 0.62.
-constexpr int kSeriesTerms = 17;
-constexpr Unsigned128 kFixedOne = static_cast<Unsigned128>(1) << 127;  // 1 in units of 2^-127
-
-// 1/(2n+1)! for the sine series (first = 1) or 1/(2n)! for the cosine series (first = 0), in
-// units of 2^-127, each truncated: at most 2 units low.
-constexpr std::array<Unsigned128, kSeriesTerms> FactorialReciprocals(unsigned first) {
-  std::array<Unsigned128, kSeriesTerms> coefficients{};
-  Unsigned128 coefficient = kFixedOne;
-  coefficients[0] = coefficient;
-  for (unsigned n = 1; n < kSeriesTerms; ++n) {
-    const unsigned k = 2 * n + first;
-    coefficient /= static_cast<Unsigned128>(k - 1) * k;
-    coefficients[n] = coefficient;
-  }
-  return coefficients;
-}
-constexpr auto kSineCoefficients = FactorialReciprocals(1);
-constexpr auto kCosineCoefficients = FactorialReciprocals(0);
-
-// sum over n of (-u)^n c_n by Horner's rule, u in units of 2^-128 and the result in units of
-// 2^-127. Every partial sum c_n - u h lies in (0, c_n], so unsigned arithmetic never wraps.
-Unsigned128 AlternatingSeries(Unsigned128 u,
-                              const std::array<Unsigned128, kSeriesTerms>& coefficients) {
-  Unsigned128 sum = coefficients[kSeriesTerms - 1];
-  for (int n = kSeriesTerms - 2; n >= 0; --n) {
-    sum = coefficients[static_cast<std::size_t>(n)] - MultiplyHigh(u, sum);
-  }
-  return sum;
-}
-
-// floor(2^126 dividend / divisor) by restoring division, one quotient bit a step; the
-// quotient is below 2^127 because dividend < 2 divisor.
-Unsigned128 FixedQuotient(Unsigned128 dividend, Unsigned128 divisor) {
-  Unsigned128 quotient = 0;
-  Unsigned128 remainder = dividend;
-  for (int bit = 0; bit < 127; ++bit) {
-    quotient <<= 1;
-    if (remainder >= divisor) {
-      remainder -= divisor;
-      quotient |= 1;
-    }
-    remainder <<= 1;  // below 2 divisor <= 2^128
-  }
-  return quotient;
-}
-
-// A positive value significand x 2^exponent with the significand's top bit set.
-struct ScaledValue {
-  std::uint64_t significand;
-  int exponent;
-};
-
-// Rounds wide x 2^exponent (wide in [2^125, 2^127), sticky nonzero when bits below it were
-// dropped) to a 64-bit significand, to nearest with ties to even.
-ScaledValue RoundWide(Unsigned128 wide, bool sticky, int exponent) {
-  const int dropped = (wide >> 126) != 0 ? 63 : 62;
-  const Unsigned128 half = static_cast<Unsigned128>(1) << (dropped - 1);
-  const Unsigned128 rest = wide & ((half << 1) - 1);
-  std::uint64_t significand = static_cast<std::uint64_t>(wide >> dropped);
-  exponent += dropped;
-  if (rest > half || (rest == half && (sticky || (significand & 1) != 0))) {
-    if (++significand == 0) {  // carried out of the top bit: exactly 2^64
-      significand = std::uint64_t{1} << 63;
-      ++exponent;
-    }
-  }
-  return {significand, exponent};
-}
-
-// tan t rounded to nearest, for 0 < t <= C. Below 2^-33 the tangent t + t^3/3 + ... is within
-// a quarter unit of t, so t itself is the rounded tangent.
-ScaledValue RoundedTangent(ScaledValue angle) {
-  const int binaryExponent = angle.exponent + 63;  // t in [2^binaryExponent, 2^(binaryExponent+1))
-  if (binaryExponent < -33) return angle;
-  // u = t^2 in units of 2^-128: the shift is 0 ... 64 for exponents -96 ... -64.
-  const Unsigned128 square = static_cast<Unsigned128>(angle.significand) * angle.significand;
-  const Unsigned128 u = square >> (-2 * angle.exponent - 128);
-  const Unsigned128 sineOverAngle = AlternatingSeries(u, kSineCoefficients);
-  const Unsigned128 cosine = AlternatingSeries(u, kCosineCoefficients);
-  const Unsigned128 ratio = FixedQuotient(sineOverAngle, cosine);  // tan t / t, units 2^-126
-  // The 191-bit product significand x ratio, as its top 127 bits and a sticky low word.
-  const Unsigned128 lowProduct =
-      static_cast<Unsigned128>(angle.significand) * static_cast<std::uint64_t>(ratio);
-  const Unsigned128 highProduct =
-      static_cast<Unsigned128>(angle.significand) * static_cast<std::uint64_t>(ratio >> 64) +
-      (lowProduct >> 64);
-  const bool sticky = static_cast<std::uint64_t>(lowProduct) != 0;
-  return RoundWide(highProduct, sticky, angle.exponent + 64 - 126);
-}
-
-// The tangent pair (Y, X) of the reduced angle: X = 1 and Y the tangent rounded once to
-// extended, well inside the 1.5 units in the last place allowed.
-struct TangentPair {
-  Real y;
-  Real x;
-};
-
-TangentPair TangentOf(Real theta) {
-  if (theta == 0) return {theta, Real{1}};
-  int exponent = 0;
-  const Real fraction = frexpl(theta, &exponent);  // theta = fraction x 2^exponent
-  const ScaledValue angle{static_cast<std::uint64_t>(ldexpl(fraction, 64)), exponent - 64};
-  const ScaledValue tangent = RoundedTangent(angle);
-  return {ldexpl(static_cast<Real>(tangent.significand), tangent.exponent), Real{1}};
-}
-
-Real PairMagnitude(Real numerator, const TangentPair& pair) {
-  const Real sum = pair.x * pair.x + pair.y * pair.y;
-  return numerator / sqrtl(sum);
-}
-
-enum class Function { Sine, Cosine };
-
-Real Evaluate(Real x, Function function) {
-  const Real magnitude = fabsl(x);
-  if (magnitude > kLargestArgument) ReportRunTimeError(ErrorNumber::IllegalFunctionCall);
-  if (magnitude < std::numeric_limits<Real>::min()) {  // zero or subnormal
-    return function == Function::Sine ? x : Real{1};
-  }
-  const ReducedAngle reduced = Reduce(magnitude);
-  const TangentPair pair = TangentOf(reduced.theta);
-  const unsigned o = reduced.octant;
-  // Octants 0, 3, 4, 7 take the sine from Y and the cosine from X; the others the other way.
-  const bool sineFromY = o == 0 || o == 3 || o == 4 || o == 7;
-  const bool numeratorIsY = (function == Function::Sine) == sineFromY;
-  Real result = PairMagnitude(numeratorIsY ? pair.y : pair.x, pair);
-  const bool negative = function == Function::Sine ? o >= 4 : (o >= 2 && o <= 5);
-  if (negative) result = -result;
-  if (function == Function::Sine && x < 0) result = -result;
-  return result;
-}
-
-}  // namespace
 
 Real Sine(Real x) {
-  return Evaluate(x, Function::Sine);
+  return detail::SineOrCosine(x, detail::Trigonometric::Sine);
 }
 Real Cosine(Real x) {
-  return Evaluate(x, Function::Cosine);
+  return detail::SineOrCosine(x, detail::Trigonometric::Cosine);
 }
 
 std::int16_t DivideInt16(std::int16_t dividend, std::int16_t divisor) {

@@ -10,15 +10,30 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 
+#include "runtime/extended_bits.h"
 #include "runtime/run_time_error.h"
+
+// The x87's long double is Real where the host has it; MAZEWALK_SOFTWARE_EXTENDED=1 (the
+// build option of that name) forces the software format, which is the only one elsewhere.
+#ifndef MAZEWALK_SOFTWARE_EXTENDED
+#define MAZEWALK_SOFTWARE_EXTENDED (!MAZEWALK_HAS_X87_EXTENDED)
+#endif
+#if MAZEWALK_SOFTWARE_EXTENDED
+#include "runtime/soft_extended.h"
+#elif !MAZEWALK_HAS_X87_EXTENDED
+#error "long double is not the x87 extended format here: build with MAZEWALK_SOFTWARE_EXTENDED"
+#endif
 
 namespace runtime {
 
+#if MAZEWALK_SOFTWARE_EXTENDED
+using Real = SoftExtended;
+#else
 using Real = long double;
 static_assert(std::numeric_limits<Real>::digits == 64, "Real must be the 80-bit extended format");
+#endif
 static_assert(std::numeric_limits<float>::digits == 24, "float must be IEEE single precision");
 
 // A float32 constant given by its bit pattern, so the exact value stays readable next to it.
@@ -29,50 +44,68 @@ constexpr std::uint32_t BitsOfFloat32(float value) {
   return std::bit_cast<std::uint32_t>(value);
 }
 
-// The extended format's fields: the sign with the 15-bit biased exponent, and the 64-bit
-// significand with its explicit leading bit. A normal value is
-// significand x 2^(exponent - kExponentBias - 63).
-struct ExtendedBits {
-  std::uint16_t signAndExponent;
-  std::uint64_t significand;
-};
-inline constexpr int kExponentBias = 16383;
-
-inline ExtendedBits BitsOfReal(Real value) {
-  ExtendedBits bits{};
-  std::memcpy(&bits.significand, &value, sizeof bits.significand);
-  std::memcpy(&bits.signAndExponent, reinterpret_cast<const unsigned char*>(&value) + 8,
-              sizeof bits.signAndExponent);
-  return bits;
-}
-
-inline Real RealFromBits(ExtendedBits bits) {
-  Real value = 0;
-  std::memcpy(&value, &bits.significand, sizeof bits.significand);
-  std::memcpy(reinterpret_cast<unsigned char*>(&value) + 8, &bits.signAndExponent,
-              sizeof bits.signAndExponent);
-  return value;
-}
-
 namespace detail {
 [[noreturn]] void RaiseOverflow();
 [[noreturn]] void RaiseDivisionFault(Real dividend);
+
+// The few operations that differ between the two formats; everything else is written once.
+#if MAZEWALK_SOFTWARE_EXTENDED
+inline float RoundToFloat32(Real value) {
+  return value.ToFloat32();
+}
+inline std::int64_t NearestInt64(Real value) {
+  return value.NearestInteger();
+}
+inline Real Absolute(Real value) {
+  return value.Absolute();
+}
+inline ExtendedBits Bits(Real value) {
+  return value.Bits();
+}
+inline Real FromBits(ExtendedBits bits) {
+  return Real::FromBits(bits);
+}
+#else
+inline float RoundToFloat32(Real value) {
+  return static_cast<float>(value);
+}
+// A single fistp in the default x87 rounding mode; out-of-range values give INT64_MIN.
+inline std::int64_t NearestInt64(Real value) {
+  return __builtin_llrintl(value);
+}
+inline Real Absolute(Real value) {
+  return __builtin_fabsl(value);
+}
+inline ExtendedBits Bits(Real value) {
+  return BitsOf(value);
+}
+inline Real FromBits(ExtendedBits bits) {
+  return X87FromBits(bits);
+}
+#endif
 }  // namespace detail
+
+// The bit pattern of an extended value, and the value of one: the same in both formats.
+inline ExtendedBits BitsOfReal(Real value) {
+  return detail::Bits(value);
+}
+inline Real RealFromBits(ExtendedBits bits) {
+  return detail::FromBits(bits);
+}
 
 // Rounds an extended intermediate once, to nearest even, where it is stored into a float32.
 // A value beyond the largest finite float32 is the fault "Overflow"; underflow passes silently.
 inline float StoreFloat32(Real value) {
-  const float stored = static_cast<float>(value);
+  const float stored = detail::RoundToFloat32(value);
   if (std::isinf(stored)) detail::RaiseOverflow();
   return stored;
 }
 
 // Nearest integer, ties to even; the range is checked after rounding ("Overflow" outside it).
-// llrintl is a single fistp in the default x87 rounding mode; out-of-range or huge values give
-// INT64_MIN, which the range test also rejects.
+// Out-of-range or huge values round to INT64_MIN, which the range test also rejects.
 template <typename Integer>
 inline Integer RoundToInteger(Real value) {
-  const long long rounded = __builtin_llrintl(value);
+  const std::int64_t rounded = detail::NearestInt64(value);
   if (rounded < std::numeric_limits<Integer>::min() ||
       rounded > std::numeric_limits<Integer>::max()) {
     detail::RaiseOverflow();
@@ -98,7 +131,7 @@ inline Real SignOf(Real value) {
 
 // Exact absolute value (a sign-bit clear; -0 becomes +0).
 inline Real AbsoluteValue(Real value) {
-  return std::fabs(value);
+  return detail::Absolute(value);
 }
 
 // Real division: a nonzero value over zero is "Division by zero", zero over zero is "Overflow".

@@ -179,9 +179,8 @@ struct ProbeCase {
 TEST(CellOpenAtTest, TakesTheCellBelowAndLeftOfThePoint) {
   const world::WorldMap maze = maze_fixture::BuiltInMaze();
   const ProbeCase cases[] = {
-      {1.0L, 1.0L, true},  {0.9999999L, 1.5L, false}, {8.9999999L, 1.5L, true},
-      {9.0L, 1.5L, false}, {1.5L, 0.9999999L, false}, {4.5L, 6.0L, true},
-      {5.0L, 6.0L, false}, {2.5L, 2.5L, false},
+      {1.0, 1.0, true},        {0.9999999, 1.5, false}, {8.9999999, 1.5, true}, {9.0, 1.5, false},
+      {1.5, 0.9999999, false}, {4.5, 6.0, true},        {5.0, 6.0, false},      {2.5, 2.5, false},
   };
   for (const ProbeCase& probe : cases) {
     EXPECT_EQ(input::CellOpenAt(maze, probe.px, probe.py), probe.open)

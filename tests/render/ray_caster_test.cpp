@@ -119,10 +119,10 @@ std::vector<Viewer> SweepPoses() {
         for (const float dy : offsets) {
           const float x = static_cast<float>(cellX) + dx;
           const float y = static_cast<float>(cellY) + dy;
-          if (!input::CellOpenAt(maze, x - 0.0625L, y - 0.0625L) ||
-              !input::CellOpenAt(maze, x + 0.0625L, y - 0.0625L) ||
-              !input::CellOpenAt(maze, x - 0.0625L, y + 0.0625L) ||
-              !input::CellOpenAt(maze, x + 0.0625L, y + 0.0625L)) {
+          if (!input::CellOpenAt(maze, runtime::Real{x} - 0.0625, runtime::Real{y} - 0.0625) ||
+              !input::CellOpenAt(maze, runtime::Real{x} + 0.0625, runtime::Real{y} - 0.0625) ||
+              !input::CellOpenAt(maze, runtime::Real{x} - 0.0625, runtime::Real{y} + 0.0625) ||
+              !input::CellOpenAt(maze, runtime::Real{x} + 0.0625, runtime::Real{y} + 0.0625)) {
             continue;  // closer to a wall than a viewer can come
           }
           for (int step = 0; step < 24; ++step) {

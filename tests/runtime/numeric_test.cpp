@@ -28,6 +28,41 @@ constexpr int kIllegalFunctionCall = 5;
 constexpr int kOverflow = 6;
 constexpr int kDivisionByZero = 11;
 
+// Values and neighbours built from their bit patterns, the same way in either format.
+Real PowerOfTwo(int exponent) {
+  constexpr int kSmallestNormal = 1 - runtime::kExponentBias;
+  if (exponent >= kSmallestNormal) {
+    return runtime::RealFromBits(
+        {static_cast<std::uint16_t>(exponent + runtime::kExponentBias), runtime::kLeadingBit});
+  }
+  return runtime::RealFromBits({0, std::uint64_t{1} << (exponent - kSmallestNormal + 63)});
+}
+
+bool IsNegative(Real value) {
+  return (runtime::BitsOfReal(value).signAndExponent & runtime::kSignBit) != 0;
+}
+
+// The next extended value toward zero or away from it, for normal values.
+Real NextTowardZero(Real value) {
+  runtime::ExtendedBits bits = runtime::BitsOfReal(value);
+  if (bits.significand == runtime::kLeadingBit) {
+    bits.significand = ~std::uint64_t{0};
+    --bits.signAndExponent;
+  } else {
+    --bits.significand;
+  }
+  return runtime::RealFromBits(bits);
+}
+
+Real NextAwayFromZero(Real value) {
+  runtime::ExtendedBits bits = runtime::BitsOfReal(value);
+  if (++bits.significand == 0) {
+    bits.significand = runtime::kLeadingBit;
+    ++bits.signAndExponent;
+  }
+  return runtime::RealFromBits(bits);
+}
+
 TEST(RandomSequenceTest, YieldsTheFixedSequenceFromItsStartState) {
   struct Draw {
     int number;
@@ -66,13 +101,13 @@ struct RoundCase {
 
 TEST(RoundingTest, RoundToInt16TiesToEvenAndChecksTheRangeAfterRounding) {
   const RoundCase cases[] = {
-      {2.5L, 2, kNoFault},           {3.5L, 4, kNoFault},
-      {-2.5L, -2, kNoFault},         {0.5L, 0, kNoFault},
-      {-0.5L, 0, kNoFault},          {1.5L, 2, kNoFault},
-      {-0.0L, 0, kNoFault},          {32767.49L, 32767, kNoFault},
-      {-32768.5L, -32768, kNoFault}, {32767.5L, 0, kOverflow},
-      {-32769.0L, 0, kOverflow},     {-32768.500001L, 0, kOverflow},
-      {1e30L, 0, kOverflow},         {-9223372036854775808.0L, 0, kOverflow},
+      {2.5, 2, kNoFault},           {3.5, 4, kNoFault},
+      {-2.5, -2, kNoFault},         {0.5, 0, kNoFault},
+      {-0.5, 0, kNoFault},          {1.5, 2, kNoFault},
+      {-0.0, 0, kNoFault},          {32767.49, 32767, kNoFault},
+      {-32768.5, -32768, kNoFault}, {32767.5, 0, kOverflow},
+      {-32769.0, 0, kOverflow},     {-32768.500001, 0, kOverflow},
+      {1e30, 0, kOverflow},         {-9223372036854775808.0, 0, kOverflow},
   };
   for (const RoundCase& c : cases) {
     std::int16_t result = 0;
@@ -85,12 +120,12 @@ TEST(RoundingTest, RoundToInt16TiesToEvenAndChecksTheRangeAfterRounding) {
 
 TEST(RoundingTest, RoundToInt32TiesToEvenAndChecksTheRangeAfterRounding) {
   const RoundCase cases[] = {
-      {-2147483648.5L, INT32_MIN, kNoFault},
-      {2147483647.49L, INT32_MAX, kNoFault},
-      {-2.5L, -2, kNoFault},
-      {2147483647.5L, 0, kOverflow},
-      {-2147483649.0L, 0, kOverflow},
-      {9223372036854775808.0L, 0, kOverflow},
+      {-2147483648.5, INT32_MIN, kNoFault},
+      {2147483647.49, INT32_MAX, kNoFault},
+      {-2.5, -2, kNoFault},
+      {2147483647.5, 0, kOverflow},
+      {-2147483649.0, 0, kOverflow},
+      {9223372036854775808.0, 0, kOverflow},
   };
   for (const RoundCase& c : cases) {
     std::int32_t result = 0;
@@ -102,31 +137,31 @@ TEST(RoundingTest, RoundToInt32TiesToEvenAndChecksTheRangeAfterRounding) {
 }
 
 TEST(RoundingTest, FloorRealIsTheLargestIntegerNotAbove) {
-  const Real twoToThe62 = std::ldexp(Real{1}, 62);
+  const Real twoToThe62 = PowerOfTwo(62);
   const struct {
     Real value;
     Real expected;
   } cases[] = {
-      {-0.5L, -1},
+      {-0.5, -1},
       {-1, -1},
-      {0.999999L, 0},
+      {0.999999, 0},
       {7, 7},
-      {twoToThe62 + 0.5L, twoToThe62},
-      {-(twoToThe62 + 0.5L), -(twoToThe62 + 1)},
+      {twoToThe62 + 0.5, twoToThe62},
+      {-(twoToThe62 + 0.5), -(twoToThe62 + 1)},
   };
   for (const auto& c : cases) EXPECT_EQ(runtime::FloorReal(c.value), c.expected) << c.value;
-  EXPECT_EQ(2.75L - runtime::FloorReal(2.75L), 0.75L);
+  EXPECT_EQ(2.75 - runtime::FloorReal(2.75), 0.75);
 }
 
 TEST(RoundingTest, SignOfKeepsZerosAndTheirSign) {
-  EXPECT_EQ(runtime::SignOf(1e-30L), 1);
+  EXPECT_EQ(runtime::SignOf(1e-30), 1);
   EXPECT_EQ(runtime::SignOf(-3), -1);
-  const Real positiveZero = runtime::SignOf(0.0L);
+  const Real positiveZero = runtime::SignOf(0.0);
   EXPECT_EQ(positiveZero, 0);
-  EXPECT_FALSE(std::signbit(positiveZero));
-  const Real negativeZero = runtime::SignOf(-0.0L);
+  EXPECT_FALSE(IsNegative(positiveZero));
+  const Real negativeZero = runtime::SignOf(-0.0);
   EXPECT_EQ(negativeZero, 0);
-  EXPECT_TRUE(std::signbit(negativeZero));
+  EXPECT_TRUE(IsNegative(negativeZero));
   EXPECT_EQ(runtime::RoundToInt16(negativeZero), 0);
 }
 
@@ -227,27 +262,27 @@ double UlpsFrom(Real value, const WideValue& reference) {
 // 2^31, and both sides of the octant edges q C.
 std::vector<Real> SweepArguments() {
   std::vector<Real> arguments;
-  for (int k = 1; k <= 4000; ++k) arguments.push_back(Real(k) * 0.0031415926L);
-  for (Real x = 1e-12L; x < 2147483648.0L; x *= 1.37L) arguments.push_back(x);
-  arguments.push_back(2147483648.0L);
-  const Real c = std::ldexp(static_cast<Real>(kQuarterPiSignificand), -64);
+  for (int k = 1; k <= 4000; ++k) arguments.push_back(Real(k) * 0.0031415926);
+  for (Real x = 1e-12; x < 2147483648.0; x *= 1.37) arguments.push_back(x);
+  arguments.push_back(2147483648.0);
+  const Real c = runtime::RealFromBits({0x3FFE, kQuarterPiSignificand});
   for (int q = 1; q <= 40; ++q) {
     const Real edge = Real(q) * c;
     arguments.push_back(edge);
-    arguments.push_back(std::nextafter(edge, Real{0}));
-    arguments.push_back(std::nextafter(edge, Real{10}));
+    arguments.push_back(NextTowardZero(edge));
+    arguments.push_back(NextAwayFromZero(edge));
   }
   const Real farEdge = Real(2734261102) * c;  // the last octant edge below 2^31
   arguments.push_back(farEdge);
-  arguments.push_back(std::nextafter(farEdge, Real{0}));
+  arguments.push_back(NextTowardZero(farEdge));
   return arguments;
 }
 
 TEST(SineCosineTest, ZeroAndTheQuarterTurnOfTheBobStep) {
   EXPECT_EQ(runtime::Sine(0), 0);
-  EXPECT_TRUE(std::signbit(runtime::Sine(-0.0L)));
+  EXPECT_TRUE(IsNegative(runtime::Sine(-0.0)));
   EXPECT_EQ(runtime::Cosine(0), 1);
-  EXPECT_EQ(runtime::Cosine(std::ldexp(Real{1}, -16400)), 1);  // subnormal
+  EXPECT_EQ(runtime::Cosine(PowerOfTwo(-16400)), 1);  // subnormal
   const Real quarterTurn = Real(1.57079601287841796875f);
   const Real cosine = runtime::Cosine(quarterTurn);
   EXPECT_NEAR(static_cast<double>(cosine), 3.1391647865e-7, 1e-16);
@@ -255,8 +290,8 @@ TEST(SineCosineTest, ZeroAndTheQuarterTurnOfTheBobStep) {
 }
 
 TEST(SineCosineTest, TwoToThe31IsTheLargestArgument) {
-  const Real largest = 2147483648.0L;
-  const Real beyond = std::nextafter(largest, Real{INFINITY});
+  const Real largest = 2147483648.0;
+  const Real beyond = NextAwayFromZero(largest);
   for (const Real x : {largest, -largest}) {
     EXPECT_EQ(FaultOf([&] { runtime::Sine(x); }), kNoFault);
     EXPECT_EQ(FaultOf([&] { runtime::Cosine(x); }), kNoFault);
@@ -271,11 +306,10 @@ TEST(SineCosineTest, SineIsOddAndCosineEvenBitForBit) {
   for (const Real x : SweepArguments()) {
     const Real sine = runtime::Sine(x);
     const Real negatedSine = runtime::Sine(-x);
-    EXPECT_TRUE(negatedSine == -sine && std::signbit(negatedSine) != std::signbit(sine)) << x;
+    EXPECT_TRUE(negatedSine == -sine && IsNegative(negatedSine) != IsNegative(sine)) << x;
     const Real cosine = runtime::Cosine(x);
     const Real mirroredCosine = runtime::Cosine(-x);
-    EXPECT_TRUE(mirroredCosine == cosine && std::signbit(mirroredCosine) == std::signbit(cosine))
-        << x;
+    EXPECT_TRUE(mirroredCosine == cosine && IsNegative(mirroredCosine) == IsNegative(cosine)) << x;
   }
 }
 
@@ -334,14 +368,13 @@ TEST(SineCosineTest, AgreesWithAHighPrecisionReferenceWithinThreeUlps) {
 
 TEST(SquareRootTest, IsCorrectlyRoundedAndRejectsNegatives) {
   EXPECT_EQ(runtime::SquareRoot(0), 0);
-  EXPECT_TRUE(std::signbit(runtime::SquareRoot(-0.0L)));
+  EXPECT_TRUE(IsNegative(runtime::SquareRoot(-0.0)));
   // sqrt 2 = 1.6A09E667F3BCC908B2F... (hexadecimal): rounded down at 64 bits.
   const Real rootTwo = runtime::RealFromBits({0x3FFF, 0xB504F333F9DE6484ULL});
   EXPECT_EQ(runtime::SquareRoot(2), rootTwo);
   EXPECT_EQ(runtime::SquareRoot(512), rootTwo * 16);
   EXPECT_EQ(FaultOf([] { runtime::SquareRoot(-1); }), kIllegalFunctionCall);
-  EXPECT_EQ(FaultOf([] { runtime::SquareRoot(-std::ldexp(Real{1}, -16440)); }),
-            kIllegalFunctionCall);
+  EXPECT_EQ(FaultOf([] { runtime::SquareRoot(-PowerOfTwo(-16440)); }), kIllegalFunctionCall);
 }
 
 TEST(Int16Test, WrapsAndDividesTowardZero) {
@@ -363,24 +396,24 @@ TEST(Int16Test, ZeroDivisorAndTheOneOverflowingQuotientFault) {
 
 TEST(RealFaultTest, DivisionByZeroAndInvalidDivision) {
   EXPECT_EQ(FaultOf([] { runtime::Divide(1, 0); }), kDivisionByZero);
-  EXPECT_EQ(FaultOf([] { runtime::Divide(-1, -0.0L); }), kDivisionByZero);
+  EXPECT_EQ(FaultOf([] { runtime::Divide(-1, -0.0); }), kDivisionByZero);
   EXPECT_EQ(FaultOf([] { runtime::Divide(0, 0); }), kOverflow);
-  EXPECT_EQ(runtime::Divide(1, 4), 0.25L);
+  EXPECT_EQ(runtime::Divide(1, 4), 0.25);
 }
 
 TEST(RealFaultTest, StoringToFloat32RoundsOnceAndFaultsOnlyBeyondTheLargestFinite) {
-  EXPECT_EQ(FaultOf([] { runtime::StoreFloat32(1e39L); }), kOverflow);
-  EXPECT_EQ(FaultOf([] { runtime::StoreFloat32(-1e39L); }), kOverflow);
+  EXPECT_EQ(FaultOf([] { runtime::StoreFloat32(1e39); }), kOverflow);
+  EXPECT_EQ(FaultOf([] { runtime::StoreFloat32(-1e39); }), kOverflow);
   float tiny = 1;
-  EXPECT_EQ(FaultOf([&] { tiny = runtime::StoreFloat32(1e-46L); }), kNoFault);
+  EXPECT_EQ(FaultOf([&] { tiny = runtime::StoreFloat32(1e-46); }), kNoFault);
   EXPECT_EQ(tiny, 0.0f);
   // Half a float32 unit above the largest finite value is a tie that rounds to the even
   // neighbour, 2^128; anything below the tie rounds back to the largest finite value.
   const Real largest = FLT_MAX;
-  const Real halfUnit = std::ldexp(Real{1}, 103);
+  const Real halfUnit = PowerOfTwo(103);
   EXPECT_EQ(FaultOf([&] { runtime::StoreFloat32(largest + halfUnit); }), kOverflow);
-  EXPECT_EQ(runtime::StoreFloat32(largest + halfUnit - std::ldexp(Real{1}, 80)), FLT_MAX);
-  EXPECT_EQ(runtime::StoreFloat32(0.1L), 0.100000001490116119384765625f);
+  EXPECT_EQ(runtime::StoreFloat32(largest + halfUnit - PowerOfTwo(80)), FLT_MAX);
+  EXPECT_EQ(runtime::StoreFloat32(0.1), 0.100000001490116119384765625f);
 }
 
 }  // namespace
