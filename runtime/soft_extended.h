@@ -17,6 +17,9 @@
 
 #include "runtime/extended_bits.h"
 
+// The hot paths are forced inline: in a pixel loop a call costs more than the arithmetic.
+#define MAZEWALK_FAST_PATH [[gnu::always_inline]] inline
+
 namespace runtime {
 
 __extension__ typedef unsigned __int128 Unsigned128;  // a GNU type, in GCC and Clang alike
@@ -26,7 +29,7 @@ class SoftExtended {
  public:
   constexpr SoftExtended() = default;  // +0
   // Exact, as on the x87: every float, double and integer of up to 64 bits is an extended value.
-  constexpr SoftExtended(float value) : SoftExtended(FromFloat(value)) {}
+  [[gnu::always_inline]] constexpr SoftExtended(float value) : SoftExtended(FromFloat(value)) {}
   constexpr SoftExtended(double value) : SoftExtended(FromDouble(value)) {}
   template <std::integral Integer>
   constexpr SoftExtended(Integer value) : SoftExtended(FromInteger(value)) {}
@@ -44,11 +47,15 @@ class SoftExtended {
     value.signAndExponent_ ^= kSignBit;
     return value;
   }
-  friend constexpr SoftExtended operator+(SoftExtended a, SoftExtended b) { return Add(a, b, 0); }
-  friend constexpr SoftExtended operator-(SoftExtended a, SoftExtended b) {
+  [[gnu::always_inline]] friend constexpr SoftExtended operator+(SoftExtended a, SoftExtended b) {
+    return Add(a, b, 0);
+  }
+  [[gnu::always_inline]] friend constexpr SoftExtended operator-(SoftExtended a, SoftExtended b) {
     return Add(a, b, kSignBit);
   }
-  friend constexpr SoftExtended operator*(SoftExtended a, SoftExtended b) { return Multiply(a, b); }
+  [[gnu::always_inline]] friend constexpr SoftExtended operator*(SoftExtended a, SoftExtended b) {
+    return Multiply(a, b);
+  }
   friend SoftExtended operator/(SoftExtended a, SoftExtended b) { return DivideGeneral(a, b); }
   SoftExtended& operator+=(SoftExtended other) { return *this = *this + other; }
   SoftExtended& operator-=(SoftExtended other) { return *this = *this - other; }
@@ -167,101 +174,130 @@ constexpr SoftExtended FromInterchange(Bits bits) {
   return SoftExtended::FromBits(result);
 }
 
-constexpr SoftExtended SoftExtended::FromFloat(float value) {
-  return FromInterchange<23, 127, 0xFF>(std::bit_cast<std::uint32_t>(value));
+// A normal float32 directly; zeros, subnormals, infinities and NaNs by the general rule.
+MAZEWALK_FAST_PATH constexpr SoftExtended SoftExtended::FromFloat(float value) {
+  const auto bits = std::bit_cast<std::uint32_t>(value);
+  const std::uint32_t field = (bits >> 23) & 0xFF;
+  if (field - 1 >= 0xFE) return FromInterchange<23, 127, 0xFF>(bits);
+  const auto sign = static_cast<std::uint16_t>((bits >> 16) & kSignBit);
+  return SoftExtended(static_cast<std::uint16_t>(sign | (field - 127 + kExponentBias)),
+                      static_cast<std::uint64_t>((bits & 0x7FFFFF) | 0x800000) << 40);
 }
 constexpr SoftExtended SoftExtended::FromDouble(double value) {
   return FromInterchange<52, 1023, 0x7FF>(std::bit_cast<std::uint64_t>(value));
 }
 
 // The top 64 bits of a normalised 128-bit significand, rounded to nearest even by the low 64;
-// a carry out of the top bit gives 2^63 and one more in the exponent.
-constexpr std::uint64_t SoftExtended::RoundedHigh(Unsigned128 wide, int& exponent) {
-  auto high = static_cast<std::uint64_t>(wide >> 64);
+// a carry out of the top bit gives 2^63 and one more in the exponent. The rounding decision is
+// data, not a branch: it goes either way at random in the hot loops.
+MAZEWALK_FAST_PATH constexpr std::uint64_t SoftExtended::RoundedHigh(Unsigned128 wide,
+                                                                     int& exponent) {
+  const auto high = static_cast<std::uint64_t>(wide >> 64);
   const auto low = static_cast<std::uint64_t>(wide);
-  if (low > kLeadingBit || (low == kLeadingBit && (high & 1) != 0)) {
-    if (++high == 0) {
-      high = kLeadingBit;
-      ++exponent;
-    }
+  const std::uint64_t up = (low > kLeadingBit) | ((low == kLeadingBit) & high);
+  const std::uint64_t rounded = high + up;
+  if (rounded < up) {  // high was all ones
+    ++exponent;
+    return kLeadingBit;
   }
-  return high;
+  return rounded;
 }
 
-// Both operands normal: the larger magnitude's significand at bit 126 of a 128-bit frame, the
-// smaller shifted to its place with the bits shifted out kept as a sticky bit. 63 bits below
-// the result's last place decide the rounding exactly, even after a cancellation.
-constexpr SoftExtended SoftExtended::Add(SoftExtended a, SoftExtended b, std::uint16_t negateB) {
+// Both operands normal and at most 63 binary places apart: the smaller significand shifted to
+// the larger one's place as a high and a low word loses nothing, so the 128-bit sum or
+// difference is exact and rounds once. Everything else (and a cancellation of a whole word)
+// takes the general path.
+MAZEWALK_FAST_PATH constexpr SoftExtended SoftExtended::Add(SoftExtended a, SoftExtended b,
+                                                            std::uint16_t negateB) {
   b.signAndExponent_ ^= negateB;
-  if (!IsNormalExponent(a.Exponent()) || !IsNormalExponent(b.Exponent())) {
+  const bool swap = a.Exponent() < b.Exponent();
+  const SoftExtended larger = swap ? b : a;
+  const SoftExtended smaller = swap ? a : b;
+  const int distance = larger.Exponent() - smaller.Exponent();
+  if (!IsNormalExponent(smaller.Exponent()) || larger.Exponent() > kLargestNormalExponent ||
+      distance > 63) {
     return AddGeneral(a, b);
   }
-  if (a.Exponent() < b.Exponent() ||
-      (a.Exponent() == b.Exponent() && a.significand_ < b.significand_)) {
-    const SoftExtended larger = b;
-    b = a;
-    a = larger;
+  const std::uint64_t big = larger.significand_;
+  const std::uint64_t shiftedHigh = smaller.significand_ >> distance;
+  const std::uint64_t shiftedLow = (smaller.significand_ << (63 - distance)) << 1;
+  std::uint16_t sign = larger.signAndExponent_ & kSignBit;
+  int exponent = larger.Exponent();
+  std::uint64_t significand = 0;
+  std::uint64_t low = 0;
+  if (((a.signAndExponent_ ^ b.signAndExponent_) & kSignBit) == 0) {
+    const std::uint64_t sum = big + shiftedHigh;
+    // A carry makes 65 bits: one place more. shiftedLow's lowest bit is always 0, so the
+    // shift right drops nothing.
+    const bool carry = sum < big;
+    significand = carry ? (sum >> 1) | kLeadingBit : sum;
+    low = carry ? (sum << 63) | (shiftedLow >> 1) : shiftedLow;
+    exponent += carry;
+  } else {
+    std::uint64_t high = big - shiftedHigh - (shiftedLow != 0);
+    low = 0 - shiftedLow;
+    if (high > big) {  // equal exponents and the smaller operand had the larger significand
+      high = 0 - high;
+      sign = smaller.signAndExponent_ & kSignBit;
+    }
+    if (high == 0) return AddGeneral(a, b);
+    const int zeros = std::countl_zero(high);
+    significand = (high << zeros) | ((low >> 1) >> (63 - zeros));
+    low <<= zeros;
+    exponent -= zeros;
   }
-  const int distance = a.Exponent() - b.Exponent();
-  if (distance > 65) return a;  // b is below a quarter of a's last place: a is the rounded sum
-  const Unsigned128 larger = static_cast<Unsigned128>(a.significand_) << 63;
-  const Unsigned128 smallerExact = static_cast<Unsigned128>(b.significand_) << 63;
-  Unsigned128 smaller = smallerExact >> distance;
-  if ((smaller << distance) != smallerExact) smaller |= 1;
-  const bool sameSign = ((a.signAndExponent_ ^ b.signAndExponent_) & kSignBit) == 0;
-  Unsigned128 sum = sameSign ? larger + smaller : larger - smaller;
-  if (sum == 0) return SoftExtended();  // an exact cancellation is +0 when rounding to nearest
-  const int zeros = LeadingZeros(sum);
-  sum <<= zeros;
-  int exponent = a.Exponent() + 1 - zeros;
-  const std::uint64_t significand = RoundedHigh(sum, exponent);
+  const std::uint64_t up = (low > kLeadingBit) | ((low == kLeadingBit) & significand);
+  significand += up;
+  if (significand < up) {  // rounded up from all ones
+    significand = kLeadingBit;
+    ++exponent;
+  }
   if (!IsNormalExponent(exponent)) return AddGeneral(a, b);
-  return SoftExtended(static_cast<std::uint16_t>((a.signAndExponent_ & kSignBit) | exponent),
-                      significand);
+  return SoftExtended(static_cast<std::uint16_t>(sign | exponent), significand);
 }
 
-constexpr SoftExtended SoftExtended::Multiply(SoftExtended a, SoftExtended b) {
+MAZEWALK_FAST_PATH constexpr SoftExtended SoftExtended::Multiply(SoftExtended a, SoftExtended b) {
   if (!IsNormalExponent(a.Exponent()) || !IsNormalExponent(b.Exponent())) {
     return MultiplyGeneral(a, b);
   }
-  Unsigned128 product = static_cast<Unsigned128>(a.significand_) * b.significand_;
-  const int top = static_cast<int>(product >> 127);  // the product is in [2^126, 2^128)
-  product <<= 1 - top;
+  const Unsigned128 product = static_cast<Unsigned128>(a.significand_) * b.significand_;
+  const auto top = static_cast<int>(product >> 127);  // the product is in [2^126, 2^128)
+  const Unsigned128 normalised = top != 0 ? product : product << 1;
   int exponent = a.Exponent() + b.Exponent() - kExponentBias + top;
-  const std::uint64_t significand = RoundedHigh(product, exponent);
+  const std::uint64_t significand = RoundedHigh(normalised, exponent);
   if (!IsNormalExponent(exponent)) return MultiplyGeneral(a, b);
   const auto sign =
       static_cast<std::uint16_t>((a.signAndExponent_ ^ b.signAndExponent_) & kSignBit);
   return SoftExtended(static_cast<std::uint16_t>(sign | exponent), significand);
 }
 
-constexpr std::int64_t SoftExtended::NearestInteger() const {
+// A positive result of 2^63 becomes INT64_MIN in the conversion, which is the indefinite; a
+// negative one is -2^63 itself.
+MAZEWALK_FAST_PATH constexpr std::int64_t SoftExtended::NearestInteger() const {
   constexpr std::int64_t kIndefinite = INT64_MIN;
   const int shift = kExponentBias + 63 - Exponent();  // value = significand / 2^shift
   if (shift <= 0) return kIndefinite;  // at least 2^63 in magnitude; -2^63 is INT64_MIN too
   if (shift > 64) return 0;            // below one half
-  const std::uint64_t whole = shift == 64 ? 0 : significand_ >> shift;
+  const std::uint64_t whole = (significand_ >> (shift - 1)) >> 1;
   const std::uint64_t fraction = significand_ << (64 - shift);
-  std::uint64_t rounded = whole;
-  if (fraction > kLeadingBit || (fraction == kLeadingBit && (whole & 1) != 0)) ++rounded;
-  if (IsNegative()) {
-    return rounded > kLeadingBit ? kIndefinite : static_cast<std::int64_t>(0 - rounded);
-  }
-  return rounded >= kLeadingBit ? kIndefinite : static_cast<std::int64_t>(rounded);
+  const std::uint64_t up = (fraction > kLeadingBit) | ((fraction == kLeadingBit) & whole);
+  const std::uint64_t rounded = whole + up;
+  const std::uint64_t negate = 0 - static_cast<std::uint64_t>(IsNegative());
+  return static_cast<std::int64_t>((rounded ^ negate) - negate);
 }
 
-constexpr float SoftExtended::ToFloat32() const {
+MAZEWALK_FAST_PATH constexpr float SoftExtended::ToFloat32() const {
   constexpr int kDropped = 64 - 24;
   constexpr std::uint64_t kHalf = std::uint64_t{1} << (kDropped - 1);
   const int field = Exponent() - kExponentBias + 127;
   if (field < 1 || field > 254) return ToFloat32General();
-  std::uint64_t kept = significand_ >> kDropped;
+  const std::uint64_t kept = significand_ >> kDropped;
   const std::uint64_t rest = significand_ & ((kHalf << 1) - 1);
-  if (rest > kHalf || (rest == kHalf && (kept & 1) != 0)) ++kept;
-  // kept is 2^23 ... 2^24: its leading bit adds into the exponent field, a carry too, and a
-  // carry out of field 254 gives exactly the bits of infinity.
+  const std::uint64_t up = (rest > kHalf) | ((rest == kHalf) & kept);
+  // kept + up is 2^23 ... 2^24: its leading bit adds into the exponent field, a carry too, and
+  // a carry out of field 254 gives exactly the bits of infinity.
   const auto bits =
-      static_cast<std::uint32_t>((static_cast<std::uint64_t>(field - 1) << 23) + kept);
+      static_cast<std::uint32_t>((static_cast<std::uint64_t>(field - 1) << 23) + kept + up);
   return std::bit_cast<float>(bits | (IsNegative() ? 0x80000000u : 0u));
 }
 
