@@ -18,6 +18,15 @@ Pair DrawPair(OperandSource& source) {
   return {a, source.Coin() ? source.Partner(a) : source.DrawAny()};
 }
 
+// The six relations, one bit each: ==, !=, <, <=, >, >=.
+template <typename Extended>
+std::uint64_t RelationsOf(Extended x, Extended y) {
+  const bool relations[] = {x == y, x != y, x<y, x <= y, x> y, x >= y};
+  std::uint64_t bits = 0;
+  for (const bool holds : relations) bits = (bits << 1) | (holds ? 1 : 0);
+  return bits;
+}
+
 }  // namespace
 
 bool CheckAdd(OperandSource& source, std::string& difference) {
@@ -78,14 +87,8 @@ bool CheckSquareRoot(OperandSource& source, std::string& difference) {
 
 bool CheckCompare(OperandSource& source, std::string& difference) {
   const Pair p = DrawPair(source);
-  const SoftExtended x = ToSoft(p.a);
-  const SoftExtended y = ToSoft(p.b);
-  const X87 u = ToX87(p.a);
-  const X87 v = ToX87(p.b);
-  const unsigned software =
-      (x == y) | (x != y) << 1 | (x < y) << 2 | (x <= y) << 3 | (x > y) << 4 | (x >= y) << 5;
-  const unsigned hardware =
-      (u == v) | (u != v) << 1 | (u < v) << 2 | (u <= v) << 3 | (u > v) << 4 | (u >= v) << 5;
+  const std::uint64_t software = RelationsOf(ToSoft(p.a), ToSoft(p.b));
+  const std::uint64_t hardware = RelationsOf(ToX87(p.a), ToX87(p.b));
   return Agree(software == hardware, difference, Hex(p.a) + ", " + Hex(p.b),
                "==,!=,<,<=,>,>= " + Hex(software), Hex(hardware));
 }

@@ -2,6 +2,7 @@
 # Each folder is one layer and includes only the layers under it:
 #   driver -> render -> input -> world -> runtime -> pc      (the program, its services, the PC)
 #   host -> driver/program.h (the program's entry), runtime, pc
+#   check -> runtime                 (the differential checker of the numeric model)
 # The program sees of the PC only its facts (pc/facts.h), and only host/ includes SDL. Prints
 # every include that breaks this and fails; passes silently.
 set -euo pipefail
@@ -15,6 +16,7 @@ declare -A allowed=(
   [render]='pc/facts\.h|runtime/|world/|input/|render/'
   [driver]='pc/facts\.h|runtime/|world/|input/|render/|driver/'
   [host]='pc/|runtime/|driver/program\.h|host/'
+  [check]='runtime/|check/'
 )
 
 status=0
