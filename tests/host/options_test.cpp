@@ -111,5 +111,39 @@ TEST(OptionsTest, HelpAndVersionEndAtOnceWithStatusZero) {
   EXPECT_THAT(version.out, StartsWith("mazewalk "));
 }
 
+struct OutOfRangePaceCase {
+  const char* name;
+  const char* pace;
+};
+
+class OutOfRangePaceTest : public ::testing::TestWithParam<OutOfRangePaceCase> {};
+
+// A pace outside 0.01 ... 1000000 passes per second is refused before the run.
+TEST_P(OutOfRangePaceTest, IsRefusedWithTheRangeInOneLine) {
+  const Parsed parsed = Parse({"--headless", "--script", "k", "--pace", GetParam().pace});
+  ASSERT_TRUE(std::holds_alternative<int>(parsed.result));
+  EXPECT_EQ(std::get<int>(parsed.result), 2);
+  EXPECT_EQ(parsed.error, std::string("mazewalk: --pace: expected passes per second from 0.01 to "
+                                      "1000000, or \"max\", found \"") +
+                              GetParam().pace + "\"\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Paces, OutOfRangePaceTest,
+                         ::testing::Values(OutOfRangePaceCase{"Tiny", "1e-10"},
+                                           OutOfRangePaceCase{"Tinier", "1e-300"},
+                                           OutOfRangePaceCase{"JustBelowTheSlowest", "0.0099"},
+                                           OutOfRangePaceCase{"JustAboveTheFastest", "1000001"},
+                                           OutOfRangePaceCase{"Huge", "1e300"}),
+                         [](const ::testing::TestParamInfo<OutOfRangePaceCase>& param) {
+                           return param.param.name;
+                         });
+
+TEST(OptionsTest, PaceRangeEndsAreAccepted) {
+  for (const char* pace : {"0.01", "1000000", "1e6"}) {
+    const Parsed parsed = Parse({"--pace", pace});
+    ASSERT_TRUE(std::holds_alternative<Options>(parsed.result)) << pace << ": " << parsed.error;
+  }
+}
+
 }  // namespace
 }  // namespace host
