@@ -116,6 +116,10 @@ struct OutOfRangePaceCase {
   const char* pace;
 };
 
+void PrintTo(const OutOfRangePaceCase& pace, std::ostream* out) {
+  *out << pace.pace;
+}
+
 class OutOfRangePaceTest : public ::testing::TestWithParam<OutOfRangePaceCase> {};
 
 // A pace outside 0.01 ... 1000000 passes per second is refused before the run.
