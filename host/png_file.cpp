@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
-#include <cstring>
 #include <system_error>
 
+#include "host/replaced_file.h"
 #include "host/true_colour.h"
 
 namespace host {
@@ -59,32 +59,28 @@ bool WritePngStream(std::FILE* file, const DisplaySnapshot& snapshot, const PngP
   return true;
 }
 
-std::string ErrnoText() {
-  return std::generic_category().message(errno);
-}
-
 }  // namespace
 
 std::optional<std::string> WriteIndexedPng(const std::filesystem::path& path,
                                            const DisplaySnapshot& snapshot) {
-  std::filesystem::path partial = path;
-  partial += ".tmp";
-  std::FILE* file = std::fopen(partial.c_str(), "wb");
-  if (file == nullptr) return path.string() + ": cannot create: " + ErrnoText();
+  const auto target = ReplacementTarget(path);
+  if (const auto* refusal = std::get_if<OutputRefusal>(&target)) return refusal->message;
+  std::optional<FileBeside> partial;
+  try {
+    partial.emplace(std::get<std::filesystem::path>(target));
+  } catch (const std::system_error& error) {
+    return path.string() + ": cannot create: " + error.code().message();
+  }
   const PngPalette palette = ToPngPalette(snapshot);
   std::array<png_const_bytep, pc::kScreenHeight> rows{};
-  const bool written = WritePngStream(file, snapshot, palette, rows);
-  const bool closed = std::fclose(file) == 0;
-  std::error_code error;
-  if (!written || !closed) {
-    std::filesystem::remove(partial, error);
-    return path.string() + ": cannot write the image";
+  errno = 0;
+  if (!WritePngStream(partial->File(), snapshot, palette, rows)) {
+    const int number = errno;
+    return path.string() + ": cannot write the image" +
+           (number != 0 ? ": " + std::generic_category().message(number) : std::string());
   }
-  std::filesystem::rename(partial, path, error);
-  if (error) {
-    const std::string reason = error.message();
-    std::filesystem::remove(partial, error);
-    return path.string() + ": cannot write: " + reason;
+  if (const std::error_code error = partial->PutInPlace()) {
+    return path.string() + ": cannot write: " + error.message();
   }
   return std::nullopt;
 }
