@@ -91,6 +91,19 @@ struct CommandLine {
   }
 };
 
+// An empty FILE would otherwise read as "none" (or as a file that is not there).
+bool RefusedEmptyPath(const CLI::App& app, std::ostream& error) {
+  for (const char* name : {"--script", "--trace", "--screenshot", "--record", "--stats-json",
+                           "--capture", "--screenshot-dir"}) {
+    const CLI::Option* option = app.get_option_no_throw(name);
+    if (option != nullptr && option->count() > 0 && option->as<std::string>().empty()) {
+      error << "mazewalk: " << name << ": the path is empty\n";
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 std::variant<Options, int> ParseCommandLine(int argc, const char* const* argv, std::ostream& out,
@@ -102,6 +115,7 @@ std::variant<Options, int> ParseCommandLine(int argc, const char* const* argv, s
     const int status = line.app.exit(failure, out, error);
     return status == 0 ? exit_status::kNormal : exit_status::kBadInput;
   }
+  if (RefusedEmptyPath(line.app, error)) return exit_status::kBadInput;
   Options options = line.options;
   if (line.stats->count() > 0) options.statsPath = line.statsText;
   if (!options.capturePath.empty() && !IsGifName(options.capturePath)) {

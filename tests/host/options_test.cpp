@@ -149,5 +149,21 @@ TEST(OptionsTest, PaceRangeEndsAreAccepted) {
   }
 }
 
+// An empty path would otherwise mean "no trace" or "no screenshot" without a word.
+TEST(OptionsTest, AnEmptyPathIsRefused) {
+  const std::vector<std::pair<const char*, std::vector<const char*>>> cases = {
+      {"--script", {"--headless", "--script", ""}},
+      {"--trace", {"--headless", "--script", "walk.keys", "--trace", ""}},
+      {"--screenshot", {"--headless", "--script", "walk.keys", "--screenshot", ""}},
+      {"--record", {"--record", ""}},
+      {"--capture", {"--headless", "--script", "walk.keys", "--capture", ""}}};
+  for (const auto& [option, arguments] : cases) {
+    const Parsed parsed = Parse(arguments);
+    ASSERT_TRUE(std::holds_alternative<int>(parsed.result)) << option;
+    EXPECT_EQ(std::get<int>(parsed.result), 2);
+    EXPECT_EQ(parsed.error, std::string("mazewalk: ") + option + ": the path is empty\n");
+  }
+}
+
 }  // namespace
 }  // namespace host
