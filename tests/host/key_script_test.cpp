@@ -141,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
                          "1 0x48\n\xEF\xBB\xBF"
                          "2 0x01\n",
                          "walk.keys:2: pass \"\\xef\\xbb\\xbf2\" is not a decimal number"}),
-    [](const ::testing::TestParamInfo<UnreadableScript>& param) { return param.param.name; });
+    testing_support::NameEachCaseBy([](const UnreadableScript& c) { return c.name; }));
 
 TEST(KeyScriptTest, AcceptsAUtf8ByteOrderMark) {
   EXPECT_THAT(Parse("\xEF\xBB\xBF"

@@ -132,15 +132,13 @@ TEST_P(OutOfRangePaceTest, IsRefusedWithTheRangeInOneLine) {
                               GetParam().pace + "\"\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Paces, OutOfRangePaceTest,
-                         ::testing::Values(OutOfRangePaceCase{"Tiny", "1e-10"},
-                                           OutOfRangePaceCase{"Tinier", "1e-300"},
-                                           OutOfRangePaceCase{"JustBelowTheSlowest", "0.0099"},
-                                           OutOfRangePaceCase{"JustAboveTheFastest", "1000001"},
-                                           OutOfRangePaceCase{"Huge", "1e300"}),
-                         [](const ::testing::TestParamInfo<OutOfRangePaceCase>& param) {
-                           return param.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Paces, OutOfRangePaceTest,
+    ::testing::Values(OutOfRangePaceCase{"Tiny", "1e-10"}, OutOfRangePaceCase{"Tinier", "1e-300"},
+                      OutOfRangePaceCase{"JustBelowTheSlowest", "0.0099"},
+                      OutOfRangePaceCase{"JustAboveTheFastest", "1000001"},
+                      OutOfRangePaceCase{"Huge", "1e300"}),
+    testing_support::NameEachCaseBy([](const OutOfRangePaceCase& c) { return c.name; }));
 
 TEST(OptionsTest, PaceRangeEndsAreAccepted) {
   for (const char* pace : {"0.01", "1000000", "1e6"}) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/test_names.h"
+
 namespace host {
 namespace {
 
@@ -118,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "mazewalk: folder: is a directory\n", "", "folder"},
         Outputs{"WindowRunWithoutAScript", "", "walk.trace", "walk.png", std::nullopt, "",
                 "walk.keys.new", "figures.json", "walk.gif"}),
-    [](const ::testing::TestParamInfo<Outputs>& param) { return param.param.name; });
+    testing_support::NameEachCaseBy([](const Outputs& c) { return c.name; }));
 
 }  // namespace
 }  // namespace host
