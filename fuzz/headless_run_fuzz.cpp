@@ -1,7 +1,9 @@
 // Short headless runs of the whole program, keyed by any bytes: each pair of input bytes is a
-// script line (a gap of 1 to 8 passes, then the byte), up to pass 48, and a final Escape. The
-// run ends with status 0 at the first pass that reads Escape, having composed every pass before
-// it, each with the byte the script held in the port then; the final key wait is always met.
+// script line (a gap of 0 to 7 passes, so lines may share a pass, then the byte), up to pass 48,
+// and a final Escape. The run ends with status 0 at the first pass that reads Escape, having
+// composed every pass before it, each with the byte the script left in the port then (the last
+// of its pass's lines); the final key wait is always met.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -16,13 +18,13 @@
 namespace {
 
 constexpr std::uint64_t kLastScriptedPass = 48;
-constexpr unsigned kLongestGap = 8;
+constexpr unsigned kGaps = 8;
 
 host::KeyScript ScriptFrom(const std::uint8_t* data, std::size_t size) {
   host::KeyScript script;
   std::uint64_t pass = 0;
   for (std::size_t i = 0; i + 1 < size; i += 2) {
-    pass += 1 + data[i] % kLongestGap;
+    pass = std::max<std::uint64_t>(1, pass + data[i] % kGaps);
     if (pass > kLastScriptedPass) break;
     script.lines.push_back({pass, data[i + 1]});
   }
@@ -47,7 +49,7 @@ std::vector<std::uint8_t> PortBytes(const host::KeyScript& script) {
   std::uint8_t held = 0;
   std::size_t line = 0;
   for (std::uint64_t pass = 1;; ++pass) {
-    if (line < script.lines.size() && script.lines[line].pass == pass) {
+    while (line < script.lines.size() && script.lines[line].pass == pass) {
       held = script.lines[line++].byte;
     }
     if (held == pc::keyboard::kEscapeMakeCode) return ports;

@@ -1,6 +1,6 @@
-// The key-script reader on any bytes. An accepted script has passes from 1 on, strictly
-// increasing, and ends with Escape; a refused one has a one-line message of printable ASCII
-// that names the script and a line, and is short whatever the input.
+// The key-script reader on any bytes. An accepted script has passes from 1 on, never
+// decreasing (several lines may share a pass), and ends with Escape; a refused one has a one-line
+// message of printable ASCII that names the script and a line, and is short whatever the input.
 #include <cstddef>
 #include <cstdint>
 #include <sstream>
@@ -17,9 +17,9 @@ const std::string kName = "fuzz.keys";
 
 void CheckAccepted(const host::KeyScript& script) {
   FUZZ_CHECK(!script.lines.empty(), "an accepted script with no lines");
-  std::uint64_t previous = 0;
+  std::uint64_t previous = 1;
   for (const host::KeyScriptLine& line : script.lines) {
-    FUZZ_CHECK(line.pass > previous, "pass %llu after %llu",
+    FUZZ_CHECK(line.pass >= previous, "pass %llu after %llu",
                static_cast<unsigned long long>(line.pass),
                static_cast<unsigned long long>(previous));
     previous = line.pass;
