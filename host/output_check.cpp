@@ -11,11 +11,14 @@
 namespace host {
 namespace {
 
-// Two names of one file: through links, "./", "..", or the same name twice.
+// Two names of one file (through links, "./", "..", or the same name twice) that one output
+// would overwrite; a device or a FIFO can take two streams (--trace /dev/null --record
+// /dev/null) and loses nothing.
 bool SameFile(const std::filesystem::path& first, const std::filesystem::path& second) {
   std::error_code error;
   if (std::filesystem::exists(first, error) && std::filesystem::exists(second, error)) {
-    return std::filesystem::equivalent(first, second, error);
+    return std::filesystem::is_regular_file(first, error) &&
+           std::filesystem::equivalent(first, second, error);
   }
   const auto normal = [](const std::filesystem::path& path) {
     std::error_code ignored;
@@ -64,7 +67,7 @@ std::vector<NamedPath> StreamedOutputs(const Options& options) {
   add("--trace", options.tracePath, "trace");
   add("--record", options.recordPath, "recording");
   add("--stats", options.statsPath.value_or(""), "figures");
-  add("--stats-json", options.statsJsonPath, "figures");
+  add("--stats-json", options.statsJsonPath, "JSON figures");
   add("--capture", options.capturePath, "capture");
   return outputs;
 }

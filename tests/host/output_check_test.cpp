@@ -118,6 +118,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "", "", "run.gif"},
         Outputs{"FiguresIntoAFolder", "walk.keys", "", "", kBadInput,
                 "mazewalk: folder: is a directory\n", "", "folder"},
+        Outputs{"TwoStreamsIntoTheNullDevice", "walk.keys", "/dev/null", "", std::nullopt, "",
+                "/dev/null", "/dev/null"},
         Outputs{"WindowRunWithoutAScript", "", "walk.trace", "walk.png", std::nullopt, "",
                 "walk.keys.new", "figures.json", "walk.gif"}),
     testing_support::NameEachCaseBy([](const Outputs& c) { return c.name; }));
