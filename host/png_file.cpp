@@ -3,10 +3,8 @@
 #include <png.h>
 
 #include <array>
-#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
-#include <system_error>
 
 #include "host/replaced_file.h"
 #include "host/true_colour.h"
@@ -63,26 +61,10 @@ bool WritePngStream(std::FILE* file, const DisplaySnapshot& snapshot, const PngP
 
 std::optional<std::string> WriteIndexedPng(const std::filesystem::path& path,
                                            const DisplaySnapshot& snapshot) {
-  const auto target = ReplacementTarget(path);
-  if (const auto* refusal = std::get_if<OutputRefusal>(&target)) return refusal->message;
-  std::optional<FileBeside> partial;
-  try {
-    partial.emplace(std::get<std::filesystem::path>(target));
-  } catch (const std::system_error& error) {
-    return path.string() + ": cannot create: " + error.code().message();
-  }
   const PngPalette palette = ToPngPalette(snapshot);
   std::array<png_const_bytep, pc::kScreenHeight> rows{};
-  errno = 0;
-  if (!WritePngStream(partial->File(), snapshot, palette, rows)) {
-    const int number = errno;
-    return path.string() + ": cannot write the image" +
-           (number != 0 ? ": " + std::generic_category().message(number) : std::string());
-  }
-  if (const std::error_code error = partial->PutInPlace()) {
-    return path.string() + ": cannot write: " + error.message();
-  }
-  return std::nullopt;
+  return ReplaceFile(
+      path, [&](std::FILE* file) { return WritePngStream(file, snapshot, palette, rows); });
 }
 
 }  // namespace host

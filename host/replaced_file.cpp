@@ -108,6 +108,28 @@ std::error_code FileBeside::PutInPlace() {
   return {number, std::generic_category()};
 }
 
+std::optional<std::string> ReplaceFile(const std::filesystem::path& path,
+                                       const std::function<bool(std::FILE*)>& write) {
+  const auto target = ReplacementTarget(path);
+  if (const auto* refusal = std::get_if<OutputRefusal>(&target)) return refusal->message;
+  std::optional<FileBeside> partial;
+  try {
+    partial.emplace(std::get<std::filesystem::path>(target));
+  } catch (const std::system_error& error) {
+    return path.string() + ": cannot create: " + error.code().message();
+  }
+  errno = 0;
+  if (!write(partial->File())) {
+    const int number = errno;
+    return path.string() + ": cannot write the image" +
+           (number != 0 ? ": " + Reason(number) : std::string());
+  }
+  if (const std::error_code error = partial->PutInPlace()) {
+    return path.string() + ": cannot write: " + error.message();
+  }
+  return std::nullopt;
+}
+
 std::optional<OutputRefusal> CheckReplaceable(const std::filesystem::path& path) {
   auto target = ReplacementTarget(path);
   if (auto* refusal = std::get_if<OutputRefusal>(&target)) return *refusal;

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -46,6 +47,12 @@ class FileBeside {
   std::filesystem::path temporary_;
   std::FILE* file_ = nullptr;
 };
+
+// Writes the file at `path` whole through `write`, given the open file beside its target, and
+// puts it in place. Returns a message naming `path` when it could not: `write` returning false
+// is "cannot write the image".
+std::optional<std::string> ReplaceFile(const std::filesystem::path& path,
+                                       const std::function<bool(std::FILE*)>& write);
 
 // Whether a file written at `path` by replacement can be put there: its target resolves and a
 // file can be made beside it (made and removed at once).

@@ -5,8 +5,6 @@
 #include <array>
 #include <csetjmp>
 #include <cstdio>
-#include <system_error>
-#include <variant>
 
 #include "host/replaced_file.h"
 #include "host/true_colour.h"
@@ -80,24 +78,11 @@ RgbImage UpscaledPicture(const DisplaySnapshot& snapshot, PixelSize size) {
 }
 
 std::optional<std::string> WriteRgbPng(const std::filesystem::path& path, const RgbImage& image) {
-  const auto target = ReplacementTarget(path);
-  if (const auto* refusal = std::get_if<OutputRefusal>(&target)) return refusal->message;
-  std::optional<FileBeside> partial;
-  try {
-    partial.emplace(std::get<std::filesystem::path>(target));
-  } catch (const std::system_error& error) {
-    return path.string() + ": cannot create: " + error.code().message();
-  }
   std::vector<png_const_bytep> rows(static_cast<std::size_t>(image.size.height));
   const std::size_t rowBytes = static_cast<std::size_t>(image.size.width) * kChannels;
   for (std::size_t row = 0; row < rows.size(); ++row)
     rows[row] = image.bytes.data() + row * rowBytes;
-  if (!WriteRgbStream(partial->File(), image, rows))
-    return path.string() + ": cannot write the image";
-  if (const std::error_code error = partial->PutInPlace()) {
-    return path.string() + ": cannot write: " + error.message();
-  }
-  return std::nullopt;
+  return ReplaceFile(path, [&](std::FILE* file) { return WriteRgbStream(file, image, rows); });
 }
 
 }  // namespace host
