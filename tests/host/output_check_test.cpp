@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/folder_names.h"
 #include "tests/support/test_names.h"
 
 namespace host {
@@ -51,14 +52,7 @@ class OutputCheckTest : public ::testing::TestWithParam<Outputs> {
     std::filesystem::current_path(previous_);
     std::filesystem::remove_all(folder_);
   }
-  std::vector<std::string> Names() const {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  std::vector<std::string> Names() const { return testing_support::FolderNames(folder_); }
 
   std::filesystem::path folder_;
   std::filesystem::path previous_;

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/folder_names.h"
+
 namespace host {
 namespace {
 
@@ -148,14 +150,7 @@ class ScreenshotPlaceTest : public PngFileTest {
     return ReadPng(file, image) && image.width == 320 && image.pixels.size() == 64000;
   }
   // Nothing but what the case put there: no partial file is left behind.
-  std::vector<std::string> FolderNames() {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  std::vector<std::string> FolderNames() { return testing_support::FolderNames(folder_); }
 
   std::filesystem::path folder_;
 };
