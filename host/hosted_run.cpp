@@ -18,6 +18,7 @@
 
 #include "driver/program.h"
 #include "host/exit_status.h"
+#include "host/standard_output.h"
 #include "pc/machine.h"
 #include "runtime/host.h"
 #include "runtime/session.h"
@@ -106,10 +107,7 @@ class HostedRun::ProgramHost final : public runtime::Host {
 
   bool InputIsConsole() override { return inputIsConsole_; }
   bool OutputIsConsole() override { return outputIsConsole_; }
-  void WriteOutput(std::string_view bytes) override {
-    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
-    std::fflush(stdout);
-  }
+  void WriteOutput(std::string_view bytes) override { WriteStandardOutput(bytes); }
   int ReadInputByte() override {
     // Polled, so that switching the machine off ends a wait on input that never comes.
     pollfd input{STDIN_FILENO, POLLIN, 0};

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "host/quoted_excerpt.h"
 #include "pc/facts.h"
 
 namespace host {
@@ -16,6 +17,11 @@ namespace {
 
 constexpr std::string_view kBlanks = " \t\r";
 constexpr unsigned kLargestByte = 0xFF;
+// Longer lines are refused unread, so that no input can make the reader hold more than this.
+constexpr std::size_t kLongestLine = 4096;
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view kUtf16LittleEndianMark = "\xFF\xFE";
+constexpr std::string_view kUtf16BigEndianMark = "\xFE\xFF";
 
 std::string_view Trimmed(std::string_view text) {
   const std::size_t first = text.find_first_not_of(kBlanks);
@@ -58,10 +64,20 @@ class Parser {
 
   void Line(std::string_view text) {
     ++lineNumber_;
+    if (lineNumber_ == 1) text = WithoutByteOrderMark(text);
+    if (text.size() > kLongestLine) {
+      Fail("the line is longer than " + std::to_string(kLongestLine) +
+           " bytes: " + QuotedExcerpt(text));
+    }
     const std::string_view line = Trimmed(text);
+    if (line.find('\r') != std::string_view::npos) {
+      Fail(
+          "a carriage return inside the line: lines must end in a line feed (LF or CR LF), "
+          "not in a carriage return alone");
+    }
     if (line.empty() || line.front() == '#') return;
     const auto fields = SplitFields(line);
-    if (!fields) Fail("expected \"PASS BYTE\", found \"" + std::string(line) + "\"");
+    if (!fields) Fail("expected \"PASS BYTE\", found " + QuotedExcerpt(line));
     script_.lines.push_back({Pass(fields->first), Byte(fields->second)});
     lastLineNumber_ = lineNumber_;
   }
@@ -80,10 +96,22 @@ class Parser {
   }
 
  private:
+  // A UTF-8 mark is taken as the encoding's signature; a UTF-16 one means text that would read
+  // as nonsense byte by byte.
+  std::string_view WithoutByteOrderMark(std::string_view text) const {
+    if (text.starts_with(kUtf8ByteOrderMark)) return text.substr(kUtf8ByteOrderMark.size());
+    if (text.starts_with(kUtf16LittleEndianMark) || text.starts_with(kUtf16BigEndianMark)) {
+      Fail(
+          "the script is UTF-16 text (it starts with a UTF-16 byte-order mark); "
+          "save it as UTF-8 or ASCII");
+    }
+    return text;
+  }
+
   std::uint64_t Pass(std::string_view field) {
     const auto pass = ParseUnsigned(field, 10);
-    if (!pass) Fail("pass \"" + std::string(field) + "\" is not a decimal number");
-    if (*pass == UINT64_MAX) Fail("pass " + std::string(field) + " is too large");
+    if (!pass) Fail("pass " + QuotedExcerpt(field) + " is not a decimal number");
+    if (*pass == UINT64_MAX) Fail("pass " + QuotedExcerpt(field) + " is too large");
     if (*pass == 0) Fail("pass numbers start at 1");
     // Lines of one pass are delivered in their order; a pass cannot go back.
     if (!script_.lines.empty() && *pass < script_.lines.back().pass) {
@@ -95,8 +123,8 @@ class Parser {
 
   std::uint8_t Byte(std::string_view field) {
     const auto byte = ParseByteField(field);
-    if (!byte) Fail("byte \"" + std::string(field) + "\" is neither 0x-hexadecimal nor decimal");
-    if (*byte > kLargestByte) Fail("byte " + std::string(field) + " is out of range 0 ... 255");
+    if (!byte) Fail("byte " + QuotedExcerpt(field) + " is neither 0x-hexadecimal nor decimal");
+    if (*byte > kLargestByte) Fail("byte " + QuotedExcerpt(field) + " is out of range 0 ... 255");
     return static_cast<std::uint8_t>(*byte);
   }
 
@@ -110,17 +138,34 @@ class Parser {
   std::uint64_t lastLineNumber_ = 0;
 };
 
+// One line without its "\n"; false at the end of the text. A line longer than kLongestLine
+// is cut just past that length, the rest of it unread.
+bool ReadLine(std::streambuf& text, std::string& line) {
+  line.clear();
+  for (int c = text.sbumpc(); c != std::char_traits<char>::eof(); c = text.sbumpc()) {
+    if (c == '\n') return true;
+    line.push_back(static_cast<char>(c));
+    if (line.size() > kLongestLine) return true;
+  }
+  return !line.empty();
+}
+
 }  // namespace
 
 KeyScript ParseKeyScript(std::istream& text, const std::string& name) {
   Parser parser(name);
   std::string line;
-  while (std::getline(text, line)) parser.Line(line);
+  while (ReadLine(*text.rdbuf(), line)) parser.Line(line);
   return parser.Finish();
 }
 
 KeyScript LoadKeyScript(const std::filesystem::path& path) {
-  std::ifstream file(path);
+  std::error_code error;
+  // A directory opens for reading and then reads as empty, which would be "no lines".
+  if (std::filesystem::is_directory(path, error)) {
+    throw KeyScriptError(path.string() + ": is a directory, not a key script");
+  }
+  std::ifstream file(path, std::ios::binary);
   if (!file) {
     throw KeyScriptError(path.string() +
                          ": cannot open: " + std::generic_category().message(errno));

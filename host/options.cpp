@@ -7,19 +7,20 @@
 #include <filesystem>
 
 #include "host/exit_status.h"
+#include "host/pacer.h"
 
 namespace host {
 namespace {
 
 constexpr std::string_view kUnpaced = "max";
 
-// "max" or a positive number of passes per second.
+// "max" or a number of passes per second from kSlowestPace to kFastestPace.
 std::optional<Pace> ParsePace(const std::string& text) {
   if (text == kUnpaced) return Pace{};
   double value = 0.0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value) ||
-      value <= 0.0) {
+      value < kSlowestPace || value > kFastestPace) {
     return std::nullopt;
   }
   return Pace{value};
@@ -44,7 +45,8 @@ struct CommandLine {
   CommandLine() {
     app.set_version_flag("--version", "mazewalk " MAZEWALK_VERSION);
     pace = app.add_option("--pace", paceText,
-                          "passes per second, or \"max\" for unpaced (window: 35; headless: max)")
+                          "passes per second, 0.01 to 1000000, or \"max\" for unpaced (window: 35; "
+                          "headless: max)")
                ->type_name("N|max");
     CLI::Option* headless =
         app.add_flag("--headless", options.headless, "run without a window, keys from --script");
@@ -89,6 +91,19 @@ struct CommandLine {
   }
 };
 
+// An empty FILE would otherwise read as "none" (or as a file that is not there).
+bool RefusedEmptyPath(const CLI::App& app, std::ostream& error) {
+  for (const char* name : {"--script", "--trace", "--screenshot", "--record", "--stats-json",
+                           "--capture", "--screenshot-dir"}) {
+    const CLI::Option* option = app.get_option_no_throw(name);
+    if (option != nullptr && option->count() > 0 && option->as<std::string>().empty()) {
+      error << "mazewalk: " << name << ": the path is empty\n";
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 std::variant<Options, int> ParseCommandLine(int argc, const char* const* argv, std::ostream& out,
@@ -100,6 +115,7 @@ std::variant<Options, int> ParseCommandLine(int argc, const char* const* argv, s
     const int status = line.app.exit(failure, out, error);
     return status == 0 ? exit_status::kNormal : exit_status::kBadInput;
   }
+  if (RefusedEmptyPath(line.app, error)) return exit_status::kBadInput;
   Options options = line.options;
   if (line.stats->count() > 0) options.statsPath = line.statsText;
   if (!options.capturePath.empty() && !IsGifName(options.capturePath)) {
@@ -113,9 +129,9 @@ std::variant<Options, int> ParseCommandLine(int argc, const char* const* argv, s
   }
   const std::optional<Pace> pace = ParsePace(line.paceText);
   if (!pace) {
-    error
-        << "mazewalk: --pace: expected a positive number of passes per second or \"max\", found \""
-        << line.paceText << "\"\n";
+    error << "mazewalk: --pace: expected passes per second from 0.01 to 1000000, or \"max\", "
+             "found \""
+          << line.paceText << "\"\n";
     return exit_status::kBadInput;
   }
   options.pace = *pace;

@@ -7,10 +7,16 @@
 
 namespace host {
 
+// The paces a run can be held to, in passes per second: one pass in 100 seconds at the
+// slowest; beyond a million a second a pass outlasts its slot anyway ("max" runs unpaced).
+inline constexpr double kSlowestPace = 0.01;
+inline constexpr double kFastestPace = 1e6;
+
 class Pacer {
  public:
   using Clock = std::chrono::steady_clock;
 
+  // Throws std::out_of_range for a pace outside kSlowestPace ... kFastestPace.
   explicit Pacer(double passesPerSecond);
 
   // Called once per pass, just before its keyboard read: the moment the pass may go on. After a

@@ -3,12 +3,10 @@
 #include <png.h>
 
 #include <array>
-#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
-#include <cstring>
-#include <system_error>
 
+#include "host/replaced_file.h"
 #include "host/true_colour.h"
 
 namespace host {
@@ -59,34 +57,14 @@ bool WritePngStream(std::FILE* file, const DisplaySnapshot& snapshot, const PngP
   return true;
 }
 
-std::string ErrnoText() {
-  return std::generic_category().message(errno);
-}
-
 }  // namespace
 
 std::optional<std::string> WriteIndexedPng(const std::filesystem::path& path,
                                            const DisplaySnapshot& snapshot) {
-  std::filesystem::path partial = path;
-  partial += ".tmp";
-  std::FILE* file = std::fopen(partial.c_str(), "wb");
-  if (file == nullptr) return path.string() + ": cannot create: " + ErrnoText();
   const PngPalette palette = ToPngPalette(snapshot);
   std::array<png_const_bytep, pc::kScreenHeight> rows{};
-  const bool written = WritePngStream(file, snapshot, palette, rows);
-  const bool closed = std::fclose(file) == 0;
-  std::error_code error;
-  if (!written || !closed) {
-    std::filesystem::remove(partial, error);
-    return path.string() + ": cannot write the image";
-  }
-  std::filesystem::rename(partial, path, error);
-  if (error) {
-    const std::string reason = error.message();
-    std::filesystem::remove(partial, error);
-    return path.string() + ": cannot write: " + reason;
-  }
-  return std::nullopt;
+  return ReplaceFile(
+      path, [&](std::FILE* file) { return WritePngStream(file, snapshot, palette, rows); });
 }
 
 }  // namespace host

@@ -10,8 +10,9 @@
 
 namespace host {
 
-// Writes beside the target first and renames, so a reader never sees half a file.
-// Returns a message when the file could not be written.
+// Writes a new file beside the target first and renames it into place, so a reader never sees
+// half a file; a symbolic link is written through to its target, and a directory, device, FIFO
+// or socket is refused. Returns a message, naming `path`, when the file could not be written.
 std::optional<std::string> WriteIndexedPng(const std::filesystem::path& path,
                                            const DisplaySnapshot& snapshot);
 

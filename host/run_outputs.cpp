@@ -89,7 +89,11 @@ int RunOutputs::Finish(int status, bool interrupted, const pc::DisplayView& disp
     std::cerr << "mazewalk: " << what << '\n';
     failed = true;
   };
-  if (trace_) report(trace_->Close(), options_.tracePath + ": cannot write the trace");
+  if (trace_ && !trace_->Close()) {
+    report(false, options_.tracePath + ": cannot write the trace: " + trace_->FailureReason() +
+                      " (it holds the first " + std::to_string(trace_->LinesWritten()) +
+                      " lines, each whole)");
+  }
   if (recorder_) report(recorder_->Close(), options_.recordPath + ": cannot write the recording");
   if (capture_) report(capture_->Close(), options_.capturePath + ": cannot write the capture");
   if (statistics_) {

@@ -8,7 +8,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <span>
@@ -35,7 +34,9 @@ struct TraceFields {
 // The line with its "\n".
 std::string FormatTraceLine(const TraceFields& fields);
 
-// Writes the trace of a run to a file, buffered: a long run has millions of lines.
+// Writes the trace of a run to a file, buffered: a long run has millions of lines. The file
+// only ever holds whole lines: a write that fails (a full disk, a file-size limit) takes back
+// the part of a line it wrote, and nothing is written after it.
 class TraceWriter final : public RunObserver {
  public:
   // Throws std::system_error when the file cannot be created.
@@ -45,13 +46,25 @@ class TraceWriter final : public RunObserver {
   TraceWriter& operator=(const TraceWriter&) = delete;
 
   void PassComposed(const runtime::PassReport& pass, const pc::DisplayView& display) override;
-  // Flushes and closes; returns false when some of the trace could not be written.
+  // Writes what is buffered and closes; returns false when some of the trace could not be
+  // written.
   bool Close();
+  // The system's reason for the first failed write; empty while there was none.
+  std::string FailureReason() const;
+  // The lines the file holds (after Close, all of them when it did not fail).
+  std::uint64_t LinesWritten() const { return linesWritten_; }
 
  private:
-  std::FILE* file_;
+  void WriteBuffer();
+  void Fail(int number, std::size_t bytesWritten);
+
+  int descriptor_;
   std::unique_ptr<char[]> buffer_;
-  bool failed_ = false;
+  std::size_t buffered_ = 0;
+  std::uint64_t bufferedLines_ = 0;
+  std::uint64_t bytesWritten_ = 0;
+  std::uint64_t linesWritten_ = 0;
+  int failure_ = 0;  // the errno of the first failure
 };
 
 }  // namespace host

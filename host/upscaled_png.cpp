@@ -1,16 +1,12 @@
 #include "host/upscaled_png.h"
 
-#include <fcntl.h>
 #include <png.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <array>
-#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
-#include <system_error>
 
+#include "host/replaced_file.h"
 #include "host/true_colour.h"
 
 namespace host {
@@ -18,7 +14,6 @@ namespace {
 
 constexpr int kChannels = 3;
 constexpr int kBitsPerChannel = 8;
-constexpr mode_t kNewFileMode = 0666;
 
 std::uint8_t Blend(std::uint8_t first, std::uint8_t second, const LinearSample& sample) {
   const long mixed = first * (sample.denominator - sample.weight) + second * sample.weight;
@@ -48,17 +43,6 @@ bool WriteRgbStream(std::FILE* file, const RgbImage& image, std::vector<png_cons
   png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
   png_destroy_write_struct(&png, &info);
   return true;
-}
-
-// Read by setting it and back: only the window's thread creates files meanwhile.
-mode_t CurrentUmask() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return mask;
-}
-
-std::string ErrnoText() {
-  return std::generic_category().message(errno);
 }
 
 }  // namespace
@@ -94,34 +78,11 @@ RgbImage UpscaledPicture(const DisplaySnapshot& snapshot, PixelSize size) {
 }
 
 std::optional<std::string> WriteRgbPng(const std::filesystem::path& path, const RgbImage& image) {
-  // A name of our own beside the target (O_EXCL), so no other file is ever overwritten.
-  std::string partial = path.string() + ".XXXXXX";
-  const int descriptor = mkstemp(partial.data());
-  if (descriptor < 0) return path.string() + ": cannot create: " + ErrnoText();
-  std::FILE* file = fdopen(descriptor, "wb");
-  if (file == nullptr) {
-    close(descriptor);
-    unlink(partial.c_str());
-    return path.string() + ": cannot create: " + ErrnoText();
-  }
   std::vector<png_const_bytep> rows(static_cast<std::size_t>(image.size.height));
   const std::size_t rowBytes = static_cast<std::size_t>(image.size.width) * kChannels;
   for (std::size_t row = 0; row < rows.size(); ++row)
     rows[row] = image.bytes.data() + row * rowBytes;
-  const bool written = WriteRgbStream(file, image, rows);
-  // mkstemp makes the file its owner's only; a screenshot gets the mode any new file gets.
-  const bool shared = fchmod(fileno(file), kNewFileMode & ~CurrentUmask()) == 0;
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !shared || !closed) {
-    unlink(partial.c_str());
-    return path.string() + ": cannot write the image";
-  }
-  if (std::rename(partial.c_str(), path.c_str()) != 0) {
-    const std::string reason = ErrnoText();
-    unlink(partial.c_str());
-    return path.string() + ": cannot write: " + reason;
-  }
-  return std::nullopt;
+  return ReplaceFile(path, [&](std::FILE* file) { return WriteRgbStream(file, image, rows); });
 }
 
 }  // namespace host

@@ -26,7 +26,8 @@ struct RgbImage {
 RgbImage UpscaledPicture(const DisplaySnapshot& snapshot, PixelSize size);
 
 // Writes an 8-bit RGB PNG through a temporary file of its own in the same folder, renamed
-// into place, so a reader never sees half a file. Returns a message when it could not.
+// into place, so a reader never sees half a file; as the indexed screenshot, it follows a
+// symbolic link and refuses what is not a regular file. Returns a message when it could not.
 std::optional<std::string> WriteRgbPng(const std::filesystem::path& path, const RgbImage& image);
 
 }  // namespace host

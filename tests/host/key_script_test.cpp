@@ -86,6 +86,86 @@ INSTANTIATE_TEST_SUITE_P(
                       BadScript{"# only a comment\n", "walk.keys:1: ", "Escape"}),
     testing_support::NameEachCaseBy([](const BadScript& c) { return std::string(c.text); }));
 
+std::string MessageFor(const std::string& text) {
+  try {
+    Parse(text);
+  } catch (const KeyScriptError& error) {
+    return error.what();
+  }
+  ADD_FAILURE() << "accepted: " << text;
+  return {};
+}
+
+struct UnreadableScript {
+  const char* name;
+  std::string text;
+  std::string message;  // the whole message
+};
+
+void PrintTo(const UnreadableScript& script, std::ostream* out) {
+  *out << script.name;
+}
+
+class UnreadableScriptTest : public ::testing::TestWithParam<UnreadableScript> {};
+
+// Input comes back as a short excerpt with every byte that is not printable ASCII escaped.
+TEST_P(UnreadableScriptTest, GetsAShortEscapedMessage) {
+  EXPECT_EQ(MessageFor(GetParam().text), GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, UnreadableScriptTest,
+    ::testing::Values(
+        UnreadableScript{"HugeLine", "1 " + std::string(10'000'000, 'x') + "\n",
+                         "walk.keys:1: the line is longer than 4096 bytes: \"1 " +
+                             std::string(38, 'x') + "\"..."},
+        UnreadableScript{"NulInTheByte", std::string("1 0x4\0\n2 0x01\n", 13),
+                         "walk.keys:1: byte \"0x4\\0\" is neither 0x-hexadecimal nor decimal"},
+        UnreadableScript{"InvalidUtf8", "\xC3\x28 0x48\n",
+                         "walk.keys:1: pass \"\\xc3(\" is not a decimal number"},
+        UnreadableScript{"QuotesAndBackslashes", "\"1\\\"\n",
+                         "walk.keys:1: expected \"PASS BYTE\", found \"\\\"1\\\\\\\"\""},
+        UnreadableScript{"CarriageReturnsAlone", "1 0x48\r41 0xC8\r60 0x01\r",
+                         "walk.keys:1: a carriage return inside the line: lines must end in a line "
+                         "feed (LF or CR LF), not in a carriage return alone"},
+        UnreadableScript{"CarriageReturnsAloneAfterAComment", "# walk\r1 0x01\r",
+                         "walk.keys:1: a carriage return inside the line: lines must end in a line "
+                         "feed (LF or CR LF), not in a carriage return alone"},
+        UnreadableScript{"Utf16",
+                         "\xFF\xFE"
+                         "1\0 \0"
+                         "1\0\n\0",
+                         "walk.keys:1: the script is UTF-16 text (it starts with a UTF-16 "
+                         "byte-order mark); save it as UTF-8 or ASCII"},
+        UnreadableScript{"ByteOrderMarkNotAtTheStart",
+                         "1 0x48\n\xEF\xBB\xBF"
+                         "2 0x01\n",
+                         "walk.keys:2: pass \"\\xef\\xbb\\xbf2\" is not a decimal number"}),
+    testing_support::NameEachCaseBy([](const UnreadableScript& c) { return c.name; }));
+
+TEST(KeyScriptTest, AcceptsAUtf8ByteOrderMark) {
+  EXPECT_THAT(Parse("\xEF\xBB\xBF"
+                    "1 0x48\r\n2 0x01\r\n")
+                  .lines,
+              ElementsAre(KeyScriptLine{1, 0x48}, KeyScriptLine{2, 0x01}));
+  EXPECT_THAT(Parse("\xEF\xBB\xBF# comment\n2 0x01\n").lines, ElementsAre(KeyScriptLine{2, 0x01}));
+}
+
+TEST(KeyScriptTest, ALongCommentWithinTheLimitIsSkipped) {
+  EXPECT_THAT(Parse("#" + std::string(4095, '-') + "\n2 0x01\n").lines,
+              ElementsAre(KeyScriptLine{2, 0x01}));
+}
+
+TEST(KeyScriptTest, DirectoryIsRefusedAsADirectory) {
+  const std::string folder = ::testing::TempDir();
+  try {
+    LoadKeyScript(folder);
+    FAIL();
+  } catch (const KeyScriptError& error) {
+    EXPECT_EQ(error.what(), folder + ": is a directory, not a key script");
+  }
+}
+
 TEST(KeyScriptTest, MissingFileIsRefusedWithItsName) {
   try {
     LoadKeyScript("/nonexistent/walk.keys");

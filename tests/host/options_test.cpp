@@ -111,5 +111,57 @@ TEST(OptionsTest, HelpAndVersionEndAtOnceWithStatusZero) {
   EXPECT_THAT(version.out, StartsWith("mazewalk "));
 }
 
+struct OutOfRangePaceCase {
+  const char* name;
+  const char* pace;
+};
+
+void PrintTo(const OutOfRangePaceCase& pace, std::ostream* out) {
+  *out << pace.pace;
+}
+
+class OutOfRangePaceTest : public ::testing::TestWithParam<OutOfRangePaceCase> {};
+
+// A pace outside 0.01 ... 1000000 passes per second is refused before the run.
+TEST_P(OutOfRangePaceTest, IsRefusedWithTheRangeInOneLine) {
+  const Parsed parsed = Parse({"--headless", "--script", "k", "--pace", GetParam().pace});
+  ASSERT_TRUE(std::holds_alternative<int>(parsed.result));
+  EXPECT_EQ(std::get<int>(parsed.result), 2);
+  EXPECT_EQ(parsed.error, std::string("mazewalk: --pace: expected passes per second from 0.01 to "
+                                      "1000000, or \"max\", found \"") +
+                              GetParam().pace + "\"\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paces, OutOfRangePaceTest,
+    ::testing::Values(OutOfRangePaceCase{"Tiny", "1e-10"}, OutOfRangePaceCase{"Tinier", "1e-300"},
+                      OutOfRangePaceCase{"JustBelowTheSlowest", "0.0099"},
+                      OutOfRangePaceCase{"JustAboveTheFastest", "1000001"},
+                      OutOfRangePaceCase{"Huge", "1e300"}),
+    testing_support::NameEachCaseBy([](const OutOfRangePaceCase& c) { return c.name; }));
+
+TEST(OptionsTest, PaceRangeEndsAreAccepted) {
+  for (const char* pace : {"0.01", "1000000", "1e6"}) {
+    const Parsed parsed = Parse({"--pace", pace});
+    ASSERT_TRUE(std::holds_alternative<Options>(parsed.result)) << pace << ": " << parsed.error;
+  }
+}
+
+// An empty path would otherwise mean "no trace" or "no screenshot" without a word.
+TEST(OptionsTest, AnEmptyPathIsRefused) {
+  const std::vector<std::pair<const char*, std::vector<const char*>>> cases = {
+      {"--script", {"--headless", "--script", ""}},
+      {"--trace", {"--headless", "--script", "walk.keys", "--trace", ""}},
+      {"--screenshot", {"--headless", "--script", "walk.keys", "--screenshot", ""}},
+      {"--record", {"--record", ""}},
+      {"--capture", {"--headless", "--script", "walk.keys", "--capture", ""}}};
+  for (const auto& [option, arguments] : cases) {
+    const Parsed parsed = Parse(arguments);
+    ASSERT_TRUE(std::holds_alternative<int>(parsed.result)) << option;
+    EXPECT_EQ(std::get<int>(parsed.result), 2);
+    EXPECT_EQ(parsed.error, std::string("mazewalk: ") + option + ": the path is empty\n");
+  }
+}
+
 }  // namespace
 }  // namespace host

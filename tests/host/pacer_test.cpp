@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 namespace host {
 namespace {
 
@@ -34,6 +36,35 @@ TEST_F(PacerTest, ASmallDebtIsMadeUp) {
   EXPECT_EQ(pacer_.SlotForNextPass(At(0)), At(20));
   EXPECT_EQ(pacer_.SlotForNextPass(At(200)), At(40));
   EXPECT_EQ(pacer_.SlotForNextPass(At(200)), At(60));
+}
+
+TEST(PacerRangeTest, RefusesAPaceOutsideItsRange) {
+  for (const double pace : {1e-300, 1e-10, 0.009, 0.0, -35.0, 1.1e6, 1e300}) {
+    EXPECT_THROW(Pacer{pace}, std::out_of_range) << pace;
+  }
+  EXPECT_NO_THROW(Pacer{kSlowestPace});
+  EXPECT_NO_THROW(Pacer{kFastestPace});
+}
+
+// Millions of passes at either end of the range: every slot is one period after the last,
+// also where the schedule moves its start on.
+TEST(PacerRangeTest, LongRunsKeepOnePeriodBetweenSlots) {
+  struct Case {
+    double pace;
+    std::chrono::nanoseconds period;
+  };
+  for (const Case c : {Case{kSlowestPace, std::chrono::seconds(100)},
+                       Case{kFastestPace, std::chrono::microseconds(1)}}) {
+    Pacer pacer(c.pace);
+    Pacer::Clock::time_point now{};
+    Pacer::Clock::time_point slot = pacer.SlotForNextPass(now);
+    for (int pass = 2; pass <= 3'000'000; ++pass) {
+      now = slot;
+      const Pacer::Clock::time_point next = pacer.SlotForNextPass(now);
+      ASSERT_EQ(next - slot, c.period) << "pass " << pass << " at pace " << c.pace;
+      slot = next;
+    }
+  }
 }
 
 }  // namespace

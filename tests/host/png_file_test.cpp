@@ -2,12 +2,20 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
+
+#include "tests/support/folder_names.h"
 
 namespace host {
 namespace {
@@ -122,6 +130,94 @@ TEST_F(PngFileTest, UnwritablePlaceGivesAMessageAndNoFile) {
   const auto failure = WriteIndexedPng("/nonexistent/dir/shot.png", snapshot_);
   ASSERT_TRUE(failure.has_value());
   EXPECT_NE(failure->find("/nonexistent/dir/shot.png"), std::string::npos);
+}
+
+// Each case works in a folder of its own; the user's files in it must survive a screenshot.
+class ScreenshotPlaceTest : public PngFileTest {
+ protected:
+  void SetUp() override {
+    PngFileTest::SetUp();
+    folder_ = path_.parent_path() / (path_.stem().string() + "-folder");
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directory(folder_);
+  }
+  void TearDown() override {
+    std::filesystem::remove_all(folder_);
+    PngFileTest::TearDown();
+  }
+  bool IsOurPng(const std::filesystem::path& file) {
+    ReadBack image;
+    return ReadPng(file, image) && image.width == 320 && image.pixels.size() == 64000;
+  }
+  // Nothing but what the case put there: no partial file is left behind.
+  std::vector<std::string> FolderNames() { return testing_support::FolderNames(folder_); }
+
+  std::filesystem::path folder_;
+};
+
+TEST_F(ScreenshotPlaceTest, ASymbolicLinkIsWrittenThroughToItsTarget) {
+  std::filesystem::create_directory(folder_ / "pictures");
+  std::ofstream(folder_ / "pictures" / "last.png") << "old";
+  std::filesystem::create_symlink("pictures/last.png", folder_ / "shot.png");
+  ASSERT_EQ(WriteIndexedPng(folder_ / "shot.png", snapshot_), std::nullopt);
+  EXPECT_TRUE(std::filesystem::is_symlink(folder_ / "shot.png"));
+  EXPECT_TRUE(IsOurPng(folder_ / "pictures" / "last.png"));
+  EXPECT_EQ(FolderNames(), (std::vector<std::string>{"pictures", "shot.png"}));
+}
+
+TEST_F(ScreenshotPlaceTest, ADanglingLinkGetsItsTargetCreated) {
+  std::filesystem::create_symlink("new.png", folder_ / "shot.png");
+  ASSERT_EQ(WriteIndexedPng(folder_ / "shot.png", snapshot_), std::nullopt);
+  EXPECT_TRUE(std::filesystem::is_symlink(folder_ / "shot.png"));
+  EXPECT_TRUE(IsOurPng(folder_ / "new.png"));
+}
+
+TEST_F(ScreenshotPlaceTest, TheUsersOwnFilesBesideItAreLeftAlone) {
+  std::ofstream(folder_ / "shot.png.tmp") << "mine";
+  std::ofstream(folder_ / "shot.png") << "old";
+  std::filesystem::permissions(folder_ / "shot.png", std::filesystem::perms(0640));
+  ASSERT_EQ(WriteIndexedPng(folder_ / "shot.png", snapshot_), std::nullopt);
+  EXPECT_TRUE(IsOurPng(folder_ / "shot.png"));
+  EXPECT_EQ(std::filesystem::status(folder_ / "shot.png").permissions(),
+            std::filesystem::perms(0640));
+  std::ifstream mine(folder_ / "shot.png.tmp");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(mine), {}), "mine");
+  EXPECT_EQ(FolderNames(), (std::vector<std::string>{"shot.png", "shot.png.tmp"}));
+}
+
+TEST_F(ScreenshotPlaceTest, DirectoriesFifosAndDevicesAreRefusedByTheirName) {
+  std::filesystem::create_directory(folder_ / "dir.png");
+  ASSERT_EQ(mkfifo((folder_ / "fifo.png").c_str(), 0644), 0);
+  std::filesystem::create_symlink("dir.png", folder_ / "link.png");
+  struct Case {
+    std::string name;
+    std::string message;
+  };
+  std::vector<Case> cases = {{"dir.png", "is a directory"},
+                             {"fifo.png", "is a FIFO, not a regular file"},
+                             {"link.png", "is a directory"}};
+  // A device node of our own (the null device's numbers), where the system lets us make one.
+  if (mknod((folder_ / "device.png").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+    cases.push_back({"device.png", "is a device, not a regular file"});
+  }
+  const std::vector<std::string> before = FolderNames();
+  for (const Case& c : cases) {
+    const std::filesystem::path path = folder_ / c.name;
+    EXPECT_EQ(WriteIndexedPng(path, snapshot_), path.string() + ": " + c.message);
+  }
+  EXPECT_EQ(FolderNames(), before);
+  EXPECT_TRUE(std::filesystem::is_fifo(folder_ / "fifo.png"));
+  EXPECT_TRUE(std::filesystem::is_directory(folder_ / "dir.png"));
+  if (cases.size() == 4) {
+    EXPECT_TRUE(std::filesystem::is_character_file(folder_ / "device.png"));
+  }
+}
+
+TEST_F(ScreenshotPlaceTest, ALoopOfLinksIsRefused) {
+  std::filesystem::create_symlink("b.png", folder_ / "a.png");
+  std::filesystem::create_symlink("a.png", folder_ / "b.png");
+  EXPECT_EQ(WriteIndexedPng(folder_ / "a.png", snapshot_),
+            (folder_ / "a.png").string() + ": is a loop of symbolic links");
 }
 
 }  // namespace

@@ -1,9 +1,13 @@
 #include "host/trace.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -79,6 +83,58 @@ TEST(TraceTest, WriterRecordsThePassAndTheHashOfDisplayMemory) {
 
 TEST(TraceTest, WriterRefusesAFileItCannotCreate) {
   EXPECT_THROW(TraceWriter("/nonexistent/dir/run.trace"), std::system_error);
+}
+
+TEST(TraceTest, AFailedWriteSaysWhy) {
+  pc::Machine machine;
+  TraceWriter writer("/dev/full");
+  runtime::PassReport pass;
+  pass.pass = 1;
+  writer.PassComposed(pass, machine.Display());
+  EXPECT_FALSE(writer.Close());
+  EXPECT_EQ(writer.FailureReason(), "No space left on device");
+  EXPECT_EQ(writer.LinesWritten(), 0u);
+}
+
+// Writes `passes` lines under a file-size limit and tells on standard error how it went.
+void WriteUnderLimit(const std::filesystem::path& path, rlim_t bytes, std::uint64_t passes) {
+  std::signal(SIGXFSZ, SIG_IGN);
+  const rlimit limit{bytes, bytes};
+  setrlimit(RLIMIT_FSIZE, &limit);
+  pc::Machine machine;
+  TraceWriter writer(path);
+  runtime::PassReport pass;
+  for (pass.pass = 1; pass.pass <= passes; ++pass.pass)
+    writer.PassComposed(pass, machine.Display());
+  const bool closed = writer.Close();
+  std::fprintf(stderr, "%s, %s, %llu lines\n", closed ? "closed" : "failed",
+               writer.FailureReason().c_str(),
+               static_cast<unsigned long long>(writer.LinesWritten()));
+  std::exit(0);
+}
+
+// Under a file-size limit the write that crosses it gets only part of its bytes out: the file
+// is cut back to whole lines, the first ones of the run.
+TEST(TraceTest, AFailedWriteLeavesWholeLinesOnly) {
+  const std::filesystem::path path =
+      ::testing::TempDir() + "mazewalk-limited-" + std::to_string(getpid()) + ".trace";
+  constexpr rlim_t kLimit = 10000;
+  EXPECT_EXIT(WriteUnderLimit(path, kLimit, 1000), ::testing::ExitedWithCode(0),
+              "^failed, File too large, [0-9]+ lines\n$");
+  pc::Machine machine;
+  const std::uint8_t* display = machine.SegmentBase(pc::kDisplaySegment);
+  const std::uint64_t frame = Fnv1a64({display, pc::kDisplayBytes});
+  std::string expected;
+  for (std::uint64_t pass = 1; expected.size() <= kLimit; ++pass) {
+    const runtime::PassReport report;
+    const std::string line = FormatTraceLine({pass, report.port, report.turn, report.move, report.x,
+                                              report.y, report.angle, report.bobPhase, frame});
+    if (expected.size() + line.size() > kLimit) break;
+    expected += line;
+  }
+  std::ifstream file(path);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), expected);
+  std::filesystem::remove(path);
 }
 
 }  // namespace

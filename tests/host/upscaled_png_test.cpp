@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -99,6 +100,21 @@ TEST(UpscaledPngTest, UnwritablePlaceGivesAMessage) {
   const auto failure = WriteRgbPng("/nonexistent/dir/shot.png", RgbImage{{1, 1}, {0, 0, 0}});
   ASSERT_TRUE(failure.has_value());
   EXPECT_NE(failure->find("/nonexistent/dir/shot.png"), std::string::npos);
+}
+
+TEST(UpscaledPngTest, AFifoIsRefusedAndALinkWrittenThrough) {
+  const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) /
+                                       ("mazewalk-rgb-places-" + std::to_string(getpid()));
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  ASSERT_EQ(mkfifo((folder / "fifo.png").c_str(), 0644), 0);
+  EXPECT_EQ(WriteRgbPng(folder / "fifo.png", RgbImage{{1, 1}, {0, 0, 0}}),
+            (folder / "fifo.png").string() + ": is a FIFO, not a regular file");
+  std::filesystem::create_symlink("target.png", folder / "link.png");
+  ASSERT_EQ(WriteRgbPng(folder / "link.png", RgbImage{{1, 1}, {0, 0, 0}}), std::nullopt);
+  EXPECT_TRUE(std::filesystem::is_symlink(folder / "link.png"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(folder / "target.png"));
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

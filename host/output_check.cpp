@@ -1,0 +1,97 @@
+#include "host/output_check.h"
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "host/exit_status.h"
+#include "host/replaced_file.h"
+
+namespace host {
+namespace {
+
+// Two names of one file (through links, "./", "..", or the same name twice) that one output
+// would overwrite; a device or a FIFO can take two streams (--trace /dev/null --record
+// /dev/null) and loses nothing.
+bool SameFile(const std::filesystem::path& first, const std::filesystem::path& second) {
+  std::error_code error;
+  if (std::filesystem::exists(first, error) && std::filesystem::exists(second, error)) {
+    return std::filesystem::is_regular_file(first, error) &&
+           std::filesystem::equivalent(first, second, error);
+  }
+  const auto normal = [](const std::filesystem::path& path) {
+    std::error_code ignored;
+    return std::filesystem::weakly_canonical(std::filesystem::absolute(path, ignored), ignored);
+  };
+  return normal(first) == normal(second);
+}
+
+struct NamedPath {
+  const char* option;
+  std::string path;
+  const char* what;  // what the option's file is
+};
+
+std::optional<int> RefuseClash(const NamedPath& output, const NamedPath& other,
+                               std::ostream& error) {
+  if (!SameFile(output.path, other.path)) return std::nullopt;
+  error << "mazewalk: " << output.option << " and " << other.option << " name the same file ("
+        << output.path << "): the " << output.what << " would replace the " << other.what << '\n';
+  return exit_status::kBadInput;
+}
+
+// The trace, the recording, the figures and the capture are written as streams, so a FIFO or a
+// device will do (--trace /dev/stdout); a directory will not.
+std::optional<int> CheckStreamed(const NamedPath& output, std::ostream& error) {
+  std::error_code ignored;
+  if (!std::filesystem::is_directory(output.path, ignored)) return std::nullopt;
+  error << "mazewalk: " << output.path << ": is a directory\n";
+  return exit_status::kBadInput;
+}
+
+// The screenshot is written beside its place and renamed into it.
+std::optional<int> CheckScreenshot(const std::string& path, std::ostream& error) {
+  const std::optional<OutputRefusal> refusal = CheckReplaceable(path);
+  if (!refusal) return std::nullopt;
+  error << "mazewalk: " << refusal->message << '\n';
+  return refusal->kind == OutputRefusal::Kind::BadPath ? exit_status::kBadInput
+                                                       : exit_status::kOutputFailed;
+}
+
+std::vector<NamedPath> StreamedOutputs(const Options& options) {
+  std::vector<NamedPath> outputs;
+  const auto add = [&outputs](const char* option, const std::string& path, const char* what) {
+    if (!path.empty()) outputs.push_back({option, path, what});
+  };
+  add("--trace", options.tracePath, "trace");
+  add("--record", options.recordPath, "recording");
+  add("--stats", options.statsPath.value_or(""), "figures");
+  add("--stats-json", options.statsJsonPath, "JSON figures");
+  add("--capture", options.capturePath, "capture");
+  return outputs;
+}
+
+}  // namespace
+
+std::optional<int> CheckOutputs(const Options& options, std::ostream& error) {
+  std::vector<NamedPath> outputs = StreamedOutputs(options);
+  const NamedPath screenshot{"--screenshot", options.screenshotPath, "screenshot"};
+  if (!screenshot.path.empty()) outputs.push_back(screenshot);
+  const NamedPath script{"--script", options.scriptPath, "key script"};
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    if (!script.path.empty()) {
+      if (auto status = RefuseClash(outputs[i], script, error)) return status;
+    }
+    for (std::size_t earlier = 0; earlier < i; ++earlier) {
+      if (auto status = RefuseClash(outputs[i], outputs[earlier], error)) return status;
+    }
+  }
+  for (const NamedPath& output : StreamedOutputs(options)) {
+    if (auto status = CheckStreamed(output, error)) return status;
+  }
+  if (screenshot.path.empty()) return std::nullopt;
+  return CheckScreenshot(screenshot.path, error);
+}
+
+}  // namespace host

@@ -1,0 +1,61 @@
+// Files written whole beside their place and then renamed into it, so that a reader never sees
+// half of one (the screenshots). Only a regular file is ever replaced: a symbolic link is
+// followed to the file it leads to, and a directory, device, FIFO or socket is refused.
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <variant>
+
+namespace host {
+
+struct OutputRefusal {
+  enum class Kind {
+    BadPath,       // the path names something that cannot be replaced by a file
+    CannotCreate,  // the system refused (no such folder, no permission, ...)
+  };
+  Kind kind;
+  std::string message;  // names the path as the user gave it
+};
+
+// The regular file that writing `path` replaces or creates: `path` itself, or where its
+// symbolic links lead.
+std::variant<std::filesystem::path, OutputRefusal> ReplacementTarget(
+    const std::filesystem::path& path);
+
+// A new, uniquely named hidden file in the target's folder (so the rename stays within one
+// file system), open for writing; removed again unless it was put in place.
+class FileBeside {
+ public:
+  // Throws std::system_error when no such file can be created.
+  explicit FileBeside(const std::filesystem::path& target);
+  ~FileBeside();
+  FileBeside(const FileBeside&) = delete;
+  FileBeside& operator=(const FileBeside&) = delete;
+
+  std::FILE* File() const { return file_; }
+  // Flushes it to the disk and renames it over the target, which keeps the permissions of the
+  // file it replaces. Returns the system's reason when that failed.
+  std::error_code PutInPlace();
+
+ private:
+  std::filesystem::path target_;
+  std::filesystem::path temporary_;
+  std::FILE* file_ = nullptr;
+};
+
+// Writes the file at `path` whole through `write`, given the open file beside its target, and
+// puts it in place. Returns a message naming `path` when it could not: `write` returning false
+// is "cannot write the image".
+std::optional<std::string> ReplaceFile(const std::filesystem::path& path,
+                                       const std::function<bool(std::FILE*)>& write);
+
+// Whether a file written at `path` by replacement can be put there: its target resolves and a
+// file can be made beside it (made and removed at once).
+std::optional<OutputRefusal> CheckReplaceable(const std::filesystem::path& path);
+
+}  // namespace host

@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# End to end, outputs that fail during a headless run: a trace under a file-size limit keeps
+# whole lines and says why; lost standard output is a failure; a closed pipe ends the run by
+# SIGPIPE as for any tool; a screenshot through a symbolic link replaces only its target.
+set -euo pipefail
+mazewalk=$1
+out=$2
+source "$(dirname "$0")/checks.sh"
+rm -rf "$out"
+mkdir -p "$out"
+cd "$out"
+
+printf '1 0x48\n30 0xC8\n31 0x4D\n600 0x01\n' >long.keys
+"$mazewalk" --headless --script long.keys --trace full.trace >/dev/null ||
+  fail "the unlimited run failed"
+
+# A file-size limit of 20 KiB (the program ignores the signal, so the write fails with EFBIG).
+status=0
+(ulimit -f 20 && exec "$mazewalk" --headless --script long.keys --trace limited.trace) \
+  >/dev/null 2>limited.txt || status=$?
+((status == 4)) || fail "a trace past the file-size limit gave status $status: $(cat limited.txt)"
+lines=$(wc -l <limited.trace)
+expected="mazewalk: limited.trace: cannot write the trace: File too large (it holds the first"
+expected+=" $lines lines, each whole)"
+[[ $(cat limited.txt) == "$expected" ]] || fail "limited trace message: $(cat limited.txt)"
+((lines > 0)) || fail "the limited trace is empty"
+[[ $(tail -c1 limited.trace | od -An -c | tr -d ' ') == '\n' ]] ||
+  fail "the limited trace ends in the middle of a line"
+cmp -s limited.trace <(head -n "$lines" full.trace) ||
+  fail "the limited trace is not the first $lines lines of the run"
+
+# A trace that cannot be written at all.
+status=0
+"$mazewalk" --headless --script long.keys --trace /dev/full >/dev/null 2>devfull.txt || status=$?
+((status == 4)) || fail "a trace to /dev/full gave status $status"
+[[ $(cat devfull.txt) == "mazewalk: /dev/full: cannot write the trace: No space left on device (it holds the first 0 lines, each whole)" ]] ||
+  fail "trace to /dev/full: $(cat devfull.txt)"
+
+# Standard output that takes nothing: the rate, and the help text.
+for arguments in "--headless --script long.keys" "--help"; do
+  status=0
+  # shellcheck disable=SC2086
+  "$mazewalk" $arguments >/dev/full 2>stdout-full.txt || status=$?
+  ((status == 4)) || fail "mazewalk $arguments >/dev/full gave status $status"
+  [[ $(cat stdout-full.txt) == "mazewalk: standard output: cannot write: No space left on device" ]] ||
+    fail "mazewalk $arguments >/dev/full: $(cat stdout-full.txt)"
+done
+
+# A pipe whose reader has gone: the reader closes its end first, then lets the run start.
+mkfifo reader-gone
+{
+  read -r _ <reader-gone
+  status=0
+  "$mazewalk" --headless --script long.keys 2>pipe.txt || status=$?
+  echo "$status" >pipe-status.txt
+} | {
+  exec 0<&-
+  echo >reader-gone
+}
+[[ $(cat pipe-status.txt) == 141 ]] || fail "into a closed pipe the status was $(cat pipe-status.txt)"
+[[ ! -s pipe.txt ]] || fail "into a closed pipe it said: $(cat pipe.txt)"
+
+# A screenshot through a link: the link stays, its target is replaced, nothing else changes.
+mkdir pictures
+echo old >pictures/last.png
+ln -s pictures/last.png shot.png
+echo mine >shot.png.tmp
+"$mazewalk" --headless --script long.keys --screenshot shot.png >/dev/null ||
+  fail "the screenshot through a link failed"
+[[ -L shot.png ]] || fail "the link was replaced"
+[[ $(png_header pictures/last.png) == "320 200 8 3" ]] || fail "the link's target is no screenshot"
+[[ $(cat shot.png.tmp) == mine ]] || fail "shot.png.tmp was touched"
+[[ $(ls -A pictures) == last.png ]] || fail "left behind: $(ls -A pictures)"
+echo "output failure checks passed"
