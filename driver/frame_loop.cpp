@@ -1,8 +1,7 @@
 #include "driver/walk_through.h"
 #include "input/keyboard.h"
 #include "input/viewer.h"
-#include "render/frame_composer.h"
-#include "render/ray_caster.h"
+#include "render/renderer.h"
 #include "runtime/numeric.h"
 #include "runtime/run_time.h"
 
@@ -21,7 +20,7 @@ void MotionStep(FrameLoopState& loop, ProgramState& state) {
   input::MoveViewer(loop.viewer, loop.turn, loop.move, state.worldMap, state.bobTable,
                     state.rowDistanceTable);
   loop.firstPass = 0;
-  render::CastColumns(loop.viewer, state.worldMap, state.columnBuffers);
+  state.renderer.Cast(loop.viewer, state.worldMap, state.columnBuffers);
 }
 
 runtime::PassReport ReportOf(const ProgramState& state, const FrameLoopState& loop) {
@@ -53,8 +52,8 @@ bool RunPass(runtime::RunTime& rt, ProgramState& state, FrameLoopState& loop) {
   if (input::PollKeyboard(rt, state.keyTable, loop.firstPass, loop.turn, loop.move)) return false;
   // A pass without a request keeps the last cast and only composes the same picture again.
   if ((loop.move | loop.turn) != 0) MotionStep(loop, state);
-  render::ComposeFrame(rt, loop.viewer, state.columnBuffers, state.rowDistanceTable,
-                       state.textureAtlas);
+  state.renderer.Compose(rt, loop.viewer, state.columnBuffers, state.rowDistanceTable,
+                         state.textureAtlas);
   rt.ReportPass(ReportOf(state, loop));
   return true;
 }

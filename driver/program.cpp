@@ -50,6 +50,7 @@ float PassRate(const PassClock& clock) {
 void StartUp(runtime::RunTime& rt, ProgramState& state) {
   rt.SetDisplayMode(runtime::kGraphicsScreen);
   BuildWorld(rt, state);
+  state.renderer.Prepare(state.textureAtlas);
   world::ProgramPalette(rt);
   input::PrepareKeyboard(rt);
   // Timed from here: the loop only, after all content is built and the keyboard prepared.
@@ -69,10 +70,12 @@ void Shutdown(runtime::RunTime& rt, ProgramState& state) {
   rt.EndProgram();
 }
 
-int RunProgram(pc::Machine& machine, runtime::Host& host) {
+int RunProgram(pc::Machine& machine, runtime::Host& host,
+               const render::RenderSettings& renderSettings) {
   runtime::Session session(machine, host, world::MapRows());
-  return session.Run([](runtime::RunTime& rt) {
+  return session.Run([&renderSettings](runtime::RunTime& rt) {
     ProgramState state;
+    state.renderer = render::Renderer(renderSettings);
     StartUp(rt, state);
     RunFrameLoop(rt, state);
     Shutdown(rt, state);

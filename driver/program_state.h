@@ -5,6 +5,7 @@
 
 #include "input/keyboard.h"
 #include "render/column_buffers.h"
+#include "render/renderer.h"
 #include "world/lookup_tables.h"
 #include "world/texture_atlas.h"
 #include "world/world_map.h"
@@ -34,6 +35,8 @@ struct ProgramState {
   // and a reader of the program follow pass by pass.
   std::int16_t frameCounter = 0;
   PassClock passClock{};
+  // How the passes are cast and composed; the reference path until StartUp prepares it.
+  render::Renderer renderer{};
 };
 
 }  // namespace driver

@@ -74,7 +74,7 @@ int RunHeadless(const Options& options) {
   const std::unique_ptr<RunOutputs> outputs = OpenRunOutputs(options);
   if (!outputs) return exit_status::kOutputFailed;
   ScriptKeys keys(std::move(script));
-  HostedRun run(keys, {options.pace, ConsoleAt::Screen});
+  HostedRun run(keys, {options.pace, ConsoleAt::Screen}, options.render);
   outputs->AttachTo(run);
 
   const SignalWatch signals;

@@ -193,10 +193,11 @@ class HostedRun::ProgramHost final : public runtime::Host {
   std::atomic<bool> switchedOff_{false};
 };
 
-HostedRun::HostedRun(KeySource& keys, RunSettings settings)
+HostedRun::HostedRun(KeySource& keys, RunSettings settings, render::RenderSettings render)
     : machine_(std::make_unique<pc::Machine>()),
       typedKeys_(std::make_unique<TypedKeys>()),
       programHost_(std::make_unique<ProgramHost>(*machine_, *typedKeys_, keys, settings)),
+      renderSettings_(render),
       status_(result_.get_future()) {}
 
 // Without RunEnded: the observers may be gone by now.
@@ -223,7 +224,7 @@ void HostedRun::Start() {
   thread_ = std::thread([this] {
     int status = exit_status::kInternalFailure;
     try {
-      status = driver::RunProgram(*machine_, *programHost_);
+      status = driver::RunProgram(*machine_, *programHost_, renderSettings_);
     } catch (const runtime::ProgramEnded& ended) {
       status = ended.ExitStatus();
     } catch (const std::exception& failure) {

@@ -14,6 +14,7 @@
 #include "host/pacer.h"
 #include "pc/display_view.h"
 #include "pc/keyboard_sink.h"
+#include "render/render_settings.h"
 #include "runtime/pass_report.h"
 
 namespace pc {
@@ -63,7 +64,8 @@ struct RunSettings {
 
 class HostedRun {
  public:
-  HostedRun(KeySource& keys, RunSettings settings);
+  // `render` says how the program casts and composes its passes.
+  HostedRun(KeySource& keys, RunSettings settings, render::RenderSettings render = {});
   // Switches the machine off and waits for the program if it still runs.
   ~HostedRun();
   HostedRun(const HostedRun&) = delete;
@@ -94,6 +96,7 @@ class HostedRun {
   std::unique_ptr<pc::Machine> machine_;
   std::unique_ptr<TypedKeys> typedKeys_;
   std::unique_ptr<ProgramHost> programHost_;
+  render::RenderSettings renderSettings_;
   std::promise<int> result_;
   std::future<int> status_;
   std::thread thread_;

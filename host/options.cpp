@@ -1,7 +1,10 @@
 #include "host/options.h"
 
+#include <sched.h>
+
 #include <CLI/CLI.hpp>
 #include <cctype>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -13,6 +16,8 @@ namespace host {
 namespace {
 
 constexpr std::string_view kUnpaced = "max";
+constexpr std::string_view kAllProcessors = "auto";
+constexpr unsigned kMostThreads = 256;
 
 // "max" or a number of passes per second from kSlowestPace to kFastestPace.
 std::optional<Pace> ParsePace(const std::string& text) {
@@ -34,10 +39,24 @@ bool IsGifName(const std::string& path) {
   return extension == ".gif";
 }
 
+// "auto" or a number of threads from 1 to kMostThreads.
+std::optional<unsigned> ParseThreads(const std::string& text) {
+  if (text == kAllProcessors) return ProcessorsAvailable();
+  unsigned value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || value == 0 ||
+      value > kMostThreads) {
+    return std::nullopt;
+  }
+  return value;
+}
+
 struct CommandLine {
   CLI::App app{"A first-person walk through a small ray-cast maze.", "mazewalk"};
   Options options;
   std::string paceText;
+  std::string threadsText{kAllProcessors};
+  bool reference = false;
   CLI::Option* pace = nullptr;
   std::string statsText;
   CLI::Option* stats = nullptr;
@@ -81,6 +100,12 @@ struct CommandLine {
         ->type_name("N")
         ->check(CLI::PositiveNumber)
         ->needs(capture);
+    app.add_option("--threads", threadsText,
+                   "threads that draw each pass, or \"auto\" for every processor this process "
+                   "may run on (default: auto; 1: no worker threads)")
+        ->type_name("N|auto");
+    app.add_flag("--reference", reference,
+                 "draw with the straightforward exact path, one pixel and one ray at a time");
     headless->needs(script);
     script->needs(headless);
     screenshotAt->needs(screenshot);
@@ -106,6 +131,13 @@ bool RefusedEmptyPath(const CLI::App& app, std::ostream& error) {
 
 }  // namespace
 
+unsigned ProcessorsAvailable() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof(set), &set) != 0) return 1;
+  return std::max(1, CPU_COUNT(&set));
+}
+
 std::variant<Options, int> ParseCommandLine(int argc, const char* const* argv, std::ostream& out,
                                             std::ostream& error) {
   CommandLine line;
@@ -123,6 +155,14 @@ std::variant<Options, int> ParseCommandLine(int argc, const char* const* argv, s
           << "\"; the supported one is .gif (an animated GIF)\n";
     return exit_status::kBadInput;
   }
+  const std::optional<unsigned> threads = ParseThreads(line.threadsText);
+  if (!threads) {
+    error << "mazewalk: --threads: expected \"auto\" or a number of threads from 1 to "
+          << kMostThreads << ", found \"" << line.threadsText << "\"\n";
+    return exit_status::kBadInput;
+  }
+  options.render.threads = *threads;
+  if (line.reference) options.render.path = render::RenderPath::Reference;
   if (line.pace->count() == 0) {
     options.pace = options.headless ? Pace{} : Pace{kWindowPace};
     return options;

@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "host/window_options.h"
+#include "render/render_settings.h"
 
 namespace host {
 
@@ -27,7 +28,11 @@ struct Options {
   std::string capturePath;
   std::uint64_t captureEvery = 1;
   WindowOptions window;
+  render::RenderSettings render;  // threads already resolved: "auto" is ProcessorsAvailable()
 };
+
+// The processors this process may run on (its affinity mask, which taskset limits); at least 1.
+unsigned ProcessorsAvailable();
 
 inline constexpr double kWindowPace = 35.0;
 

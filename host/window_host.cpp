@@ -246,7 +246,7 @@ int RunWindow(const Options& options) {
   WindowKeys keys;
   // The window is the console: the rate is drawn on the screen and the final key wait is
   // answered in the window, also when started from a launcher with no terminal.
-  HostedRun run(keys, {options.pace, ConsoleAt::Window});
+  HostedRun run(keys, {options.pace, ConsoleAt::Window}, options.render);
   outputs->AttachTo(run);
   PassWatch watch;
   run.Observe(watch);

@@ -26,26 +26,6 @@ constexpr std::int16_t kEyeScale = 800;
 constexpr std::int32_t kTexelMask = world::kTextureSize - 1;
 constexpr std::int16_t kTextureCount = world::kTextureCount;
 
-struct CameraTerms {
-  float rayBaseX;
-  float raySpreadX;
-  float raySpreadY;
-  float rayBaseY;
-};
-
-CameraTerms CameraFor(float angle) {
-  const Real cosine = runtime::Cosine(angle);
-  const Real sine = runtime::Sine(angle);
-  CameraTerms terms{};
-  terms.rayBaseX = runtime::StoreFloat32(cosine * Real(kRayScale));
-  terms.raySpreadX =
-      runtime::StoreFloat32(runtime::Divide(sine * Real(kRayScale), Real(kHalfColumns)));
-  terms.raySpreadY =
-      runtime::StoreFloat32(runtime::Divide(cosine * Real(kRayScale), Real(kHalfColumns)));
-  terms.rayBaseY = runtime::StoreFloat32(sine * Real(kRayScale));
-  return terms;
-}
-
 // The boundary steps belong to the whole cast, not to one ray: a component too small to step
 // keeps the previous column's value, which the walk then never uses (its distance is the
 // no-crossing distance, beyond every real one).
@@ -150,12 +130,30 @@ void CastColumn(const input::Viewer& viewer, const CameraTerms& camera, std::int
 
 }  // namespace
 
+CameraTerms CameraFor(float angle) {
+  const Real cosine = runtime::Cosine(angle);
+  const Real sine = runtime::Sine(angle);
+  CameraTerms terms{};
+  terms.rayBaseX = runtime::StoreFloat32(cosine * Real(kRayScale));
+  terms.raySpreadX =
+      runtime::StoreFloat32(runtime::Divide(sine * Real(kRayScale), Real(kHalfColumns)));
+  terms.raySpreadY =
+      runtime::StoreFloat32(runtime::Divide(cosine * Real(kRayScale), Real(kHalfColumns)));
+  terms.rayBaseY = runtime::StoreFloat32(sine * Real(kRayScale));
+  return terms;
+}
+
 void CastColumns(const input::Viewer& viewer, const world::WorldMap& worldMap,
                  ColumnBuffers& columnBuffers) {
+  CastColumnRange(viewer, worldMap, columnBuffers, 0, kColumns);
+}
+
+void CastColumnRange(const input::Viewer& viewer, const world::WorldMap& worldMap,
+                     ColumnBuffers& columnBuffers, int firstColumn, int endColumn) {
   const CameraTerms camera = CameraFor(viewer.angle);
   CastState state;
-  for (std::int16_t col = 0; col < kColumns; ++col) {
-    CastColumn(viewer, camera, col, state, worldMap, columnBuffers);
+  for (int col = firstColumn; col < endColumn; ++col) {
+    CastColumn(viewer, camera, static_cast<std::int16_t>(col), state, worldMap, columnBuffers);
   }
 }
 

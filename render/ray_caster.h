@@ -16,4 +16,19 @@ namespace render {
 void CastColumns(const input::Viewer& viewer, const world::WorldMap& worldMap,
                  ColumnBuffers& columnBuffers);
 
+// The same for columns firstColumn ... endColumn - 1 alone: the exact fallback of a faster cast.
+// (The boundary steps that a near-zero component keeps from an earlier column are never used,
+// so a range cast alone gives the same columns as a whole cast.)
+void CastColumnRange(const input::Viewer& viewer, const world::WorldMap& worldMap,
+                     ColumnBuffers& columnBuffers, int firstColumn, int endColumn);
+
+// The four camera terms of a cast, computed at its start from the viewer's angle.
+struct CameraTerms {
+  float rayBaseX;
+  float raySpreadX;
+  float raySpreadY;
+  float rayBaseY;
+};
+CameraTerms CameraFor(float angle);
+
 }  // namespace render

@@ -1,0 +1,174 @@
+// The composition kernel for processors with AVX2 and FMA: eight pixels of a row per step.
+// Only this file's functions use those instructions, and only after DetectVectorUnit found
+// them, so the program still runs on every x86-64.
+#include <immintrin.h>
+
+#include <cstddef>
+
+#include "render/compose_kernels.h"
+#include "runtime/run_time.h"
+
+#define MAZEWALK_AVX2 __attribute__((target("avx2,fma")))
+
+namespace render::compose_detail {
+
+namespace {
+
+constexpr int kAllLanes = 0xFF;
+
+// 1.5 x 2^23: a float32 sum with it lies in [2^23, 2^24), where the spacing is exactly 1.
+constexpr float kRoundingConstant = 12582912.0f;
+
+struct Lanes {
+  __m256 rayX;
+  __m256 rayY;
+  __m256i wallTop;
+  __m256i wallBottom;
+  __m256i wallBase;
+  __m256i span;
+  __m256i stepQuotient;
+  __m256i stepRemainder;
+  __m256i texV;
+  __m256i remainder;
+};
+
+MAZEWALK_AVX2 __m256i LoadInts(const std::int32_t* at) {
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(at));
+}
+
+MAZEWALK_AVX2 Lanes LoadLanes(const ComposeColumns& columns, int group, int firstRow) {
+  const auto at = static_cast<std::size_t>(group);
+  Lanes lanes{};
+  lanes.rayX = _mm256_load_ps(&columns.rayX[at]);
+  lanes.rayY = _mm256_load_ps(&columns.rayY[at]);
+  lanes.wallTop = LoadInts(&columns.wallTop[at]);
+  lanes.wallBottom = LoadInts(&columns.wallBottom[at]);
+  lanes.wallBase = LoadInts(&columns.wallBase[at]);
+  lanes.span = LoadInts(&columns.span[at]);
+  lanes.stepQuotient = LoadInts(&columns.stepQuotient[at]);
+  lanes.stepRemainder = LoadInts(&columns.stepRemainder[at]);
+  alignas(32) std::int32_t texV[kLanes];
+  alignas(32) std::int32_t remainder[kLanes];
+  for (int lane = 0; lane < kLanes; ++lane) {
+    const WallStep step = WallStepAt(columns, group + lane, firstRow);
+    texV[lane] = step.texV;
+    remainder[lane] = step.remainder;
+  }
+  lanes.texV = LoadInts(texV);
+  lanes.remainder = LoadInts(remainder);
+  return lanes;
+}
+
+// Sky: one FMA rounds the exact product rx x d (at most 48 bits) once onto the integer grid
+// of [2^23, 2^24), ties to even; the constant is a multiple of 32, so the low five mantissa
+// bits are the rounded product AND 31, as the extended path gives. Valid while |rx x d| < 2^22
+// (FastCompositionApplies).
+MAZEWALK_AVX2 __m256i SkyIndices(const Lanes& lanes, __m256 d) {
+  const __m256 constant = _mm256_set1_ps(kRoundingConstant);
+  const __m256i mask = _mm256_set1_epi32(kTexelMask);
+  const __m256i i = _mm256_and_si256(
+      _mm256_castps_si256(_mm256_fmadd_ps(lanes.rayX, d, constant)), mask);
+  const __m256i j = _mm256_and_si256(
+      _mm256_castps_si256(_mm256_fmadd_ps(lanes.rayY, d, constant)), mask);
+  return _mm256_add_epi32(_mm256_add_epi32(i, _mm256_slli_epi32(j, kTexelRowShift)),
+                          _mm256_set1_epi32(TexelBytes::kSkySection));
+}
+
+// One floor coordinate: the FMA rounds the exact sum rx x d + offset once to float32 and the
+// conversion rounds that to an integer (ties to even). The extended path rounds the same sum
+// to 64 bits first; half-integers are float32 values and rounding is monotone, so the two agree
+// wherever the float32 sum is not exactly a half-integer. Those lanes come back in `halfway`.
+MAZEWALK_AVX2 __m256i FloorCoordinate(__m256 ray, __m256 d, __m256 offset, __m256& halfway) {
+  const __m256 sum = _mm256_fmadd_ps(ray, d, offset);
+  const __m256i rounded = _mm256_cvtps_epi32(sum);
+  const __m256 apart = _mm256_sub_ps(sum, _mm256_cvtepi32_ps(rounded));  // exact, |.| <= 0.5
+  const __m256 magnitude = _mm256_andnot_ps(_mm256_set1_ps(-0.0f), apart);
+  halfway = _mm256_or_ps(halfway, _mm256_cmp_ps(magnitude, _mm256_set1_ps(0.5f), _CMP_EQ_OQ));
+  return _mm256_and_si256(rounded, _mm256_set1_epi32(kTexelMask));
+}
+
+MAZEWALK_AVX2 __m256i FloorIndices(const Lanes& lanes, const ComposeColumns& columns, __m256 d,
+                                   __m256& halfway) {
+  const __m256i i = FloorCoordinate(lanes.rayX, d, _mm256_set1_ps(columns.floorOffsetX), halfway);
+  const __m256i j = FloorCoordinate(lanes.rayY, d, _mm256_set1_ps(columns.floorOffsetY), halfway);
+  return _mm256_add_epi32(_mm256_add_epi32(i, _mm256_slli_epi32(j, kTexelRowShift)),
+                          _mm256_set1_epi32(TexelBytes::kFloorSection));
+}
+
+// The row's eight texel indices by class: sky above wallTop, wall above wallBottom, floor
+// below. A run of one class (most of the frame) computes only that class.
+MAZEWALK_AVX2 __m256i RowIndices(const Lanes& lanes, const ComposeColumns& columns, int r,
+                                 __m256 d, int& guardedLanes) {
+  const __m256i row = _mm256_set1_epi32(r);
+  const __m256i sky = _mm256_cmpgt_epi32(lanes.wallTop, row);
+  const __m256i aboveBottom = _mm256_cmpgt_epi32(lanes.wallBottom, row);
+  const int skyLanes = _mm256_movemask_ps(_mm256_castsi256_ps(sky));
+  const int aboveBottomLanes = _mm256_movemask_ps(_mm256_castsi256_ps(aboveBottom));
+  guardedLanes = 0;
+  if (skyLanes == kAllLanes) return SkyIndices(lanes, d);
+  const __m256i wall = _mm256_add_epi32(lanes.wallBase, lanes.texV);
+  if (skyLanes == 0 && aboveBottomLanes == kAllLanes) return wall;
+  __m256 halfway = _mm256_setzero_ps();
+  const __m256i floor = FloorIndices(lanes, columns, d, halfway);
+  const int floorLanes = ~(skyLanes | aboveBottomLanes) & kAllLanes;
+  guardedLanes = _mm256_movemask_ps(halfway) & floorLanes;
+  if (floorLanes == kAllLanes) return floor;
+  const __m256i wallOrFloor = _mm256_blendv_epi8(floor, wall, aboveBottom);
+  return _mm256_blendv_epi8(wallOrFloor, SkyIndices(lanes, d), sky);
+}
+
+// Eight bytes from the eight 32-bit lanes (each 0 ... 255), lane k in byte k.
+MAZEWALK_AVX2 std::uint64_t PackBytes(__m256i values) {
+  const __m256i words = _mm256_packus_epi32(values, values);
+  const __m256i bytes = _mm256_packus_epi16(words, words);
+  const auto low = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm256_castsi256_si128(bytes)));
+  const auto high =
+      static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm256_extracti128_si256(bytes, 1)));
+  return low | (std::uint64_t{high} << 32);
+}
+
+// Guarded floor lanes: their byte again in extended precision.
+std::uint64_t PatchGuardedLanes(std::uint64_t word, int guardedLanes,
+                                const ComposeColumns& columns, int group, float d) {
+  for (int lane = 0; lane < kLanes; ++lane) {
+    if ((guardedLanes & (1 << lane)) == 0) continue;
+    const std::uint64_t byte = ExactFloorByte(columns, group + lane, d);
+    word = (word & ~(std::uint64_t{0xFF} << (8 * lane))) | (byte << (8 * lane));
+  }
+  return word;
+}
+
+// The texture row advances by 32 / span per screen row, carried as quotient and remainder:
+// the same integers as dividing (r - wallTop) x 32 by span on every row.
+MAZEWALK_AVX2 void StepWalls(Lanes& lanes) {
+  lanes.texV = _mm256_add_epi32(lanes.texV, lanes.stepQuotient);
+  lanes.remainder = _mm256_add_epi32(lanes.remainder, lanes.stepRemainder);
+  const __m256i carry = _mm256_cmpgt_epi32(lanes.span, lanes.remainder);  // no carry
+  lanes.remainder =
+      _mm256_sub_epi32(lanes.remainder, _mm256_andnot_si256(carry, lanes.span));
+  lanes.texV = _mm256_sub_epi32(lanes.texV, _mm256_andnot_si256(carry, _mm256_set1_epi32(-1)));
+}
+
+}  // namespace
+
+MAZEWALK_AVX2 void ComposeBandAvx2(runtime::RunTime& rt, const ComposeColumns& columns,
+                                   int firstRow, int endRow) {
+  const auto* texels = reinterpret_cast<const int*>(columns.texels);
+  const __m256i byteMask = _mm256_set1_epi32(0xFF);
+  for (int group = 0; group < kColumns; group += kLanes) {
+    Lanes lanes = LoadLanes(columns, group, firstRow);
+    for (int r = firstRow; r < endRow; ++r) {
+      const float distance = columns.rowDistance[r];
+      int guardedLanes = 0;
+      const __m256i indices = RowIndices(lanes, columns, r, _mm256_set1_ps(distance), guardedLanes);
+      const __m256i values =
+          _mm256_and_si256(_mm256_i32gather_epi32(texels, indices, 1), byteMask);
+      std::uint64_t word = PackBytes(values);
+      if (guardedLanes != 0) word = PatchGuardedLanes(word, guardedLanes, columns, group, distance);
+      rt.WriteEightBytesAt(r * kRowStride + group, word);
+      StepWalls(lanes);
+    }
+  }
+}
+
+}  // namespace render::compose_detail

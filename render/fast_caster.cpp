@@ -1,0 +1,248 @@
+#include "render/fast_caster.h"
+
+#include <emmintrin.h>
+
+#include <bit>
+#include <cmath>
+#include <cstddef>
+
+#include "runtime/numeric.h"
+#include "world/texture_atlas.h"
+#include "world/world_map.h"
+
+namespace render {
+
+namespace {
+
+using runtime::Real;
+
+constexpr std::int16_t kCentreColumn = 160;
+constexpr float kNearZeroNegative = runtime::Float32FromBits(0xB8D1B717);  // -0.0001
+constexpr float kNearZeroPositive = runtime::Float32FromBits(0x38D1B717);  // 0.0001
+constexpr float kUnitsPerCell = 2048.0f;
+constexpr float kNoCrossingDistance = runtime::Float32FromBits(0x4A371B00);  // 3000000
+constexpr std::int32_t kAboveWallTop = 99;
+constexpr std::int32_t kBelowWallBottom = 102;
+constexpr double kTexelsPerCell = 32.0;
+constexpr std::int16_t kEyeScale = 800;
+constexpr std::int32_t kTexelMask = world::kTextureSize - 1;
+constexpr std::int16_t kTextureCount = world::kTextureCount;
+
+// float32's normal range, where a double's 29 lowest significand bits are exactly the bits
+// that the float32 store drops.
+constexpr double kSmallestNormalFloat32 = 0x1p-126;
+constexpr double kLargestStoredMagnitude = 0x1p127;
+constexpr std::uint64_t kDroppedBits = (std::uint64_t{1} << 29) - 1;
+constexpr std::uint64_t kMidpointBits = std::uint64_t{1} << 28;
+// |value| below 2^30 converts to int32 and int64 without a range question.
+constexpr double kLargestConverted = 0x1p30;
+// Far beyond the difference of the double and the extended texture coordinate (below
+// 2^-46 of the operands' size, see TextureColumn).
+constexpr double kTextureGuardScale = 0x1p-40;
+
+// The reference rounds an exact value to 64 bits and then to float32; a double result of the
+// same exact value is rounded once, to 53 bits. Float32 midpoints are doubles and extended
+// values, and rounding is monotone, so both stores give the same float32 unless the double
+// lies exactly on a midpoint (then the extended value might lie on either side of it). False:
+// the guard fired, or the value is outside float32's normal range.
+bool StoresAsExtended(double value, float& stored) {
+  stored = static_cast<float>(value);
+  if (value == 0) return true;
+  const double magnitude = std::fabs(value);
+  if (magnitude < kSmallestNormalFloat32 || magnitude > kLargestStoredMagnitude) return false;
+  return (std::bit_cast<std::uint64_t>(value) & kDroppedBits) != kMidpointBits;
+}
+
+// a + b in double, and whether it is exact (then the extended sum is the same exact value).
+bool ExactSum(double a, double b, double& sum) {
+  sum = a + b;
+  const double bPart = sum - a;
+  const double aPart = sum - bPart;
+  return (a - aPart) + (b - bPart) == 0;
+}
+
+std::int64_t RoundDouble(double value) {
+  return _mm_cvtsd_si64(_mm_set_sd(value));  // the MXCSR rounds to nearest, ties to even
+}
+
+// Largest integer not above an exactly known double of magnitude below 2^30.
+std::int32_t FloorOf(double value) {
+  const auto truncated = static_cast<std::int32_t>(value);
+  return double(truncated) > value ? truncated - 1 : truncated;
+}
+
+// One ray component: c x spread is exact in double (9 + 24 bits), so `base -+ c x spread`
+// is one rounding of the exact value in double as in extended; StoresAsExtended decides.
+bool RayComponent(float base, std::int16_t c, float spread, bool subtract, float& component) {
+  const double product = double(c) * double(spread);
+  return StoresAsExtended(subtract ? double(base) - product : product + double(base), component);
+}
+
+// Every operand is a float32 here, so one float32 division gives what extended-then-float32
+// gives (64 >= 2 x 24 + 2: the double rounding is innocuous), except for 2048 - fraction,
+// which is not a float32: it is formed exactly in double and divided there once.
+bool FirstBoundaryDistance(float component, float fraction, float& distance, float& step) {
+  if (component < kNearZeroNegative) {
+    distance = -fraction / component;
+    step = -kUnitsPerCell / component;
+    return true;
+  }
+  if (component > kNearZeroPositive) {
+    double numerator = 0;
+    if (!ExactSum(double(kUnitsPerCell), -double(fraction), numerator)) return false;
+    step = kUnitsPerCell / component;
+    return StoresAsExtended(numerator / double(component), distance);
+  }
+  distance = kNoCrossingDistance;  // the step keeps its stale value, never used
+  return true;
+}
+
+struct Hit {
+  world::CellCode code;
+  float distance;
+};
+
+// Float32 additions and strict comparisons, exactly as the reference's; a walk that would
+// leave the map or overflow a distance goes to the reference.
+bool WalkToWall(const CastStart& start, float rx, float ry, float distX, float distY, float stepX,
+                float stepY, const world::WorldMap& map, Hit& hit) {
+  int cellX = start.cellX;
+  int cellY = start.cellY;
+  const int cellStepX = (rx > 0) - (rx < 0);
+  const int cellStepY = (ry > 0) - (ry < 0);
+  for (;;) {
+    const bool alongX = distX < distY;
+    if (alongX) {
+      cellX += cellStepX;
+    } else {
+      cellY += cellStepY;
+    }
+    if (cellX < 0 || cellX >= world::kMapSize || cellY < 0 || cellY >= world::kMapSize) {
+      return false;
+    }
+    const world::CellCode code = map.At(cellX, cellY);
+    if (code != 0) {
+      hit = {code, alongX ? distX : distY};
+      return hit.distance > 0;
+    }
+    if (alongX) {
+      distX += stepX;
+      if (std::isinf(distX)) return false;
+    } else {
+      distY += stepY;
+      if (std::isinf(distY)) return false;
+    }
+  }
+}
+
+// 99 - floor(eye x invDepth) and floor(eye x invDepth) + 102: an int16 times a float32 is exact
+// in double (16 + 24 bits), so the floors are the exact ones.
+bool WallEdge(std::int16_t eye, float invDepth, std::int32_t sign, std::int32_t offset,
+              std::int16_t& edge) {
+  const double product = double(eye) * double(invDepth);
+  if (!(std::fabs(product) < kLargestConverted)) return false;
+  const std::int32_t value = sign * FloorOf(product) + offset;
+  edge = static_cast<std::int16_t>(value);
+  return value == edge;
+}
+
+// ((x + y) + (rx + ry) / invDepth) x 32, rounded: both sums of float32 pairs are checked to
+// be exact; the quotient and the outer sum are rounded to 53 bits here, to 64 bits in the
+// reference, so the two results differ by under 2^-50 of the operands' size. Guard: a double
+// result within a generous multiple of that of a half-integer.
+bool TextureColumn(const input::Viewer& viewer, float rx, float ry, float invDepth,
+                   std::int16_t& texU) {
+  double position = 0;
+  double ray = 0;
+  if (!ExactSum(double(viewer.x), double(viewer.y), position) ||
+      !ExactSum(double(rx), double(ry), ray)) {
+    return false;
+  }
+  const double alongRay = ray / double(invDepth);
+  const double scaled = (position + alongRay) * kTexelsPerCell;
+  if (!(std::fabs(scaled) < kLargestConverted)) return false;
+  const std::int64_t rounded = RoundDouble(scaled);
+  const double apart = std::fabs(scaled - double(rounded));  // exact
+  const double margin =
+      (std::fabs(position) + std::fabs(alongRay)) * kTexelsPerCell * kTextureGuardScale;
+  texU = static_cast<std::int16_t>(rounded & kTexelMask);
+  return std::fabs(apart - 0.5) > margin;
+}
+
+// The boundary steps belong to the cast (see the reference): a near-zero component keeps the
+// previous column's value, which the walk never uses.
+struct Steps {
+  float x = 0.0f;
+  float y = 0.0f;
+};
+
+bool CastColumn(const input::Viewer& viewer, const CastStart& start, int col, Steps& steps,
+                const world::WorldMap& map, ColumnBuffers& buffers) {
+  const auto index = static_cast<std::size_t>(col);
+  const auto c = static_cast<std::int16_t>(col - kCentreColumn);
+  float rx = 0;
+  float ry = 0;
+  float distX = 0;
+  float distY = 0;
+  Hit hit{};
+  if (!RayComponent(start.camera.rayBaseX, c, start.camera.raySpreadX, true, rx) ||
+      !RayComponent(start.camera.rayBaseY, c, start.camera.raySpreadY, false, ry) ||
+      !FirstBoundaryDistance(rx, viewer.fracX, distX, steps.x) ||
+      !FirstBoundaryDistance(ry, viewer.fracY, distY, steps.y) ||
+      !WalkToWall(start, rx, ry, distX, distY, steps.x, steps.y, map, hit)) {
+    return false;
+  }
+  const float invDepth = kUnitsPerCell / hit.distance;
+  const auto aboveEye = static_cast<std::int16_t>(viewer.bobHeight + kEyeScale);
+  const auto belowEye = static_cast<std::int16_t>(kEyeScale - viewer.bobHeight);
+  std::int16_t wallTop = 0;
+  std::int16_t wallBottom = 0;
+  std::int16_t texU = 0;
+  if (!WallEdge(aboveEye, invDepth, -1, kAboveWallTop, wallTop) ||
+      !WallEdge(belowEye, invDepth, 1, kBelowWallBottom, wallBottom) ||
+      !TextureColumn(viewer, rx, ry, invDepth, texU)) {
+    return false;
+  }
+  buffers.rayX[index] = rx;
+  buffers.rayY[index] = ry;
+  buffers.wallTop[index] = wallTop;
+  buffers.wallBottom[index] = wallBottom;
+  buffers.texU[index] = texU;
+  buffers.wallTexture[index] = runtime::RemainderInt16(hit.code, kTextureCount);
+  return true;
+}
+
+bool WithinMap(float coordinate) {
+  return std::isfinite(coordinate) && coordinate >= 0 && coordinate < float(world::kMapSize);
+}
+
+bool WithinCell(float fraction) {
+  return std::isfinite(fraction) && fraction >= 0 && fraction <= kUnitsPerCell;
+}
+
+}  // namespace
+
+bool FastCastApplies(const input::Viewer& viewer) {
+  return WithinMap(viewer.x) && WithinMap(viewer.y) && WithinCell(viewer.fracX) &&
+         WithinCell(viewer.fracY);
+}
+
+CastStart StartCast(const input::Viewer& viewer) {
+  CastStart start{};
+  start.camera = CameraFor(viewer.angle);
+  start.cellX = runtime::RoundToInt16(runtime::FloorReal(viewer.x));
+  start.cellY = runtime::RoundToInt16(runtime::FloorReal(viewer.y));
+  return start;
+}
+
+void CastColumnsFast(const input::Viewer& viewer, const CastStart& start,
+                     const world::WorldMap& worldMap, ColumnBuffers& columnBuffers,
+                     int firstColumn, int endColumn, std::array<bool, kColumns>& needsExact) {
+  Steps steps;
+  for (int col = firstColumn; col < endColumn; ++col) {
+    needsExact[static_cast<std::size_t>(col)] =
+        !CastColumn(viewer, start, col, steps, worldMap, columnBuffers);
+  }
+}
+
+}  // namespace render

@@ -1,0 +1,39 @@
+// The ray cast in float32 and double arithmetic instead of extended, column by column, with a
+// guard at every step whose result could differ from the extended one; a column where a guard
+// fires is cast again by the reference (ray_caster.h). Any range of columns can be cast on its
+// own, so several threads can share one cast.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "input/viewer.h"
+#include "render/column_buffers.h"
+#include "render/ray_caster.h"
+
+namespace world {
+struct WorldMap;
+}
+
+namespace render {
+
+// What every column of one cast shares, worked out once on the calling thread with the
+// reference steps (so a fault there is raised where the reference raises it).
+struct CastStart {
+  CameraTerms camera;
+  std::int16_t cellX;
+  std::int16_t cellY;
+};
+
+// Whether the viewer lies where the fast steps cannot fault: a position inside the map and
+// cell fractions within a cell. When not, the reference casts every column.
+bool FastCastApplies(const input::Viewer& viewer);
+CastStart StartCast(const input::Viewer& viewer);
+
+// Columns firstColumn ... endColumn - 1. A column whose guard fired is left for the reference:
+// its flag in `needsExact` is set (and cleared for every other column of the range).
+void CastColumnsFast(const input::Viewer& viewer, const CastStart& start,
+                     const world::WorldMap& worldMap, ColumnBuffers& columnBuffers,
+                     int firstColumn, int endColumn, std::array<bool, kColumns>& needsExact);
+
+}  // namespace render

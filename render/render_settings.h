@@ -1,0 +1,17 @@
+// How the renderer runs: the exact reference path or the fast one, and on how many threads.
+#pragma once
+
+namespace render {
+
+enum class RenderPath {
+  Fast,       // vector units and threads, with the guards that keep every value exact
+  Reference,  // the straightforward exact path, one pixel and one ray at a time
+};
+
+struct RenderSettings {
+  RenderPath path = RenderPath::Fast;
+  // Threads that cast and compose, the program's own included: 1 starts no worker thread.
+  unsigned threads = 1;
+};
+
+}  // namespace render
