@@ -3,12 +3,15 @@
 // them, so the program still runs on every x86-64.
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cstddef>
 
 #include "render/compose_kernels.h"
 #include "runtime/run_time.h"
 
 #define MAZEWALK_AVX2 __attribute__((target("avx2,fma")))
+// The kernel's steps, inlined into it: an out-of-line call would pass its vectors in memory.
+#define MAZEWALK_AVX2_STEP __attribute__((target("avx2,fma"), always_inline)) inline
 
 namespace render::compose_detail {
 
@@ -32,11 +35,11 @@ struct Lanes {
   __m256i remainder;
 };
 
-MAZEWALK_AVX2 __m256i LoadInts(const std::int32_t* at) {
+MAZEWALK_AVX2_STEP __m256i LoadInts(const std::int32_t* at) {
   return _mm256_load_si256(reinterpret_cast<const __m256i*>(at));
 }
 
-MAZEWALK_AVX2 Lanes LoadLanes(const ComposeColumns& columns, int group, int firstRow) {
+MAZEWALK_AVX2_STEP Lanes LoadLanes(const ComposeColumns& columns, int group, int firstRow) {
   const auto at = static_cast<std::size_t>(group);
   Lanes lanes{};
   lanes.rayX = _mm256_load_ps(&columns.rayX[at]);
@@ -63,7 +66,7 @@ MAZEWALK_AVX2 Lanes LoadLanes(const ComposeColumns& columns, int group, int firs
 // of [2^23, 2^24), ties to even; the constant is a multiple of 32, so the low five mantissa
 // bits are the rounded product AND 31, as the extended path gives. Valid while |rx x d| < 2^22
 // (FastCompositionApplies).
-MAZEWALK_AVX2 __m256i SkyIndices(const Lanes& lanes, __m256 d) {
+MAZEWALK_AVX2_STEP __m256i SkyIndices(const Lanes& lanes, __m256 d) {
   const __m256 constant = _mm256_set1_ps(kRoundingConstant);
   const __m256i mask = _mm256_set1_epi32(kTexelMask);
   const __m256i i = _mm256_and_si256(
@@ -78,7 +81,7 @@ MAZEWALK_AVX2 __m256i SkyIndices(const Lanes& lanes, __m256 d) {
 // conversion rounds that to an integer (ties to even). The extended path rounds the same sum
 // to 64 bits first; half-integers are float32 values and rounding is monotone, so the two agree
 // wherever the float32 sum is not exactly a half-integer. Those lanes come back in `halfway`.
-MAZEWALK_AVX2 __m256i FloorCoordinate(__m256 ray, __m256 d, __m256 offset, __m256& halfway) {
+MAZEWALK_AVX2_STEP __m256i FloorCoordinate(__m256 ray, __m256 d, __m256 offset, __m256& halfway) {
   const __m256 sum = _mm256_fmadd_ps(ray, d, offset);
   const __m256i rounded = _mm256_cvtps_epi32(sum);
   const __m256 apart = _mm256_sub_ps(sum, _mm256_cvtepi32_ps(rounded));  // exact, |.| <= 0.5
@@ -87,7 +90,7 @@ MAZEWALK_AVX2 __m256i FloorCoordinate(__m256 ray, __m256 d, __m256 offset, __m25
   return _mm256_and_si256(rounded, _mm256_set1_epi32(kTexelMask));
 }
 
-MAZEWALK_AVX2 __m256i FloorIndices(const Lanes& lanes, const ComposeColumns& columns, __m256 d,
+MAZEWALK_AVX2_STEP __m256i FloorIndices(const Lanes& lanes, const ComposeColumns& columns, __m256 d,
                                    __m256& halfway) {
   const __m256i i = FloorCoordinate(lanes.rayX, d, _mm256_set1_ps(columns.floorOffsetX), halfway);
   const __m256i j = FloorCoordinate(lanes.rayY, d, _mm256_set1_ps(columns.floorOffsetY), halfway);
@@ -97,7 +100,7 @@ MAZEWALK_AVX2 __m256i FloorIndices(const Lanes& lanes, const ComposeColumns& col
 
 // The row's eight texel indices by class: sky above wallTop, wall above wallBottom, floor
 // below. A run of one class (most of the frame) computes only that class.
-MAZEWALK_AVX2 __m256i RowIndices(const Lanes& lanes, const ComposeColumns& columns, int r,
+MAZEWALK_AVX2_STEP __m256i RowIndices(const Lanes& lanes, const ComposeColumns& columns, int r,
                                  __m256 d, int& guardedLanes) {
   const __m256i row = _mm256_set1_epi32(r);
   const __m256i sky = _mm256_cmpgt_epi32(lanes.wallTop, row);
@@ -118,7 +121,7 @@ MAZEWALK_AVX2 __m256i RowIndices(const Lanes& lanes, const ComposeColumns& colum
 }
 
 // Eight bytes from the eight 32-bit lanes (each 0 ... 255), lane k in byte k.
-MAZEWALK_AVX2 std::uint64_t PackBytes(__m256i values) {
+MAZEWALK_AVX2_STEP std::uint64_t PackBytes(__m256i values) {
   const __m256i words = _mm256_packus_epi32(values, values);
   const __m256i bytes = _mm256_packus_epi16(words, words);
   const auto low = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm256_castsi256_si128(bytes)));
@@ -140,7 +143,7 @@ std::uint64_t PatchGuardedLanes(std::uint64_t word, int guardedLanes,
 
 // The texture row advances by 32 / span per screen row, carried as quotient and remainder:
 // the same integers as dividing (r - wallTop) x 32 by span on every row.
-MAZEWALK_AVX2 void StepWalls(Lanes& lanes) {
+MAZEWALK_AVX2_STEP void StepWalls(Lanes& lanes) {
   lanes.texV = _mm256_add_epi32(lanes.texV, lanes.stepQuotient);
   lanes.remainder = _mm256_add_epi32(lanes.remainder, lanes.stepRemainder);
   const __m256i carry = _mm256_cmpgt_epi32(lanes.span, lanes.remainder);  // no carry
@@ -149,25 +152,93 @@ MAZEWALK_AVX2 void StepWalls(Lanes& lanes) {
   lanes.texV = _mm256_sub_epi32(lanes.texV, _mm256_andnot_si256(carry, _mm256_set1_epi32(-1)));
 }
 
+// The row's eight bytes from their texel indices: one load each from the texel bytes, which
+// here beats the processor's gather by about two to one.
+MAZEWALK_AVX2_STEP std::uint64_t LookUp(const std::uint8_t* texels, __m256i indices) {
+  alignas(32) std::int32_t at[kLanes];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(at), indices);
+  // Written out as a tree: a chain of shifts would make every byte wait for the one before.
+  const std::uint64_t low = std::uint64_t{texels[at[0]]} | std::uint64_t{texels[at[1]]} << 8 |
+                            std::uint64_t{texels[at[2]]} << 16 | std::uint64_t{texels[at[3]]} << 24;
+  const std::uint64_t high = std::uint64_t{texels[at[4]]} | std::uint64_t{texels[at[5]]} << 8 |
+                             std::uint64_t{texels[at[6]]} << 16 | std::uint64_t{texels[at[7]]} << 24;
+  return low | high << 32;
+}
+
+// Where a group's rows change class: above `skyEnd` every lane is sky, from `floorStart` on
+// every lane is floor; the rows between take the general step.
+struct GroupRuns {
+  int skyEnd;
+  int floorStart;
+};
+
+inline GroupRuns RunsOf(const ComposeColumns& columns, int group, int firstRow, int endRow) {
+  int lowestTop = endRow;
+  int lowestFloor = firstRow;
+  for (int lane = 0; lane < kLanes; ++lane) {
+    const auto at = static_cast<std::size_t>(group + lane);
+    lowestTop = std::min(lowestTop, columns.wallTop[at]);
+    lowestFloor = std::max({lowestFloor, columns.wallTop[at], columns.wallBottom[at]});
+  }
+  const int skyEnd = std::clamp(lowestTop, firstRow, endRow);
+  return {skyEnd, std::clamp(lowestFloor, skyEnd, endRow)};
+}
+
+class GroupPainter {
+ public:
+  MAZEWALK_AVX2_STEP GroupPainter(runtime::RunTime& rt, const ComposeColumns& columns, int group)
+      : rt_(rt), columns_(columns), group_(group) {}
+
+  MAZEWALK_AVX2_STEP void Sky(const Lanes& lanes, int firstRow, int endRow) {
+    for (int r = firstRow; r < endRow; ++r) {
+      Store(r, LookUp(columns_.texels, SkyIndices(lanes, Distance(r))));
+    }
+  }
+
+  MAZEWALK_AVX2_STEP void Mixed(Lanes& lanes, int firstRow, int endRow) {
+    for (int r = firstRow; r < endRow; ++r) {
+      int guardedLanes = 0;
+      const __m256i indices = RowIndices(lanes, columns_, r, Distance(r), guardedLanes);
+      Store(r, Patched(LookUp(columns_.texels, indices), guardedLanes, r));
+      StepWalls(lanes);
+    }
+  }
+
+  MAZEWALK_AVX2_STEP void Floor(const Lanes& lanes, int firstRow, int endRow) {
+    for (int r = firstRow; r < endRow; ++r) {
+      __m256 halfway = _mm256_setzero_ps();
+      const __m256i indices = FloorIndices(lanes, columns_, Distance(r), halfway);
+      const int guardedLanes = _mm256_movemask_ps(halfway);
+      Store(r, Patched(LookUp(columns_.texels, indices), guardedLanes, r));
+    }
+  }
+
+ private:
+  MAZEWALK_AVX2_STEP __m256 Distance(int r) const {
+    return _mm256_broadcast_ss(&columns_.rowDistance[r]);
+  }
+  std::uint64_t Patched(std::uint64_t word, int guardedLanes, int r) const {
+    if (guardedLanes == 0) return word;
+    return PatchGuardedLanes(word, guardedLanes, columns_, group_, columns_.rowDistance[r]);
+  }
+  void Store(int r, std::uint64_t word) { rt_.WriteEightBytesAt(r * kRowStride + group_, word); }
+
+  runtime::RunTime& rt_;
+  const ComposeColumns& columns_;
+  const int group_;
+};
+
 }  // namespace
 
 MAZEWALK_AVX2 void ComposeBandAvx2(runtime::RunTime& rt, const ComposeColumns& columns,
                                    int firstRow, int endRow) {
-  const auto* texels = reinterpret_cast<const int*>(columns.texels);
-  const __m256i byteMask = _mm256_set1_epi32(0xFF);
   for (int group = 0; group < kColumns; group += kLanes) {
-    Lanes lanes = LoadLanes(columns, group, firstRow);
-    for (int r = firstRow; r < endRow; ++r) {
-      const float distance = columns.rowDistance[r];
-      int guardedLanes = 0;
-      const __m256i indices = RowIndices(lanes, columns, r, _mm256_set1_ps(distance), guardedLanes);
-      const __m256i values =
-          _mm256_and_si256(_mm256_i32gather_epi32(texels, indices, 1), byteMask);
-      std::uint64_t word = PackBytes(values);
-      if (guardedLanes != 0) word = PatchGuardedLanes(word, guardedLanes, columns, group, distance);
-      rt.WriteEightBytesAt(r * kRowStride + group, word);
-      StepWalls(lanes);
-    }
+    const GroupRuns runs = RunsOf(columns, group, firstRow, endRow);
+    Lanes lanes = LoadLanes(columns, group, runs.skyEnd);
+    GroupPainter painter(rt, columns, group);
+    painter.Sky(lanes, firstRow, runs.skyEnd);
+    painter.Mixed(lanes, runs.skyEnd, runs.floorStart);
+    painter.Floor(lanes, runs.floorStart, endRow);
   }
 }
 

@@ -44,16 +44,18 @@ constexpr double kTextureGuardScale = 0x1p-40;
 // same exact value is rounded once, to 53 bits. Float32 midpoints are doubles and extended
 // values, and rounding is monotone, so both stores give the same float32 unless the double
 // lies exactly on a midpoint (then the extended value might lie on either side of it). False:
-// the guard fired, or the value is outside float32's normal range.
-bool StoresAsExtended(double value, float& stored) {
+// the guard fired, or the value is outside float32's normal range. `exact` says that the
+// double is the exact value itself: then both paths store that value, midpoint or not.
+bool StoresAsExtended(double value, bool exact, float& stored) {
   stored = static_cast<float>(value);
   if (value == 0) return true;
   const double magnitude = std::fabs(value);
   if (magnitude < kSmallestNormalFloat32 || magnitude > kLargestStoredMagnitude) return false;
-  return (std::bit_cast<std::uint64_t>(value) & kDroppedBits) != kMidpointBits;
+  return exact || (std::bit_cast<std::uint64_t>(value) & kDroppedBits) != kMidpointBits;
 }
 
-// a + b in double, and whether it is exact (then the extended sum is the same exact value).
+// a + b in double, and whether it is exact (then the extended sum is the same exact value):
+// the rounding error of the sum, found exactly by the two-sum steps, is zero.
 bool ExactSum(double a, double b, double& sum) {
   sum = a + b;
   const double bPart = sum - a;
@@ -72,10 +74,13 @@ std::int32_t FloorOf(double value) {
 }
 
 // One ray component: c x spread is exact in double (9 + 24 bits), so `base -+ c x spread`
-// is one rounding of the exact value in double as in extended; StoresAsExtended decides.
+// is one rounding of the exact value in double as in extended; StoresAsExtended decides. The
+// sum is often exact (its operands' bits overlap), and often a midpoint then.
 bool RayComponent(float base, std::int16_t c, float spread, bool subtract, float& component) {
   const double product = double(c) * double(spread);
-  return StoresAsExtended(subtract ? double(base) - product : product + double(base), component);
+  double sum = 0;
+  const bool exact = ExactSum(double(base), subtract ? -product : product, sum);
+  return StoresAsExtended(sum, exact, component);
 }
 
 // Every operand is a float32 here, so one float32 division gives what extended-then-float32
@@ -91,7 +96,7 @@ bool FirstBoundaryDistance(float component, float fraction, float& distance, flo
     double numerator = 0;
     if (!ExactSum(double(kUnitsPerCell), -double(fraction), numerator)) return false;
     step = kUnitsPerCell / component;
-    return StoresAsExtended(numerator / double(component), distance);
+    return StoresAsExtended(numerator / double(component), false, distance);
   }
   distance = kNoCrossingDistance;  // the step keeps its stale value, never used
   return true;

@@ -1,0 +1,177 @@
+// Prints, from one run, what the fast renderer gains over the reference: microseconds per
+// composition and per cast on one core, and passes per second of the program's own pass over
+// a long walk for 1, 2, 4, 8 and all threads, each with its ratio to the reference. Every
+// figure is the median of several rounds, since the machine may be busy with other work.
+#include <sched.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+#include "bench/bench_program.h"
+#include "render/frame_composer.h"
+#include "render/ray_caster.h"
+#include "render/renderer.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::uint8_t kUp = 0x48;
+constexpr std::uint8_t kDown = 0x50;
+constexpr std::uint8_t kLeft = 0x4B;
+constexpr std::uint8_t kRight = 0x4D;
+constexpr std::uint8_t kBreak = 0x80;
+
+constexpr int kWalkPasses = 6000;
+constexpr int kSnapshotEvery = 97;
+constexpr int kRounds = 7;
+constexpr int kRepeatsPerSnapshot = 4;
+
+// The byte sent before each pass of the walk (0: none): Up held for a while, turns left and
+// right, a step back now and then, and quiet stretches that only compose.
+std::vector<std::uint8_t> WalkKeys() {
+  std::mt19937 generator(2024);
+  std::vector<std::uint8_t> keys;
+  static constexpr std::uint8_t kHeld[] = {kUp, kUp, kUp, kLeft, kRight, kDown};
+  while (keys.size() < kWalkPasses) {
+    const std::uint8_t key = kHeld[generator() % std::size(kHeld)];
+    const std::size_t held = 5 + generator() % 60;
+    keys.push_back(key);
+    keys.resize(std::min<std::size_t>(keys.size() + held, kWalkPasses), 0);
+    if (keys.size() < kWalkPasses) keys.push_back(static_cast<std::uint8_t>(key | kBreak));
+    if (generator() % 4 == 0) keys.resize(std::min<std::size_t>(keys.size() + 10, kWalkPasses), 0);
+  }
+  return keys;
+}
+
+struct Snapshot {
+  input::Viewer viewer;
+  render::ColumnBuffers columns;
+  world::RowDistanceTable rows;
+};
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+double Seconds(Clock::duration duration) {
+  return std::chrono::duration<double>(duration).count();
+}
+
+render::RenderSettings Settings(render::RenderPath path, unsigned threads) {
+  return {path, threads};
+}
+
+void UseRenderer(bench::BenchProgram& program, render::RenderSettings settings) {
+  program.state.renderer = render::Renderer(settings);
+  program.state.renderer.Prepare(program.state.textureAtlas);
+}
+
+// The states of the walk at every kSnapshotEvery-th pass.
+std::vector<Snapshot> WalkSnapshots(const std::vector<std::uint8_t>& keys) {
+  bench::BenchProgram program;
+  std::vector<Snapshot> snapshots;
+  for (std::size_t pass = 0; pass < keys.size(); ++pass) {
+    if (keys[pass] != 0) program.HoldKey(keys[pass]);
+    driver::RunPass(program.rt, program.state, program.loop);
+    if (pass % kSnapshotEvery == 0) {
+      snapshots.push_back({program.viewer, program.state.columnBuffers, program.state.rowDistanceTable});
+    }
+  }
+  return snapshots;
+}
+
+// Median over the rounds of the microseconds of one call of `work` on every snapshot.
+template <typename Work>
+double MicrosecondsPerCall(const std::vector<Snapshot>& snapshots, Work work) {
+  std::vector<double> rounds;
+  for (int round = 0; round < kRounds; ++round) {
+    const Clock::time_point start = Clock::now();
+    for (const Snapshot& snapshot : snapshots) {
+      for (int repeat = 0; repeat < kRepeatsPerSnapshot; ++repeat) work(snapshot);
+    }
+    rounds.push_back(Seconds(Clock::now() - start) * 1e6 /
+                     double(snapshots.size() * kRepeatsPerSnapshot));
+  }
+  return Median(rounds);
+}
+
+double ComposeMicroseconds(const std::vector<Snapshot>& snapshots, render::RenderPath path) {
+  bench::BenchProgram program;
+  UseRenderer(program, Settings(path, 1));
+  return MicrosecondsPerCall(snapshots, [&](const Snapshot& snapshot) {
+    program.state.renderer.Compose(program.rt, snapshot.viewer, snapshot.columns, snapshot.rows,
+                                   program.state.textureAtlas);
+  });
+}
+
+double CastMicroseconds(const std::vector<Snapshot>& snapshots, render::RenderPath path) {
+  bench::BenchProgram program;
+  UseRenderer(program, Settings(path, 1));
+  render::ColumnBuffers columns;
+  return MicrosecondsPerCall(snapshots, [&](const Snapshot& snapshot) {
+    program.state.renderer.Cast(snapshot.viewer, program.state.worldMap, columns);
+  });
+}
+
+// Median passes per second of the whole walk, the program's own RunPass on every pass.
+double PassesPerSecond(const std::vector<std::uint8_t>& keys, render::RenderSettings settings) {
+  std::vector<double> rounds;
+  for (int round = 0; round < kRounds; ++round) {
+    bench::BenchProgram program;
+    UseRenderer(program, settings);
+    const Clock::time_point start = Clock::now();
+    for (const std::uint8_t key : keys) {
+      if (key != 0) program.HoldKey(key);
+      driver::RunPass(program.rt, program.state, program.loop);
+    }
+    rounds.push_back(double(keys.size()) / Seconds(Clock::now() - start));
+  }
+  return Median(rounds);
+}
+
+unsigned ProcessorsAvailable() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof(set), &set) != 0) return 1;
+  return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+}
+
+}  // namespace
+
+int main() {
+  const std::vector<std::uint8_t> keys = WalkKeys();
+  const std::vector<Snapshot> snapshots = WalkSnapshots(keys);
+  const unsigned processors = ProcessorsAvailable();
+  std::printf("mazewalk speed: median of %d rounds; %zu states of a %d-pass walk; %u processors\n",
+              kRounds, snapshots.size(), kWalkPasses, processors);
+
+  const double composeReference = ComposeMicroseconds(snapshots, render::RenderPath::Reference);
+  const double composeFast = ComposeMicroseconds(snapshots, render::RenderPath::Fast);
+  const double castReference = CastMicroseconds(snapshots, render::RenderPath::Reference);
+  const double castFast = CastMicroseconds(snapshots, render::RenderPath::Fast);
+  std::printf("one core        reference     fast    ratio\n");
+  std::printf("composition  %9.1f us %6.1f us %7.2fx\n", composeReference, composeFast,
+              composeReference / composeFast);
+  std::printf("cast         %9.1f us %6.1f us %7.2fx\n", castReference, castFast,
+              castReference / castFast);
+
+  const double reference = PassesPerSecond(keys, Settings(render::RenderPath::Reference, 1));
+  std::printf("walk, passes per second (ratio to the reference)\n");
+  std::printf("  reference     %9.0f  (1.00x)\n", reference);
+  std::vector<unsigned> threadCounts = {1, 2, 4, 8};
+  if (std::find(threadCounts.begin(), threadCounts.end(), processors) == threadCounts.end()) {
+    threadCounts.push_back(processors);
+  }
+  for (const unsigned threads : threadCounts) {
+    const double rate = PassesPerSecond(keys, Settings(render::RenderPath::Fast, threads));
+    std::printf("  fast, %2u thread%s %7.0f  (%.2fx)%s\n", threads, threads == 1 ? " " : "s",
+                rate, rate / reference, threads == processors ? "  all" : "");
+  }
+  return 0;
+}
