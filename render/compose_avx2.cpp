@@ -157,12 +157,15 @@ MAZEWALK_AVX2_STEP void StepWalls(Lanes& lanes) {
 MAZEWALK_AVX2_STEP std::uint64_t LookUp(const std::uint8_t* texels, __m256i indices) {
   alignas(32) std::int32_t at[kLanes];
   _mm256_store_si256(reinterpret_cast<__m256i*>(at), indices);
-  // Written out as a tree: a chain of shifts would make every byte wait for the one before.
-  const std::uint64_t low = std::uint64_t{texels[at[0]]} | std::uint64_t{texels[at[1]]} << 8 |
-                            std::uint64_t{texels[at[2]]} << 16 | std::uint64_t{texels[at[3]]} << 24;
-  const std::uint64_t high = std::uint64_t{texels[at[4]]} | std::uint64_t{texels[at[5]]} << 8 |
-                             std::uint64_t{texels[at[6]]} << 16 | std::uint64_t{texels[at[7]]} << 24;
-  return low | high << 32;
+  __m128i bytes = _mm_cvtsi32_si128(texels[at[0]]);
+  bytes = _mm_insert_epi8(bytes, texels[at[1]], 1);
+  bytes = _mm_insert_epi8(bytes, texels[at[2]], 2);
+  bytes = _mm_insert_epi8(bytes, texels[at[3]], 3);
+  bytes = _mm_insert_epi8(bytes, texels[at[4]], 4);
+  bytes = _mm_insert_epi8(bytes, texels[at[5]], 5);
+  bytes = _mm_insert_epi8(bytes, texels[at[6]], 6);
+  bytes = _mm_insert_epi8(bytes, texels[at[7]], 7);
+  return static_cast<std::uint64_t>(_mm_cvtsi128_si64(bytes));
 }
 
 // Where a group's rows change class: above `skyEnd` every lane is sky, from `floorStart` on
