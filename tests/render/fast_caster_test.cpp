@@ -1,0 +1,220 @@
+// The fast cast against the reference on adversarial viewers: on cell boundaries and as close
+// to walls as the motion lets them come, facing along the axes (ray components of zero, tiny or
+// +-0.0001), with eye heights of every size. Every field of every column must agree.
+#include "render/fast_caster.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "render/ray_caster.h"
+#include "render/renderer.h"
+#include "runtime/numeric.h"
+#include "tests/render/maze_fixture.h"
+#include "world/texture_atlas.h"
+#include "world/world_map.h"
+
+namespace {
+
+using input::Viewer;
+using runtime::Real;
+
+constexpr float kClearance = 0.05f;
+
+class ViewerGenerator {
+ public:
+  explicit ViewerGenerator(std::uint32_t seed) : random_(seed) {}
+
+  // A viewer the motion could leave: at least 0.05 from every solid cell along each axis, its
+  // derived fields as a motion step sets them.
+  Viewer Next(const world::WorldMap& map) {
+    for (;;) {
+      const float x = Coordinate();
+      const float y = Coordinate();
+      if (!Clear(map, x, y)) continue;
+      Viewer viewer;
+      viewer.x = x;
+      viewer.y = y;
+      viewer.angle = Angle();
+      viewer.floorOffsetX = runtime::StoreFloat32(Real(x) * 32);
+      viewer.floorOffsetY = runtime::StoreFloat32(Real(y) * 32);
+      viewer.fracX = Fraction(x);
+      viewer.fracY = Fraction(y);
+      viewer.bobHeight = static_cast<std::int16_t>(Below(4) == 0 ? Between(-900, 900) : Between(0, 64));
+      return viewer;
+    }
+  }
+
+ private:
+  int Below(int bound) { return static_cast<int>(random_() % static_cast<std::uint32_t>(bound)); }
+  int Between(int low, int high) { return low + Below(high - low + 1); }
+  float Uniform(float low, float high) {
+    return std::uniform_real_distribution<float>(low, high)(random_);
+  }
+
+  // On a cell boundary, a clearance away from one, a step or two of float32 beside either,
+  // or anywhere in the open part of the map.
+  float Coordinate() {
+    const float boundary = static_cast<float>(Between(1, 9));
+    switch (Below(5)) {
+      case 0:
+        return boundary;
+      case 1:
+        return Below(2) == 0 ? boundary + kClearance : boundary - kClearance;
+      case 2: {
+        float value = boundary;
+        for (int step = Between(1, 3); step > 0; --step) {
+          value = std::nextafter(value, Below(2) == 0 ? 0.0f : 10.0f);
+        }
+        return value;
+      }
+      case 3:
+        return std::nextafter(boundary + (Below(2) == 0 ? kClearance : -kClearance),
+                              Below(2) == 0 ? 0.0f : 10.0f);
+      default:
+        return Uniform(1.0f, 9.0f);
+    }
+  }
+
+  // Along an axis give or take a few float32 steps (components of zero or tiny), the angles
+  // that turning by 0.1 reaches, or any angle.
+  float Angle() {
+    constexpr float kQuarterTurn = 1.57079632679f;
+    switch (Below(3)) {
+      case 0: {
+        float angle = kQuarterTurn * static_cast<float>(Between(-8, 8));
+        for (int step = Between(0, 3); step > 0; --step) angle = std::nextafter(angle, 100.0f);
+        return angle;
+      }
+      case 1: {
+        float angle = 0.0f;
+        for (int turn = Between(0, 200); turn > 0; --turn) {
+          angle = runtime::StoreFloat32(Real(runtime::Float32FromBits(0x3DCCCCCD)) + Real(angle));
+        }
+        return angle;
+      }
+      default:
+        return Uniform(-30.0f, 30.0f);
+    }
+  }
+
+  static float Fraction(float coordinate) {
+    return runtime::StoreFloat32((Real(coordinate) - runtime::FloorReal(coordinate)) * 2048);
+  }
+
+  // The motion's own rule: every corner of the square of half-side 0.05 lies in an open cell.
+  static bool Clear(const world::WorldMap& map, float x, float y) {
+    for (const float dx : {-kClearance, kClearance}) {
+      for (const float dy : {-kClearance, kClearance}) {
+        const Real px = Real(x) + Real(dx);
+        const Real py = Real(y) + Real(dy);
+        const auto cellX = static_cast<int>(runtime::FloorReal(px));
+        const auto cellY = static_cast<int>(runtime::FloorReal(py));
+        if (map.At(cellX, cellY) != 0) return false;
+      }
+    }
+    return true;
+  }
+
+  std::mt19937 random_;
+};
+
+bool SameBits(float a, float b) {
+  return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
+
+std::string ColumnDifference(const render::ColumnBuffers& fast,
+                             const render::ColumnBuffers& reference, int col) {
+  const auto c = static_cast<std::size_t>(col);
+  if (fast.wallTop[c] == reference.wallTop[c] && fast.wallBottom[c] == reference.wallBottom[c] &&
+      fast.texU[c] == reference.texU[c] && fast.wallTexture[c] == reference.wallTexture[c] &&
+      SameBits(fast.rayX[c], reference.rayX[c]) && SameBits(fast.rayY[c], reference.rayY[c])) {
+    return "";
+  }
+  std::ostringstream text;
+  text << "column " << col << ": fast " << fast.wallTop[c] << " " << fast.wallBottom[c] << " "
+       << fast.texU[c] << " " << fast.wallTexture[c] << " " << fast.rayX[c] << " " << fast.rayY[c]
+       << ", reference " << reference.wallTop[c] << " " << reference.wallBottom[c] << " "
+       << reference.texU[c] << " " << reference.wallTexture[c] << " " << reference.rayX[c] << " "
+       << reference.rayY[c];
+  return text.str();
+}
+
+std::string DescribeViewer(const Viewer& viewer) {
+  std::ostringstream text;
+  text.precision(9);
+  text << "x " << viewer.x << ", y " << viewer.y << ", angle " << viewer.angle << ", bobHeight "
+       << viewer.bobHeight;
+  return text.str();
+}
+
+// The fast steps alone: every column they keep agrees with the reference, and the guards send
+// only a small share of the columns back to it.
+TEST(FastCast, ColumnsAgreeWithTheReferenceOnAdversarialViewers) {
+  const world::WorldMap map = maze_fixture::BuiltInMaze();
+  ViewerGenerator generator(17);
+  int columns = 0;
+  int leftToTheReference = 0;
+  for (int cast = 0; cast < 3000; ++cast) {
+    const Viewer viewer = generator.Next(map);
+    ASSERT_TRUE(render::FastCastApplies(viewer)) << DescribeViewer(viewer);
+    render::ColumnBuffers fast;
+    render::ColumnBuffers reference;
+    std::array<bool, render::kColumns> needsExact{};
+    render::CastColumnsFast(viewer, render::StartCast(viewer), map, fast, 0, render::kColumns,
+                            needsExact);
+    render::CastColumns(viewer, map, reference);
+    for (int col = 0; col < render::kColumns; ++col) {
+      ++columns;
+      if (needsExact[static_cast<std::size_t>(col)]) {
+        ++leftToTheReference;
+        continue;
+      }
+      ASSERT_EQ(ColumnDifference(fast, reference, col), "") << DescribeViewer(viewer);
+    }
+  }
+  EXPECT_LT(leftToTheReference, columns / 100);
+}
+
+// Through the renderer, which casts the guarded columns again by the reference, on several
+// threads: every column of every cast agrees.
+TEST(FastCast, RendererOnSeveralThreadsCastsTheReferenceColumns) {
+  const world::WorldMap map = maze_fixture::BuiltInMaze();
+  ViewerGenerator generator(23);
+  for (const unsigned threads : {1u, 2u, 7u}) {
+    render::Renderer renderer({render::RenderPath::Fast, threads});
+    renderer.Prepare(world::TextureAtlas{});
+    for (int cast = 0; cast < 300; ++cast) {
+      const Viewer viewer = generator.Next(map);
+      render::ColumnBuffers fast;
+      render::ColumnBuffers reference;
+      renderer.Cast(viewer, map, fast);
+      render::CastColumns(viewer, map, reference);
+      for (int col = 0; col < render::kColumns; ++col) {
+        ASSERT_EQ(ColumnDifference(fast, reference, col), "")
+            << threads << " threads, " << DescribeViewer(viewer);
+      }
+    }
+  }
+}
+
+// A viewer outside the map is left to the reference (whose walk it is).
+TEST(FastCast, ViewerOutsideTheFastRangeIsCastByTheReference) {
+  Viewer viewer;
+  viewer.x = std::nanf("");
+  EXPECT_FALSE(render::FastCastApplies(viewer));
+  viewer.x = 2.5f;
+  viewer.y = 2.5f;
+  viewer.fracX = 4096.0f;
+  EXPECT_FALSE(render::FastCastApplies(viewer));
+  viewer.fracX = 1024.0f;
+  viewer.fracY = 1024.0f;
+  EXPECT_TRUE(render::FastCastApplies(viewer));
+}
+
+}  // namespace

@@ -1,0 +1,118 @@
+// Long pseudo-random walks run twice side by side, once on the reference path and once on the
+// fast one, compared after every pass: the viewer, every column of the cast and every byte of
+// the frame, for one, two and several threads.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "driver/walk_through.h"
+#include "pc/machine.h"
+#include "render/renderer.h"
+#include "runtime/session.h"
+#include "tests/support/fake_host.h"
+#include "world/world_map.h"
+
+namespace {
+
+constexpr std::uint8_t kUp = 0x48;
+constexpr std::uint8_t kDown = 0x50;
+constexpr std::uint8_t kLeft = 0x4B;
+constexpr std::uint8_t kRight = 0x4D;
+constexpr std::uint8_t kBreak = 0x80;
+constexpr int kPasses = 2500;
+
+// The program stepped pass by pass on its own machine.
+class SteppedProgram {
+ public:
+  explicit SteppedProgram(render::RenderSettings settings)
+      : session_(machine_, host_, world::MapRows()) {
+    session_.Start();
+    state_.renderer = render::Renderer(settings);
+    driver::StartUp(rt_, state_);
+  }
+
+  bool Pass(std::uint8_t byte) {
+    host_.bytesPerPortRead.emplace_back();
+    if (byte != 0) host_.bytesPerPortRead.back().push_back(byte);
+    return driver::RunPass(rt_, state_, loop_);
+  }
+  const std::uint8_t* Display() { return machine_.SegmentBase(pc::kDisplaySegment); }
+  const driver::ProgramState& State() const { return state_; }
+  const input::Viewer& Viewer() const { return loop_.viewer; }
+
+ private:
+  pc::Machine machine_;
+  testing_support::FakeHost host_{machine_};
+  runtime::Session session_;
+  runtime::RunTime& rt_ = session_.Services();
+  driver::ProgramState state_;
+  driver::FrameLoopState loop_ = driver::StartingLoopState();
+};
+
+// Keys held for a while, released, turns, steps back and quiet stretches.
+std::vector<std::uint8_t> RandomWalk(std::uint32_t seed) {
+  std::mt19937 random(seed);
+  static constexpr std::uint8_t kKeys[] = {kUp, kUp, kUp, kDown, kLeft, kRight};
+  std::vector<std::uint8_t> bytes;
+  while (bytes.size() < kPasses) {
+    const std::uint8_t key = kKeys[random() % std::size(kKeys)];
+    bytes.push_back(key);
+    bytes.resize(bytes.size() + random() % 50, 0);
+    bytes.push_back(static_cast<std::uint8_t>(key | kBreak));
+    bytes.resize(bytes.size() + random() % 8, 0);
+  }
+  bytes.resize(kPasses);
+  return bytes;
+}
+
+bool SameViewer(const input::Viewer& a, const input::Viewer& b) {
+  return std::memcmp(&a, &b, sizeof(a)) == 0;
+}
+
+bool SameColumns(const render::ColumnBuffers& a, const render::ColumnBuffers& b) {
+  return a.wallTop == b.wallTop && a.wallBottom == b.wallBottom && a.texU == b.texU &&
+         a.wallTexture == b.wallTexture &&
+         std::memcmp(a.rayX.data(), b.rayX.data(), sizeof(a.rayX)) == 0 &&
+         std::memcmp(a.rayY.data(), b.rayY.data(), sizeof(a.rayY)) == 0;
+}
+
+struct WalkCase {
+  std::uint32_t seed;
+  unsigned threads;
+};
+
+class FastWalk : public ::testing::TestWithParam<WalkCase> {};
+
+TEST_P(FastWalk, AgreesWithTheReferenceOnEveryPass) {
+  const auto reference = std::make_unique<SteppedProgram>(
+      render::RenderSettings{render::RenderPath::Reference, 1});
+  const auto fast =
+      std::make_unique<SteppedProgram>(render::RenderSettings{render::RenderPath::Fast, GetParam().threads});
+  const std::vector<std::uint8_t> walk = RandomWalk(GetParam().seed);
+  for (std::size_t pass = 0; pass < walk.size(); ++pass) {
+    ASSERT_TRUE(reference->Pass(walk[pass]));
+    ASSERT_TRUE(fast->Pass(walk[pass]));
+    ASSERT_TRUE(SameViewer(fast->Viewer(), reference->Viewer())) << "pass " << pass + 1;
+    ASSERT_TRUE(SameColumns(fast->State().columnBuffers, reference->State().columnBuffers))
+        << "pass " << pass + 1;
+    ASSERT_EQ(std::memcmp(fast->Display(), reference->Display(), pc::kDisplayBytes), 0)
+        << "pass " << pass + 1;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Seeds, FastWalk,
+    ::testing::Values(WalkCase{1, 1}, WalkCase{1, 2}, WalkCase{1, 5}, WalkCase{2, 1},
+                      WalkCase{2, 2}, WalkCase{2, 5}),
+    [](const ::testing::TestParamInfo<WalkCase>& info) {
+      return "Seed" + std::to_string(info.param.seed) + "Threads" +
+             std::to_string(info.param.threads);
+    });
+
+}  // namespace
