@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "render/fast_cast_steps.h"
 #include "runtime/numeric.h"
 #include "world/texture_atlas.h"
 #include "world/world_map.h"
@@ -40,6 +41,20 @@ constexpr double kLargestConverted = 0x1p30;
 // 2^-46 of the operands' size, see TextureColumn).
 constexpr double kTextureGuardScale = 0x1p-40;
 
+std::int64_t RoundDouble(double value) {
+  return _mm_cvtsd_si64(_mm_set_sd(value));  // the MXCSR rounds to nearest, ties to even
+}
+
+// Largest integer not above an exactly known double of magnitude below 2^30.
+std::int32_t FloorOf(double value) {
+  const auto truncated = static_cast<std::int32_t>(value);
+  return double(truncated) > value ? truncated - 1 : truncated;
+}
+
+}  // namespace
+
+namespace cast_detail {
+
 // The reference rounds an exact value to 64 bits and then to float32; a double result of the
 // same exact value is rounded once, to 53 bits. Float32 midpoints are doubles and extended
 // values, and rounding is monotone, so both stores give the same float32 unless the double
@@ -61,16 +76,6 @@ bool ExactSum(double a, double b, double& sum) {
   const double bPart = sum - a;
   const double aPart = sum - bPart;
   return (a - aPart) + (b - bPart) == 0;
-}
-
-std::int64_t RoundDouble(double value) {
-  return _mm_cvtsd_si64(_mm_set_sd(value));  // the MXCSR rounds to nearest, ties to even
-}
-
-// Largest integer not above an exactly known double of magnitude below 2^30.
-std::int32_t FloorOf(double value) {
-  const auto truncated = static_cast<std::int32_t>(value);
-  return double(truncated) > value ? truncated - 1 : truncated;
 }
 
 // One ray component: c x spread is exact in double (9 + 24 bits), so `base -+ c x spread`
@@ -101,6 +106,45 @@ bool FirstBoundaryDistance(float component, float fraction, float& distance, flo
   distance = kNoCrossingDistance;  // the step keeps its stale value, never used
   return true;
 }
+
+// ((x + y) + (rx + ry) / invDepth) x 32, rounded: both sums of float32 pairs are checked to
+// be exact; the quotient and the outer sum are rounded to 53 bits here, to 64 bits in the
+// reference, so the two results differ by under 2^-50 of the operands' size. Guard: a double
+// result within a generous multiple of that of a half-integer.
+bool TextureColumn(float x, float y, float rx, float ry, float invDepth, std::int16_t& texU) {
+  double position = 0;
+  double ray = 0;
+  if (!ExactSum(double(x), double(y), position) ||
+      !ExactSum(double(rx), double(ry), ray)) {
+    return false;
+  }
+  const double alongRay = ray / double(invDepth);
+  const double scaled = (position + alongRay) * kTexelsPerCell;
+  if (!(std::fabs(scaled) < kLargestConverted)) return false;
+  const std::int64_t rounded = RoundDouble(scaled);
+  const double apart = std::fabs(scaled - double(rounded));  // exact
+  const double margin =
+      (std::fabs(position) + std::fabs(alongRay)) * kTexelsPerCell * kTextureGuardScale;
+  texU = static_cast<std::int16_t>(rounded & kTexelMask);
+  return std::fabs(apart - 0.5) > margin;
+}
+
+// 99 - floor(eye x invDepth) and floor(eye x invDepth) + 102: an int16 times a float32 is exact
+// in double (16 + 24 bits), so the floors are the exact ones.
+bool WallEdge(std::int16_t eye, float invDepth, std::int32_t sign, std::int32_t offset,
+              std::int16_t& edge) {
+  const double product = double(eye) * double(invDepth);
+  if (!(std::fabs(product) < kLargestConverted)) return false;
+  const std::int32_t value = sign * FloorOf(product) + offset;
+  edge = static_cast<std::int16_t>(value);
+  return value == edge;
+}
+
+}  // namespace cast_detail
+
+namespace {
+
+using namespace cast_detail;
 
 struct Hit {
   world::CellCode code;
@@ -140,40 +184,6 @@ bool WalkToWall(const CastStart& start, float rx, float ry, float distX, float d
   }
 }
 
-// 99 - floor(eye x invDepth) and floor(eye x invDepth) + 102: an int16 times a float32 is exact
-// in double (16 + 24 bits), so the floors are the exact ones.
-bool WallEdge(std::int16_t eye, float invDepth, std::int32_t sign, std::int32_t offset,
-              std::int16_t& edge) {
-  const double product = double(eye) * double(invDepth);
-  if (!(std::fabs(product) < kLargestConverted)) return false;
-  const std::int32_t value = sign * FloorOf(product) + offset;
-  edge = static_cast<std::int16_t>(value);
-  return value == edge;
-}
-
-// ((x + y) + (rx + ry) / invDepth) x 32, rounded: both sums of float32 pairs are checked to
-// be exact; the quotient and the outer sum are rounded to 53 bits here, to 64 bits in the
-// reference, so the two results differ by under 2^-50 of the operands' size. Guard: a double
-// result within a generous multiple of that of a half-integer.
-bool TextureColumn(const input::Viewer& viewer, float rx, float ry, float invDepth,
-                   std::int16_t& texU) {
-  double position = 0;
-  double ray = 0;
-  if (!ExactSum(double(viewer.x), double(viewer.y), position) ||
-      !ExactSum(double(rx), double(ry), ray)) {
-    return false;
-  }
-  const double alongRay = ray / double(invDepth);
-  const double scaled = (position + alongRay) * kTexelsPerCell;
-  if (!(std::fabs(scaled) < kLargestConverted)) return false;
-  const std::int64_t rounded = RoundDouble(scaled);
-  const double apart = std::fabs(scaled - double(rounded));  // exact
-  const double margin =
-      (std::fabs(position) + std::fabs(alongRay)) * kTexelsPerCell * kTextureGuardScale;
-  texU = static_cast<std::int16_t>(rounded & kTexelMask);
-  return std::fabs(apart - 0.5) > margin;
-}
-
 // The boundary steps belong to the cast (see the reference): a near-zero component keeps the
 // previous column's value, which the walk never uses.
 struct Steps {
@@ -205,7 +215,7 @@ bool CastColumn(const input::Viewer& viewer, const CastStart& start, int col, St
   std::int16_t texU = 0;
   if (!WallEdge(aboveEye, invDepth, -1, kAboveWallTop, wallTop) ||
       !WallEdge(belowEye, invDepth, 1, kBelowWallBottom, wallBottom) ||
-      !TextureColumn(viewer, rx, ry, invDepth, texU)) {
+      !TextureColumn(viewer.x, viewer.y, rx, ry, invDepth, texU)) {
     return false;
   }
   buffers.rayX[index] = rx;

@@ -3,6 +3,8 @@
 // +-0.0001), with eye heights of every size. Every field of every column must agree.
 #include "render/fast_caster.h"
 
+#include "render/fast_cast_steps.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -10,6 +12,7 @@
 #include <cstdint>
 #include <random>
 #include <sstream>
+#include <ostream>
 #include <string>
 
 #include "render/ray_caster.h"
@@ -202,6 +205,73 @@ TEST(FastCast, RendererOnSeveralThreadsCastsTheReferenceColumns) {
     }
   }
 }
+
+// base - 159 x spread, whose exact value lies 2^-58 below a float32 midpoint m at about 0.05:
+// the double difference ties to m itself, and the float32 store of m ties to even, which here
+// is not where the extended value goes. The guard must hand such a component to the reference.
+TEST(FastCastSteps, RayComponentOnAFloat32MidpointIsLeftToTheReference) {
+  const float base = 0x1.000002p-35f;  // 2^-35 + 2^-58
+  int tripped = 0;
+  // 159 k = 65 (mod 128) puts (159 k - 1) x 2^-35 on an odd multiple of 2^-29: a midpoint.
+  for (std::uint32_t k = 0x800000; k < 0xC00000 && tripped < 8; ++k) {
+    if ((159 * k) % 128 != 65) continue;
+    const float spread = std::ldexp(static_cast<float>(k), -35);
+    const float extended = runtime::StoreFloat32(Real(base) - Real(159) * Real(spread));
+    const float naive = static_cast<float>(double(base) - 159.0 * double(spread));
+    if (SameBits(extended, naive)) continue;
+    ++tripped;
+    float component = 0;
+    if (render::cast_detail::RayComponent(base, 159, spread, true, component)) {
+      EXPECT_TRUE(SameBits(component, extended)) << "k " << k;
+    }
+  }
+  EXPECT_EQ(tripped, 8) << "the construction should find components the double gets wrong";
+}
+
+struct TextureCase {
+  const char* name;
+  float x;
+  float y;
+  float rx;
+  float ry;
+  float invDepth;
+};
+
+void PrintTo(const TextureCase& textureCase, std::ostream* out) {
+  *out << textureCase.name;
+}
+
+class TextureColumnNearAHalf : public ::testing::TestWithParam<TextureCase> {};
+
+// Sums that a double rounds onto a half-integer of texels (then to even) while the extended
+// value lies just beside it: the guard must hand them to the reference.
+TEST_P(TextureColumnNearAHalf, IsLeftToTheReferenceOrRight) {
+  const TextureCase& c = GetParam();
+  const std::int32_t extended =
+      runtime::RoundToInt32(((Real(c.x) + Real(c.y)) + (Real(c.rx) + Real(c.ry)) / Real(c.invDepth)) *
+                            32) &
+      31;
+  const double naiveSum = (double(c.x) + double(c.y)) + (double(c.rx) + double(c.ry)) / c.invDepth;
+  const std::int32_t naive = static_cast<std::int32_t>(std::nearbyint(naiveSum * 32)) & 31;
+  ASSERT_NE(extended, naive) << "the case should trip a plain double";
+  std::int16_t texU = 0;
+  if (render::cast_detail::TextureColumn(c.x, c.y, c.rx, c.ry, c.invDepth, texU)) {
+    EXPECT_EQ(texU, extended);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TextureColumnNearAHalf,
+    ::testing::Values(
+        // 10.515625 + 2^-50: the double sum ties to 10.515625, 336.5 texels, rounded to 336
+        TextureCase{"JustAboveAHalf", 9.0f, 1.515625f, 0x1p-50f, 0.0f, 1.0f},
+        // 10.546875 - 2^-50: the double ties to 337.5 texels, rounded to 338
+        TextureCase{"JustBelowAHalf", 9.0f, 1.546875f, -0x1p-50f, 0.0f, 1.0f},
+        // 5.015625 + 2^-51, the small part through the quotient by invDepth 2
+        TextureCase{"ThroughTheQuotient", 2.0f, 3.015625f, 0x1p-50f, 0.0f, 2.0f}),
+    [](const ::testing::TestParamInfo<TextureCase>& testInfo) {
+      return std::string(testInfo.param.name);
+    });
 
 // A viewer outside the map is left to the reference (whose walk it is).
 TEST(FastCast, ViewerOutsideTheFastRangeIsCastByTheReference) {

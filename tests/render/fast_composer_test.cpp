@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -92,7 +93,12 @@ void RandomWall(Generator& generator, render::ColumnBuffers& columns, std::size_
 }
 
 float RandomComponent(Generator& generator) {
-  switch (generator.Below(6)) {
+  switch (generator.Below(7)) {
+    case 6: {  // a few units of 2^-50 in the product: beside a half-integer offset, a sum that
+               // float32 and double round onto the half-integer while extended does not
+      const float magnitude = std::ldexp(generator.Uniform(1.0f, 2.0f), -generator.Between(45, 70));
+      return generator.Below(2) == 0 ? magnitude : -magnitude;
+    }
     case 0:
       return 0.0f;
     case 1:
@@ -121,9 +127,11 @@ world::RowDistanceTable RandomRows(Generator& generator) {
 }
 
 // A floor offset that puts the sum of one pixel exactly on a half-integer (when the product
-// is a binary fraction) or next to one (when it is not).
+// is a binary fraction), next to one (when it is not), or a half-integer itself (for the
+// tiny products).
 float HalfwayOffset(Generator& generator, float ray, float d) {
   const double halfway = generator.Between(-200, 200) + 0.5;
+  if (generator.Below(3) == 0) return static_cast<float>(halfway);
   return static_cast<float>(halfway - double(ray) * double(d));
 }
 
