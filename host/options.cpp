@@ -135,7 +135,7 @@ unsigned ProcessorsAvailable() {
   cpu_set_t set;
   CPU_ZERO(&set);
   if (sched_getaffinity(0, sizeof(set), &set) != 0) return 1;
-  return std::max(1, CPU_COUNT(&set));
+  return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
 }
 
 std::variant<Options, int> ParseCommandLine(int argc, const char* const* argv, std::ostream& out,

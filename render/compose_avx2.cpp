@@ -120,16 +120,6 @@ MAZEWALK_AVX2_STEP __m256i RowIndices(const Lanes& lanes, const ComposeColumns& 
   return _mm256_blendv_epi8(wallOrFloor, SkyIndices(lanes, d), sky);
 }
 
-// Eight bytes from the eight 32-bit lanes (each 0 ... 255), lane k in byte k.
-MAZEWALK_AVX2_STEP std::uint64_t PackBytes(__m256i values) {
-  const __m256i words = _mm256_packus_epi32(values, values);
-  const __m256i bytes = _mm256_packus_epi16(words, words);
-  const auto low = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm256_castsi256_si128(bytes)));
-  const auto high =
-      static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm256_extracti128_si256(bytes, 1)));
-  return low | (std::uint64_t{high} << 32);
-}
-
 // Guarded floor lanes: their byte again in extended precision.
 std::uint64_t PatchGuardedLanes(std::uint64_t word, int guardedLanes,
                                 const ComposeColumns& columns, int group, float d) {
@@ -146,10 +136,10 @@ std::uint64_t PatchGuardedLanes(std::uint64_t word, int guardedLanes,
 MAZEWALK_AVX2_STEP void StepWalls(Lanes& lanes) {
   lanes.texV = _mm256_add_epi32(lanes.texV, lanes.stepQuotient);
   lanes.remainder = _mm256_add_epi32(lanes.remainder, lanes.stepRemainder);
-  const __m256i carry = _mm256_cmpgt_epi32(lanes.span, lanes.remainder);  // no carry
+  const __m256i noCarry = _mm256_cmpgt_epi32(lanes.span, lanes.remainder);
   lanes.remainder =
-      _mm256_sub_epi32(lanes.remainder, _mm256_andnot_si256(carry, lanes.span));
-  lanes.texV = _mm256_sub_epi32(lanes.texV, _mm256_andnot_si256(carry, _mm256_set1_epi32(-1)));
+      _mm256_sub_epi32(lanes.remainder, _mm256_andnot_si256(noCarry, lanes.span));
+  lanes.texV = _mm256_sub_epi32(lanes.texV, _mm256_andnot_si256(noCarry, _mm256_set1_epi32(-1)));
 }
 
 // The row's eight bytes from their texel indices: one load each from the texel bytes, which

@@ -17,10 +17,10 @@ namespace {
 
 constexpr int kRows = pc::kScreenHeight;
 
-// Part `part` of `parts` of 0 ... count - 1: the same share of columns or rows on every pass,
-// so each thread keeps its part of the frame in its own cache.
-int PartStart(int count, unsigned part, unsigned parts) {
-  return static_cast<int>(static_cast<unsigned>(count) * part / parts);
+// Where chunk `chunk` of `chunks` of 0 ... count - 1 starts: the same rows or columns on
+// every pass.
+int ChunkStart(int count, unsigned chunk, unsigned chunks) {
+  return static_cast<int>(static_cast<unsigned>(count) * chunk / chunks);
 }
 
 }  // namespace
@@ -56,12 +56,12 @@ void Renderer::Cast(const input::Viewer& viewer, const world::WorldMap& worldMap
   }
   const CastStart start = StartCast(viewer);
   FastPath& fast = *fast_;
-  const unsigned parts = fast.workers.Parts();
-  auto castPart = [&](unsigned part) {
-    CastColumnsFast(viewer, start, worldMap, columnBuffers, PartStart(kColumns, part, parts),
-                    PartStart(kColumns, part + 1, parts), fast.needsExact);
+  const unsigned chunks = fast.workers.Chunks();
+  auto castChunk = [&](unsigned chunk) {
+    CastColumnsFast(viewer, start, worldMap, columnBuffers, ChunkStart(kColumns, chunk, chunks),
+                    ChunkStart(kColumns, chunk + 1, chunks), fast.needsExact);
   };
-  fast.workers.Run(castPart);
+  fast.workers.Run(castChunk);
   for (int col = 0; col < kColumns; ++col) {
     if (fast.needsExact[static_cast<std::size_t>(col)]) {
       CastColumnRange(viewer, worldMap, columnBuffers, col, col + 1);
@@ -69,7 +69,7 @@ void Renderer::Cast(const input::Viewer& viewer, const world::WorldMap& worldMap
   }
 }
 
-// Rows split among the threads, each thread the same band on every pass.
+// Rows split among the threads, each thread the same bands on every pass.
 void Renderer::Compose(runtime::RunTime& rt, const input::Viewer& viewer,
                        const ColumnBuffers& columnBuffers,
                        const world::RowDistanceTable& rowDistanceTable,
@@ -82,12 +82,12 @@ void Renderer::Compose(runtime::RunTime& rt, const input::Viewer& viewer,
   // Selected on every call, as the reference does: the keyboard poll selects another segment.
   rt.SetByteSegment(pc::kDisplaySegment);
   PrepareColumns(viewer, columnBuffers, rowDistanceTable, fast.texels, fast.columns);
-  const unsigned parts = fast.workers.Parts();
-  auto composePart = [&](unsigned part) {
-    ComposeBand(rt, fast.columns, PartStart(kRows, part, parts), PartStart(kRows, part + 1, parts),
-                fast.unit);
+  const unsigned chunks = fast.workers.Chunks();
+  auto composeChunk = [&](unsigned chunk) {
+    ComposeBand(rt, fast.columns, ChunkStart(kRows, chunk, chunks),
+                ChunkStart(kRows, chunk + 1, chunks), fast.unit);
   };
-  fast.workers.Run(composePart);
+  fast.workers.Run(composeChunk);
 }
 
 }  // namespace render

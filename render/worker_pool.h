@@ -1,10 +1,14 @@
-// A fixed crew of threads that runs one job in parts and waits for all of them: the program's
-// thread takes part 0 itself, worker k takes part k, the same part on every release.
+// A fixed crew of threads that runs one job in chunks and waits for all of them. Each thread
+// owns the same chunks on every release (the program's thread the first ones) and runs them
+// first, so on an idle machine each part of the frame stays in one core's cache; a thread that
+// is done takes chunks another has not started, so one thread the system has put aside (the
+// machine is shared) does not hold up the pass.
 #pragma once
 
 #include <atomic>
 #include <cfenv>
 #include <cstdint>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -12,7 +16,9 @@ namespace render {
 
 class WorkerPool {
  public:
-  // `threads` parts, the calling thread included: 1 starts no thread. The workers take the
+  static constexpr unsigned kChunksPerThread = 2;
+
+  // `threads` threads, the calling thread included: 1 starts no thread. The workers take the
   // calling thread's floating-point environment (precision, rounding), which the exact steps
   // rely on.
   explicit WorkerPool(unsigned threads);
@@ -20,33 +26,41 @@ class WorkerPool {
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
 
-  unsigned Parts() const { return static_cast<unsigned>(workers_.size()) + 1; }
+  unsigned Threads() const { return static_cast<unsigned>(workers_.size()) + 1; }
+  unsigned Chunks() const { return chunks_; }
 
-  // Calls job(part) for every part 0 ... Parts() - 1 and returns when all have returned; the
-  // writes of every part are then visible to the caller. The job must not throw.
+  // Calls job(chunk) for every chunk 0 ... Chunks() - 1, each once, and returns when all have
+  // returned; the writes of every chunk are then visible to the caller. The job must not throw.
   template <typename Job>
   void Run(Job& job) {
     Release(&CallJob<Job>, &job);
   }
 
  private:
-  using Trampoline = void (*)(void* job, unsigned part);
+  using Trampoline = void (*)(void* job, unsigned chunk);
   template <typename Job>
-  static void CallJob(void* job, unsigned part) {
-    (*static_cast<Job*>(job))(part);
+  static void CallJob(void* job, unsigned chunk) {
+    (*static_cast<Job*>(job))(chunk);
   }
 
   void Release(Trampoline trampoline, void* job);
-  void WorkerLoop(unsigned part);
+  void WorkerLoop(unsigned thread);
+  // Runs the chunks of `generation` that are still free, this thread's own first.
+  void TakeChunks(unsigned thread, std::uint32_t generation);
+  bool Claim(unsigned chunk, std::uint32_t generation);
 
   std::fenv_t environment_{};
+  unsigned chunks_ = 1;
   Trampoline trampoline_ = nullptr;
   void* job_ = nullptr;
-  // Each release bumps the generation; each worker counts `unfinished` down when its part is
-  // done. A waiter spins a little (the next release or the last part usually comes within
-  // microseconds) and then sleeps on the counter, so a paced run's idle workers use no CPU.
+  // Each release bumps the generation; a chunk is claimed by writing the generation into its
+  // slot (a thread that slept through a whole release carries an older generation and claims
+  // nothing); `done` counts the chunks finished. A waiter spins a little (the next release or
+  // the last chunk usually comes within microseconds) and then sleeps on the counter, so a
+  // paced run's idle workers use no CPU.
   std::atomic<std::uint32_t> generation_{0};
-  std::atomic<std::uint32_t> unfinished_{0};
+  std::atomic<std::uint32_t> done_{0};
+  std::unique_ptr<std::atomic<std::uint32_t>[]> claimed_;
   std::atomic<bool> stopping_{false};
   std::vector<std::thread> workers_;
 };

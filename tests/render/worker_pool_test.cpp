@@ -5,22 +5,43 @@
 #include <fpu_control.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
 namespace {
 
-TEST(WorkerPool, RunsEveryPartOnceOnEachRelease) {
+TEST(WorkerPool, RunsEveryChunkOnceOnEachRelease) {
   for (const unsigned threads : {1u, 2u, 6u}) {
     render::WorkerPool pool(threads);
-    ASSERT_EQ(pool.Parts(), threads);
-    std::vector<int> runs(threads, 0);
-    auto job = [&](unsigned part) { ++runs[part]; };
+    ASSERT_EQ(pool.Threads(), threads);
+    std::vector<int> runs(pool.Chunks(), 0);
+    auto job = [&](unsigned chunk) { ++runs[chunk]; };
     for (int release = 0; release < 500; ++release) pool.Run(job);
-    for (unsigned part = 0; part < threads; ++part) {
-      EXPECT_EQ(runs[part], 500) << threads << " threads, part " << part;
+    for (unsigned chunk = 0; chunk < pool.Chunks(); ++chunk) {
+      EXPECT_EQ(runs[chunk], 500) << threads << " threads, chunk " << chunk;
     }
   }
+}
+
+// The caller held up inside its first chunk does not keep its second one from being run: an
+// idle worker takes it. (Should none ever do so, the first chunk gives up after ten seconds and
+// the test fails rather than hangs.)
+TEST(WorkerPool, IdleThreadsTakeTheChunksOfABusyOne) {
+  render::WorkerPool pool(3);
+  std::vector<std::thread::id> ranOn(pool.Chunks());
+  std::atomic<bool> secondChunkDone{false};
+  auto job = [&](unsigned chunk) {
+    ranOn[chunk] = std::this_thread::get_id();
+    if (chunk == 1) secondChunkDone = true;
+    if (chunk != 0) return;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!secondChunkDone && std::chrono::steady_clock::now() < giveUp) {
+      std::this_thread::yield();
+    }
+  };
+  pool.Run(job);
+  EXPECT_NE(ranOn[1], ranOn[0]) << "the caller's second chunk went to an idle worker";
 }
 
 TEST(WorkerPool, OneThreadRunsTheJobOnTheCaller) {
@@ -38,21 +59,23 @@ TEST(WorkerPool, WorkersTakeTheCreatorsFloatingPointControl) {
   _FPU_GETCW(original);
   const fpu_control_t single = static_cast<fpu_control_t>((original & ~_FPU_EXTENDED) | _FPU_SINGLE);
   _FPU_SETCW(single);
-  std::vector<fpu_control_t> seen;
   {
     render::WorkerPool pool(3);
-    seen.assign(3, 0);
-    auto job = [&](unsigned part) {
+    _FPU_SETCW(original);
+    std::vector<fpu_control_t> seen(pool.Chunks(), 0);
+    std::vector<std::thread::id> ranOn(pool.Chunks());
+    auto job = [&](unsigned chunk) {
       fpu_control_t control = 0;
       _FPU_GETCW(control);
-      seen[part] = control;
+      seen[chunk] = control;
+      ranOn[chunk] = std::this_thread::get_id();
     };
-    _FPU_SETCW(original);
-    pool.Run(job);
+    for (int release = 0; release < 50; ++release) pool.Run(job);
+    for (unsigned chunk = 0; chunk < pool.Chunks(); ++chunk) {
+      const bool onCaller = ranOn[chunk] == std::this_thread::get_id();
+      EXPECT_EQ(seen[chunk], onCaller ? original : single) << "chunk " << chunk;
+    }
   }
-  EXPECT_EQ(seen[0], original);
-  EXPECT_EQ(seen[1], single);
-  EXPECT_EQ(seen[2], single);
 }
 
 }  // namespace
