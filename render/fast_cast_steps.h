@@ -1,25 +1,132 @@
 // The guarded steps of the fast cast, each giving what the extended reference gives or
 // reporting that it cannot promise to (false: the column goes to the reference). Internal to
-// render/; declared here so that their guards can be tested on values made to trip them.
+// render/; in a header so that they inline into the cast and their guards can be tested on
+// values made to trip them.
 #pragma once
 
+#include <emmintrin.h>
+
+#include <bit>
+#include <cmath>
 #include <cstdint>
+
+#include "runtime/numeric.h"
+#include "world/texture_atlas.h"
 
 namespace render::cast_detail {
 
-// `value`, the double rounding of an exact real (the exact value itself when `exact`), stored
-// as the float32 that the reference's extended rounding of the same real would store.
-bool StoresAsExtended(double value, bool exact, float& stored);
-// a + b in double, and whether it is exact.
-bool ExactSum(double a, double b, double& sum);
-// float32(base - c x spread), or float32(c x spread + base) when not `subtract`.
-bool RayComponent(float base, std::int16_t c, float spread, bool subtract, float& component);
-// The first boundary distance and the boundary step of one axis.
-bool FirstBoundaryDistance(float component, float fraction, float& distance, float& step);
-// sign x floor(eye x invDepth) + offset, as an int16.
-bool WallEdge(std::int16_t eye, float invDepth, std::int32_t sign, std::int32_t offset,
-              std::int16_t& edge);
-// RoundToInt32(((x + y) + (rx + ry) / invDepth) x 32) AND 31.
-bool TextureColumn(float x, float y, float rx, float ry, float invDepth, std::int16_t& texU);
+inline constexpr float kNearZeroNegative = runtime::Float32FromBits(0xB8D1B717);  // -0.0001
+inline constexpr float kNearZeroPositive = runtime::Float32FromBits(0x38D1B717);  // 0.0001
+inline constexpr float kUnitsPerCell = 2048.0f;
+inline constexpr float kNoCrossingDistance = runtime::Float32FromBits(0x4A371B00);  // 3000000
+inline constexpr double kTexelsPerCell = 32.0;
+inline constexpr std::int32_t kTexelMask = world::kTextureSize - 1;
+
+// float32's normal range, where a double's 29 lowest significand bits are exactly the bits
+// that the float32 store drops.
+inline constexpr double kSmallestNormalFloat32 = 0x1p-126;
+inline constexpr double kLargestStoredMagnitude = 0x1p127;
+inline constexpr std::uint64_t kDroppedBits = (std::uint64_t{1} << 29) - 1;
+inline constexpr std::uint64_t kMidpointBits = std::uint64_t{1} << 28;
+// |value| below 2^30 converts to int32 and int64 without a range question.
+inline constexpr double kLargestConverted = 0x1p30;
+// Far beyond the difference of the double and the extended texture coordinate (below
+// 2^-46 of the operands' size, see TextureColumn).
+inline constexpr double kTextureGuardScale = 0x1p-40;
+
+inline std::int64_t RoundDouble(double value) {
+  return _mm_cvtsd_si64(_mm_set_sd(value));  // the MXCSR rounds to nearest, ties to even
+}
+
+// Largest integer not above an exactly known double of magnitude below 2^30.
+inline std::int32_t FloorOf(double value) {
+  const auto truncated = static_cast<std::int32_t>(value);
+  return double(truncated) > value ? truncated - 1 : truncated;
+}
+
+// The reference rounds an exact value to 64 bits and then to float32; a double result of the
+// same exact value is rounded once, to 53 bits. Float32 midpoints are doubles and extended
+// values, and rounding is monotone, so both stores give the same float32 unless the double
+// lies exactly on a midpoint (then the extended value might lie on either side of it). False:
+// the guard fired, or the value is outside float32's normal range. `exact` says that the
+// double is the exact value itself: then both paths store that value, midpoint or not.
+inline bool StoresAsExtended(double value, bool exact, float& stored) {
+  stored = static_cast<float>(value);
+  if (value == 0) return true;
+  const double magnitude = std::fabs(value);
+  if (magnitude < kSmallestNormalFloat32 || magnitude > kLargestStoredMagnitude) return false;
+  return exact || (std::bit_cast<std::uint64_t>(value) & kDroppedBits) != kMidpointBits;
+}
+
+// a + b in double, and whether it is exact (then the extended sum is the same exact value):
+// the rounding error of the sum, found exactly by the two-sum steps, is zero.
+inline bool ExactSum(double a, double b, double& sum) {
+  sum = a + b;
+  const double bPart = sum - a;
+  const double aPart = sum - bPart;
+  return (a - aPart) + (b - bPart) == 0;
+}
+
+// One ray component: c x spread is exact in double (9 + 24 bits), so `base -+ c x spread`
+// is one rounding of the exact value in double as in extended; StoresAsExtended decides. The
+// sum is often exact (its operands' bits overlap), and often a midpoint then.
+inline bool RayComponent(float base, std::int16_t c, float spread, bool subtract, float& component) {
+  const double product = double(c) * double(spread);
+  double sum = 0;
+  const bool exact = ExactSum(double(base), subtract ? -product : product, sum);
+  return StoresAsExtended(sum, exact, component);
+}
+
+// Every operand is a float32 here, so one float32 division gives what extended-then-float32
+// gives (64 >= 2 x 24 + 2: the double rounding is innocuous), except for 2048 - fraction,
+// which is not a float32: it is formed exactly in double and divided there once.
+inline bool FirstBoundaryDistance(float component, float fraction, float& distance, float& step) {
+  if (component < kNearZeroNegative) {
+    distance = -fraction / component;
+    step = -kUnitsPerCell / component;
+    return true;
+  }
+  if (component > kNearZeroPositive) {
+    double numerator = 0;
+    if (!ExactSum(double(kUnitsPerCell), -double(fraction), numerator)) return false;
+    step = kUnitsPerCell / component;
+    return StoresAsExtended(numerator / double(component), false, distance);
+  }
+  distance = kNoCrossingDistance;  // the step keeps its stale value, never used
+  return true;
+}
+
+// ((x + y) + (rx + ry) / invDepth) x 32, rounded: both sums of float32 pairs are checked to
+// be exact; the quotient and the outer sum are rounded to 53 bits here, to 64 bits in the
+// reference, so the two results differ by under 2^-50 of the operands' size. Guard: a double
+// result within a generous multiple of that of a half-integer.
+inline bool TextureColumn(float x, float y, float rx, float ry, float invDepth, std::int16_t& texU) {
+  double position = 0;
+  double ray = 0;
+  if (!ExactSum(double(x), double(y), position) ||
+      !ExactSum(double(rx), double(ry), ray)) {
+    return false;
+  }
+  const double alongRay = ray / double(invDepth);
+  const double scaled = (position + alongRay) * kTexelsPerCell;
+  if (!(std::fabs(scaled) < kLargestConverted)) return false;
+  const std::int64_t rounded = RoundDouble(scaled);
+  const double apart = std::fabs(scaled - double(rounded));  // exact
+  const double margin =
+      (std::fabs(position) + std::fabs(alongRay)) * kTexelsPerCell * kTextureGuardScale;
+  texU = static_cast<std::int16_t>(rounded & kTexelMask);
+  return std::fabs(apart - 0.5) > margin;
+}
+
+// 99 - floor(eye x invDepth) and floor(eye x invDepth) + 102: an int16 times a float32 is exact
+// in double (16 + 24 bits), so the floors are the exact ones.
+inline bool WallEdge(std::int16_t eye, float invDepth, std::int32_t sign, std::int32_t offset,
+              std::int16_t& edge) {
+  const double product = double(eye) * double(invDepth);
+  if (!(std::fabs(product) < kLargestConverted)) return false;
+  const std::int32_t value = sign * FloorOf(product) + offset;
+  edge = static_cast<std::int16_t>(value);
+  return value == edge;
+}
 
 }  // namespace render::cast_detail

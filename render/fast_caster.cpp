@@ -1,8 +1,5 @@
 #include "render/fast_caster.h"
 
-#include <emmintrin.h>
-
-#include <bit>
 #include <cmath>
 #include <cstddef>
 
@@ -18,131 +15,12 @@ namespace {
 using runtime::Real;
 
 constexpr std::int16_t kCentreColumn = 160;
-constexpr float kNearZeroNegative = runtime::Float32FromBits(0xB8D1B717);  // -0.0001
-constexpr float kNearZeroPositive = runtime::Float32FromBits(0x38D1B717);  // 0.0001
-constexpr float kUnitsPerCell = 2048.0f;
-constexpr float kNoCrossingDistance = runtime::Float32FromBits(0x4A371B00);  // 3000000
 constexpr std::int32_t kAboveWallTop = 99;
 constexpr std::int32_t kBelowWallBottom = 102;
-constexpr double kTexelsPerCell = 32.0;
 constexpr std::int16_t kEyeScale = 800;
-constexpr std::int32_t kTexelMask = world::kTextureSize - 1;
 constexpr std::int16_t kTextureCount = world::kTextureCount;
-
-// float32's normal range, where a double's 29 lowest significand bits are exactly the bits
-// that the float32 store drops.
-constexpr double kSmallestNormalFloat32 = 0x1p-126;
-constexpr double kLargestStoredMagnitude = 0x1p127;
-constexpr std::uint64_t kDroppedBits = (std::uint64_t{1} << 29) - 1;
-constexpr std::uint64_t kMidpointBits = std::uint64_t{1} << 28;
-// |value| below 2^30 converts to int32 and int64 without a range question.
-constexpr double kLargestConverted = 0x1p30;
-// Far beyond the difference of the double and the extended texture coordinate (below
-// 2^-46 of the operands' size, see TextureColumn).
-constexpr double kTextureGuardScale = 0x1p-40;
-
-std::int64_t RoundDouble(double value) {
-  return _mm_cvtsd_si64(_mm_set_sd(value));  // the MXCSR rounds to nearest, ties to even
-}
-
-// Largest integer not above an exactly known double of magnitude below 2^30.
-std::int32_t FloorOf(double value) {
-  const auto truncated = static_cast<std::int32_t>(value);
-  return double(truncated) > value ? truncated - 1 : truncated;
-}
-
-}  // namespace
-
-namespace cast_detail {
-
-// The reference rounds an exact value to 64 bits and then to float32; a double result of the
-// same exact value is rounded once, to 53 bits. Float32 midpoints are doubles and extended
-// values, and rounding is monotone, so both stores give the same float32 unless the double
-// lies exactly on a midpoint (then the extended value might lie on either side of it). False:
-// the guard fired, or the value is outside float32's normal range. `exact` says that the
-// double is the exact value itself: then both paths store that value, midpoint or not.
-bool StoresAsExtended(double value, bool exact, float& stored) {
-  stored = static_cast<float>(value);
-  if (value == 0) return true;
-  const double magnitude = std::fabs(value);
-  if (magnitude < kSmallestNormalFloat32 || magnitude > kLargestStoredMagnitude) return false;
-  return exact || (std::bit_cast<std::uint64_t>(value) & kDroppedBits) != kMidpointBits;
-}
-
-// a + b in double, and whether it is exact (then the extended sum is the same exact value):
-// the rounding error of the sum, found exactly by the two-sum steps, is zero.
-bool ExactSum(double a, double b, double& sum) {
-  sum = a + b;
-  const double bPart = sum - a;
-  const double aPart = sum - bPart;
-  return (a - aPart) + (b - bPart) == 0;
-}
-
-// One ray component: c x spread is exact in double (9 + 24 bits), so `base -+ c x spread`
-// is one rounding of the exact value in double as in extended; StoresAsExtended decides. The
-// sum is often exact (its operands' bits overlap), and often a midpoint then.
-bool RayComponent(float base, std::int16_t c, float spread, bool subtract, float& component) {
-  const double product = double(c) * double(spread);
-  double sum = 0;
-  const bool exact = ExactSum(double(base), subtract ? -product : product, sum);
-  return StoresAsExtended(sum, exact, component);
-}
-
-// Every operand is a float32 here, so one float32 division gives what extended-then-float32
-// gives (64 >= 2 x 24 + 2: the double rounding is innocuous), except for 2048 - fraction,
-// which is not a float32: it is formed exactly in double and divided there once.
-bool FirstBoundaryDistance(float component, float fraction, float& distance, float& step) {
-  if (component < kNearZeroNegative) {
-    distance = -fraction / component;
-    step = -kUnitsPerCell / component;
-    return true;
-  }
-  if (component > kNearZeroPositive) {
-    double numerator = 0;
-    if (!ExactSum(double(kUnitsPerCell), -double(fraction), numerator)) return false;
-    step = kUnitsPerCell / component;
-    return StoresAsExtended(numerator / double(component), false, distance);
-  }
-  distance = kNoCrossingDistance;  // the step keeps its stale value, never used
-  return true;
-}
-
-// ((x + y) + (rx + ry) / invDepth) x 32, rounded: both sums of float32 pairs are checked to
-// be exact; the quotient and the outer sum are rounded to 53 bits here, to 64 bits in the
-// reference, so the two results differ by under 2^-50 of the operands' size. Guard: a double
-// result within a generous multiple of that of a half-integer.
-bool TextureColumn(float x, float y, float rx, float ry, float invDepth, std::int16_t& texU) {
-  double position = 0;
-  double ray = 0;
-  if (!ExactSum(double(x), double(y), position) ||
-      !ExactSum(double(rx), double(ry), ray)) {
-    return false;
-  }
-  const double alongRay = ray / double(invDepth);
-  const double scaled = (position + alongRay) * kTexelsPerCell;
-  if (!(std::fabs(scaled) < kLargestConverted)) return false;
-  const std::int64_t rounded = RoundDouble(scaled);
-  const double apart = std::fabs(scaled - double(rounded));  // exact
-  const double margin =
-      (std::fabs(position) + std::fabs(alongRay)) * kTexelsPerCell * kTextureGuardScale;
-  texU = static_cast<std::int16_t>(rounded & kTexelMask);
-  return std::fabs(apart - 0.5) > margin;
-}
-
-// 99 - floor(eye x invDepth) and floor(eye x invDepth) + 102: an int16 times a float32 is exact
-// in double (16 + 24 bits), so the floors are the exact ones.
-bool WallEdge(std::int16_t eye, float invDepth, std::int32_t sign, std::int32_t offset,
-              std::int16_t& edge) {
-  const double product = double(eye) * double(invDepth);
-  if (!(std::fabs(product) < kLargestConverted)) return false;
-  const std::int32_t value = sign * FloorOf(product) + offset;
-  edge = static_cast<std::int16_t>(value);
-  return value == edge;
-}
-
-}  // namespace cast_detail
-
-namespace {
+// Every walk inside the map's solid ring ends within 9 steps on each axis.
+constexpr int kLongestWalk = 4 * world::kMapSize;
 
 using namespace cast_detail;
 
@@ -151,22 +29,22 @@ struct Hit {
   float distance;
 };
 
-// Float32 additions and strict comparisons, exactly as the reference's; a walk that would
-// leave the map or overflow a distance goes to the reference.
+// Float32 additions and strict comparisons, exactly as the reference's. Written without a
+// branch on the axis (which of the two comes next is a coin toss the processor would often
+// guess wrong): both sums are formed and the comparison picks one. A walk that leaves the map
+// or goes on past any real one is left to the reference.
 bool WalkToWall(const CastStart& start, float rx, float ry, float distX, float distY, float stepX,
                 float stepY, const world::WorldMap& map, Hit& hit) {
   int cellX = start.cellX;
   int cellY = start.cellY;
   const int cellStepX = (rx > 0) - (rx < 0);
   const int cellStepY = (ry > 0) - (ry < 0);
-  for (;;) {
+  for (int step = 0; step < kLongestWalk; ++step) {
     const bool alongX = distX < distY;
-    if (alongX) {
-      cellX += cellStepX;
-    } else {
-      cellY += cellStepY;
-    }
-    if (cellX < 0 || cellX >= world::kMapSize || cellY < 0 || cellY >= world::kMapSize) {
+    cellX += alongX ? cellStepX : 0;
+    cellY += alongX ? 0 : cellStepY;
+    if (static_cast<unsigned>(cellX) >= unsigned{world::kMapSize} ||
+        static_cast<unsigned>(cellY) >= unsigned{world::kMapSize}) {
       return false;
     }
     const world::CellCode code = map.At(cellX, cellY);
@@ -174,14 +52,12 @@ bool WalkToWall(const CastStart& start, float rx, float ry, float distX, float d
       hit = {code, alongX ? distX : distY};
       return hit.distance > 0;
     }
-    if (alongX) {
-      distX += stepX;
-      if (std::isinf(distX)) return false;
-    } else {
-      distY += stepY;
-      if (std::isinf(distY)) return false;
-    }
+    const float nextX = distX + stepX;
+    const float nextY = distY + stepY;
+    distX = alongX ? nextX : distX;
+    distY = alongX ? distY : nextY;
   }
+  return false;
 }
 
 // The boundary steps belong to the cast (see the reference): a near-zero component keeps the
