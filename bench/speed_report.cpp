@@ -80,7 +80,8 @@ std::vector<Snapshot> WalkSnapshots(const std::vector<std::uint8_t>& keys) {
     if (keys[pass] != 0) program.HoldKey(keys[pass]);
     driver::RunPass(program.rt, program.state, program.loop);
     if (pass % kSnapshotEvery == 0) {
-      snapshots.push_back({program.viewer, program.state.columnBuffers, program.state.rowDistanceTable});
+      snapshots.push_back(
+          {program.viewer, program.state.columnBuffers, program.state.rowDistanceTable});
     }
   }
   return snapshots;
@@ -170,8 +171,8 @@ int main() {
   }
   for (const unsigned threads : threadCounts) {
     const double rate = PassesPerSecond(keys, Settings(render::RenderPath::Fast, threads));
-    std::printf("  fast, %2u thread%s %7.0f  (%.2fx)%s\n", threads, threads == 1 ? " " : "s",
-                rate, rate / reference, threads == processors ? "  all" : "");
+    std::printf("  fast, %2u thread%s %7.0f  (%.2fx)%s\n", threads, threads == 1 ? " " : "s", rate,
+                rate / reference, threads == processors ? "  all" : "");
   }
   return 0;
 }

@@ -10,11 +10,11 @@
 #include <span>
 #include <thread>
 
+#include "driver/program.h"
 #include "host/options.h"
 #include "host/pacer.h"
 #include "pc/display_view.h"
 #include "pc/keyboard_sink.h"
-#include "render/render_settings.h"
 #include "runtime/pass_report.h"
 
 namespace pc {

@@ -3,8 +3,8 @@
 #include <sched.h>
 
 #include <CLI/CLI.hpp>
-#include <cctype>
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <filesystem>

@@ -7,8 +7,8 @@
 #include <string>
 #include <variant>
 
+#include "driver/program.h"
 #include "host/window_options.h"
-#include "render/render_settings.h"
 
 namespace host {
 

@@ -69,10 +69,10 @@ MAZEWALK_AVX2_STEP Lanes LoadLanes(const ComposeColumns& columns, int group, int
 MAZEWALK_AVX2_STEP __m256i SkyIndices(const Lanes& lanes, __m256 d) {
   const __m256 constant = _mm256_set1_ps(kRoundingConstant);
   const __m256i mask = _mm256_set1_epi32(kTexelMask);
-  const __m256i i = _mm256_and_si256(
-      _mm256_castps_si256(_mm256_fmadd_ps(lanes.rayX, d, constant)), mask);
-  const __m256i j = _mm256_and_si256(
-      _mm256_castps_si256(_mm256_fmadd_ps(lanes.rayY, d, constant)), mask);
+  const __m256i i =
+      _mm256_and_si256(_mm256_castps_si256(_mm256_fmadd_ps(lanes.rayX, d, constant)), mask);
+  const __m256i j =
+      _mm256_and_si256(_mm256_castps_si256(_mm256_fmadd_ps(lanes.rayY, d, constant)), mask);
   return _mm256_add_epi32(_mm256_add_epi32(i, _mm256_slli_epi32(j, kTexelRowShift)),
                           _mm256_set1_epi32(TexelBytes::kSkySection));
 }
@@ -91,7 +91,7 @@ MAZEWALK_AVX2_STEP __m256i FloorCoordinate(__m256 ray, __m256 d, __m256 offset, 
 }
 
 MAZEWALK_AVX2_STEP __m256i FloorIndices(const Lanes& lanes, const ComposeColumns& columns, __m256 d,
-                                   __m256& halfway) {
+                                        __m256& halfway) {
   const __m256i i = FloorCoordinate(lanes.rayX, d, _mm256_set1_ps(columns.floorOffsetX), halfway);
   const __m256i j = FloorCoordinate(lanes.rayY, d, _mm256_set1_ps(columns.floorOffsetY), halfway);
   return _mm256_add_epi32(_mm256_add_epi32(i, _mm256_slli_epi32(j, kTexelRowShift)),
@@ -101,7 +101,7 @@ MAZEWALK_AVX2_STEP __m256i FloorIndices(const Lanes& lanes, const ComposeColumns
 // The row's eight texel indices by class: sky above wallTop, wall above wallBottom, floor
 // below. A run of one class (most of the frame) computes only that class.
 MAZEWALK_AVX2_STEP __m256i RowIndices(const Lanes& lanes, const ComposeColumns& columns, int r,
-                                 __m256 d, int& guardedLanes) {
+                                      __m256 d, int& guardedLanes) {
   const __m256i row = _mm256_set1_epi32(r);
   const __m256i sky = _mm256_cmpgt_epi32(lanes.wallTop, row);
   const __m256i aboveBottom = _mm256_cmpgt_epi32(lanes.wallBottom, row);
@@ -121,8 +121,8 @@ MAZEWALK_AVX2_STEP __m256i RowIndices(const Lanes& lanes, const ComposeColumns& 
 }
 
 // Guarded floor lanes: their byte again in extended precision.
-std::uint64_t PatchGuardedLanes(std::uint64_t word, int guardedLanes,
-                                const ComposeColumns& columns, int group, float d) {
+std::uint64_t PatchGuardedLanes(std::uint64_t word, int guardedLanes, const ComposeColumns& columns,
+                                int group, float d) {
   for (int lane = 0; lane < kLanes; ++lane) {
     if ((guardedLanes & (1 << lane)) == 0) continue;
     const std::uint64_t byte = ExactFloorByte(columns, group + lane, d);
@@ -137,8 +137,7 @@ MAZEWALK_AVX2_STEP void StepWalls(Lanes& lanes) {
   lanes.texV = _mm256_add_epi32(lanes.texV, lanes.stepQuotient);
   lanes.remainder = _mm256_add_epi32(lanes.remainder, lanes.stepRemainder);
   const __m256i noCarry = _mm256_cmpgt_epi32(lanes.span, lanes.remainder);
-  lanes.remainder =
-      _mm256_sub_epi32(lanes.remainder, _mm256_andnot_si256(noCarry, lanes.span));
+  lanes.remainder = _mm256_sub_epi32(lanes.remainder, _mm256_andnot_si256(noCarry, lanes.span));
   lanes.texV = _mm256_sub_epi32(lanes.texV, _mm256_andnot_si256(noCarry, _mm256_set1_epi32(-1)));
 }
 

@@ -31,7 +31,6 @@ std::uint8_t ExactFloorByte(const ComposeColumns& columns, int col, float d);
 
 void ComposeBandPortable(runtime::RunTime& rt, const ComposeColumns& columns, int firstRow,
                          int endRow);
-void ComposeBandAvx2(runtime::RunTime& rt, const ComposeColumns& columns, int firstRow,
-                     int endRow);
+void ComposeBandAvx2(runtime::RunTime& rt, const ComposeColumns& columns, int firstRow, int endRow);
 
 }  // namespace render::compose_detail

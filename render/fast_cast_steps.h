@@ -70,7 +70,8 @@ inline bool ExactSum(double a, double b, double& sum) {
 // One ray component: c x spread is exact in double (9 + 24 bits), so `base -+ c x spread`
 // is one rounding of the exact value in double as in extended; StoresAsExtended decides. The
 // sum is often exact (its operands' bits overlap), and often a midpoint then.
-inline bool RayComponent(float base, std::int16_t c, float spread, bool subtract, float& component) {
+inline bool RayComponent(float base, std::int16_t c, float spread, bool subtract,
+                         float& component) {
   const double product = double(c) * double(spread);
   double sum = 0;
   const bool exact = ExactSum(double(base), subtract ? -product : product, sum);
@@ -100,11 +101,11 @@ inline bool FirstBoundaryDistance(float component, float fraction, float& distan
 // be exact; the quotient and the outer sum are rounded to 53 bits here, to 64 bits in the
 // reference, so the two results differ by under 2^-50 of the operands' size. Guard: a double
 // result within a generous multiple of that of a half-integer.
-inline bool TextureColumn(float x, float y, float rx, float ry, float invDepth, std::int16_t& texU) {
+inline bool TextureColumn(float x, float y, float rx, float ry, float invDepth,
+                          std::int16_t& texU) {
   double position = 0;
   double ray = 0;
-  if (!ExactSum(double(x), double(y), position) ||
-      !ExactSum(double(rx), double(ry), ray)) {
+  if (!ExactSum(double(x), double(y), position) || !ExactSum(double(rx), double(ry), ray)) {
     return false;
   }
   const double alongRay = ray / double(invDepth);
@@ -121,7 +122,7 @@ inline bool TextureColumn(float x, float y, float rx, float ry, float invDepth, 
 // 99 - floor(eye x invDepth) and floor(eye x invDepth) + 102: an int16 times a float32 is exact
 // in double (16 + 24 bits), so the floors are the exact ones.
 inline bool WallEdge(std::int16_t eye, float invDepth, std::int32_t sign, std::int32_t offset,
-              std::int16_t& edge) {
+                     std::int16_t& edge) {
   const double product = double(eye) * double(invDepth);
   if (!(std::fabs(product) < kLargestConverted)) return false;
   const std::int32_t value = sign * FloorOf(product) + offset;

@@ -127,8 +127,8 @@ CastStart StartCast(const input::Viewer& viewer) {
 }
 
 void CastColumnsFast(const input::Viewer& viewer, const CastStart& start,
-                     const world::WorldMap& worldMap, ColumnBuffers& columnBuffers,
-                     int firstColumn, int endColumn, std::array<bool, kColumns>& needsExact) {
+                     const world::WorldMap& worldMap, ColumnBuffers& columnBuffers, int firstColumn,
+                     int endColumn, std::array<bool, kColumns>& needsExact) {
   Steps steps;
   for (int col = firstColumn; col < endColumn; ++col) {
     needsExact[static_cast<std::size_t>(col)] =

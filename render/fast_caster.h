@@ -33,7 +33,7 @@ CastStart StartCast(const input::Viewer& viewer);
 // Columns firstColumn ... endColumn - 1. A column whose guard fired is left for the reference:
 // its flag in `needsExact` is set (and cleared for every other column of the range).
 void CastColumnsFast(const input::Viewer& viewer, const CastStart& start,
-                     const world::WorldMap& worldMap, ColumnBuffers& columnBuffers,
-                     int firstColumn, int endColumn, std::array<bool, kColumns>& needsExact);
+                     const world::WorldMap& worldMap, ColumnBuffers& columnBuffers, int firstColumn,
+                     int endColumn, std::array<bool, kColumns>& needsExact);
 
 }  // namespace render

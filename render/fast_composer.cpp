@@ -83,8 +83,8 @@ std::uint8_t PortablePixel(const ComposeColumns& columns, int col, int r, float 
       !FloorCoordinate(double(columns.rayY[lane]) * double(d), columns.floorOffsetY, j)) {
     return compose_detail::ExactFloorByte(columns, col, d);
   }
-  return columns.texels[TexelBytes::kFloorSection + (i & kTexelMask) +
-                        ((j & kTexelMask) << kTexelRowShift)];
+  return columns
+      .texels[TexelBytes::kFloorSection + (i & kTexelMask) + ((j & kTexelMask) << kTexelRowShift)];
 }
 
 }  // namespace
@@ -145,10 +145,10 @@ void PrepareColumns(const input::Viewer& viewer, const ColumnBuffers& columnBuff
     columns.rayY[col] = columnBuffers.rayY[col];
     columns.wallTop[col] = top;
     columns.wallBottom[col] = bottom;
-    columns.wallBase[col] =
-        hasWall ? columnBuffers.texU[col] * world::kTextureSize +
-                      columnBuffers.wallTexture[col] * TexelBytes::kTexelsPerTexture
-                : 0;
+    columns.wallBase[col] = hasWall
+                                ? columnBuffers.texU[col] * world::kTextureSize +
+                                      columnBuffers.wallTexture[col] * TexelBytes::kTexelsPerTexture
+                                : 0;
     columns.span[col] = span;
     columns.stepQuotient[col] = kTexelRowsPerWall / span;
     columns.stepRemainder[col] = kTexelRowsPerWall % span;
@@ -211,7 +211,8 @@ void ComposeBandPortable(runtime::RunTime& rt, const ComposeColumns& columns, in
                          int endRow) {
   for (int group = 0; group < kColumns; group += kLanes) {
     WallStep walls[kLanes];
-    for (int lane = 0; lane < kLanes; ++lane) walls[lane] = WallStepAt(columns, group + lane, firstRow);
+    for (int lane = 0; lane < kLanes; ++lane)
+      walls[lane] = WallStepAt(columns, group + lane, firstRow);
     for (int r = firstRow; r < endRow; ++r) {
       const float d = columns.rowDistance[r];
       std::uint64_t word = 0;

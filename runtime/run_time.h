@@ -66,13 +66,14 @@ class RunTime {
     std::atomic_ref<std::uint8_t>(segmentBase_[static_cast<std::uint16_t>(offset)])
         .store(static_cast<std::uint8_t>(value), std::memory_order_relaxed);
   }
-  // Eight bytes at once, byte k of `bytes` (bits 8k ... 8k + 7) at `offset` + k, for a composition that draws a frame eight
-  // pixels at a time; `offset` is a multiple of 8 within the segment. One relaxed 8-byte atomic
-  // store: a reader of single bytes sees each byte old or new. Every other access to this memory
-  // is through a byte type, which may alias any object, so the wider store is well defined.
-  // Safe to call from several threads at once for different offsets.
+  // Eight bytes at once, byte k of `bytes` (bits 8k ... 8k + 7) at `offset` + k, for a composition
+  // that draws a frame eight pixels at a time; `offset` is a multiple of 8 within the segment. One
+  // relaxed 8-byte atomic store: a reader of single bytes sees each byte old or new. Every other
+  // access to this memory is through a byte type, which may alias any object, so the wider store is
+  // well defined. Safe to call from several threads at once for different offsets.
   void WriteEightBytesAt(std::int32_t offset, std::uint64_t bytes) {
-    auto* word = reinterpret_cast<std::uint64_t*>(segmentBase_ + static_cast<std::uint16_t>(offset));
+    auto* word =
+        reinterpret_cast<std::uint64_t*>(segmentBase_ + static_cast<std::uint16_t>(offset));
     std::atomic_ref<std::uint64_t>(*word).store(bytes, std::memory_order_relaxed);
   }
   // A read of the keyboard data port is where the host sees each pass begin.

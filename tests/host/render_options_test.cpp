@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
-
 #include <sched.h>
 
 #include <sstream>
 #include <vector>
 
 #include "host/options.h"
+#include "tests/support/test_names.h"
 
 namespace host {
 namespace {
@@ -20,7 +20,7 @@ std::variant<Options, int> Parse(std::vector<const char*> arguments, std::string
   return result;
 }
 
-TEST(RenderOptions, FastOnEveryAvailableProcessorByDefault) {
+TEST(RenderOptionsTest, FastOnEveryAvailableProcessorByDefault) {
   const auto parsed = Parse({});
   ASSERT_TRUE(std::holds_alternative<Options>(parsed));
   const render::RenderSettings& settings = std::get<Options>(parsed).render;
@@ -28,7 +28,7 @@ TEST(RenderOptions, FastOnEveryAvailableProcessorByDefault) {
   EXPECT_EQ(settings.threads, ProcessorsAvailable());
 }
 
-TEST(RenderOptions, ThreadsAndReferenceAreTaken) {
+TEST(RenderOptionsTest, ThreadsAndReferenceAreTaken) {
   const auto parsed = Parse({"--threads", "3", "--reference"});
   ASSERT_TRUE(std::holds_alternative<Options>(parsed));
   EXPECT_EQ(std::get<Options>(parsed).render.threads, 3u);
@@ -39,7 +39,7 @@ TEST(RenderOptions, ThreadsAndReferenceAreTaken) {
 }
 
 // "auto" counts the processors of the affinity mask, so a narrower mask gives fewer threads.
-TEST(RenderOptions, AutoFollowsTheAffinityMask) {
+TEST(RenderOptionsTest, AutoFollowsTheAffinityMask) {
   cpu_set_t original;
   ASSERT_EQ(sched_getaffinity(0, sizeof(original), &original), 0);
   cpu_set_t one;
@@ -56,14 +56,14 @@ TEST(RenderOptions, AutoFollowsTheAffinityMask) {
   EXPECT_EQ(available, 1u);
 }
 
-struct BadThreadsCase {
+struct ThreadsTextCase {
   const char* name;
   const char* text;
 };
 
-class BadThreads : public ::testing::TestWithParam<BadThreadsCase> {};
+class BadThreadsTest : public ::testing::TestWithParam<ThreadsTextCase> {};
 
-TEST_P(BadThreads, AreRefusedWithStatusTwo) {
+TEST_P(BadThreadsTest, AreRefusedWithStatusTwo) {
   std::string error;
   const auto parsed = Parse({"--threads", GetParam().text}, &error);
   ASSERT_TRUE(std::holds_alternative<int>(parsed));
@@ -71,16 +71,12 @@ TEST_P(BadThreads, AreRefusedWithStatusTwo) {
   EXPECT_EQ(error.rfind("mazewalk: --threads: ", 0), 0u) << error;
 }
 
-INSTANTIATE_TEST_SUITE_P(Refused, BadThreads,
-                         ::testing::Values(BadThreadsCase{"Zero", "0"},
-                                           BadThreadsCase{"Negative", "-1"},
-                                           BadThreadsCase{"Word", "all"},
-                                           BadThreadsCase{"Fraction", "2.5"},
-                                           BadThreadsCase{"TooMany", "100000"},
-                                           BadThreadsCase{"Empty", ""}),
-                         [](const ::testing::TestParamInfo<BadThreadsCase>& testInfo) {
-                           return std::string(testInfo.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Refused, BadThreadsTest,
+    ::testing::Values(ThreadsTextCase{"Zero", "0"}, ThreadsTextCase{"Negative", "-1"},
+                      ThreadsTextCase{"Word", "all"}, ThreadsTextCase{"Fraction", "2.5"},
+                      ThreadsTextCase{"TooMany", "100000"}, ThreadsTextCase{"Empty", ""}),
+    testing_support::NameEachCaseBy([](const ThreadsTextCase& c) { return c.name; }));
 
 }  // namespace
 }  // namespace host

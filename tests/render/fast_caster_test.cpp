@@ -3,22 +3,22 @@
 // +-0.0001), with eye heights of every size. Every field of every column must agree.
 #include "render/fast_caster.h"
 
-#include "render/fast_cast_steps.h"
-
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <ostream>
 #include <random>
 #include <sstream>
-#include <ostream>
 #include <string>
 
+#include "render/fast_cast_steps.h"
 #include "render/ray_caster.h"
 #include "render/renderer.h"
 #include "runtime/numeric.h"
 #include "tests/render/maze_fixture.h"
+#include "tests/support/test_names.h"
 #include "world/texture_atlas.h"
 #include "world/world_map.h"
 
@@ -48,7 +48,8 @@ class ViewerGenerator {
       viewer.floorOffsetY = runtime::StoreFloat32(Real(y) * 32);
       viewer.fracX = Fraction(x);
       viewer.fracY = Fraction(y);
-      viewer.bobHeight = static_cast<std::int16_t>(Below(4) == 0 ? Between(-900, 900) : Between(0, 64));
+      viewer.bobHeight =
+          static_cast<std::int16_t>(Below(4) == 0 ? Between(-900, 900) : Between(0, 64));
       return viewer;
     }
   }
@@ -158,7 +159,7 @@ std::string DescribeViewer(const Viewer& viewer) {
 
 // The fast steps alone: every column they keep agrees with the reference, and the guards send
 // only a small share of the columns back to it.
-TEST(FastCast, ColumnsAgreeWithTheReferenceOnAdversarialViewers) {
+TEST(FastCastTest, ColumnsAgreeWithTheReferenceOnAdversarialViewers) {
   const world::WorldMap map = maze_fixture::BuiltInMaze();
   ViewerGenerator generator(17);
   int columns = 0;
@@ -186,7 +187,7 @@ TEST(FastCast, ColumnsAgreeWithTheReferenceOnAdversarialViewers) {
 
 // Through the renderer, which casts the guarded columns again by the reference, on several
 // threads: every column of every cast agrees.
-TEST(FastCast, RendererOnSeveralThreadsCastsTheReferenceColumns) {
+TEST(FastCastTest, RendererOnSeveralThreadsCastsTheReferenceColumns) {
   const world::WorldMap map = maze_fixture::BuiltInMaze();
   ViewerGenerator generator(23);
   for (const unsigned threads : {1u, 2u, 7u}) {
@@ -209,7 +210,7 @@ TEST(FastCast, RendererOnSeveralThreadsCastsTheReferenceColumns) {
 // base - 159 x spread, whose exact value lies 2^-58 below a float32 midpoint m at about 0.05:
 // the double difference ties to m itself, and the float32 store of m ties to even, which here
 // is not where the extended value goes. The guard must hand such a component to the reference.
-TEST(FastCastSteps, RayComponentOnAFloat32MidpointIsLeftToTheReference) {
+TEST(FastCastStepTest, RayComponentOnAFloat32MidpointIsLeftToTheReference) {
   const float base = 0x1.000002p-35f;  // 2^-35 + 2^-58
   int tripped = 0;
   // 159 k = 65 (mod 128) puts (159 k - 1) x 2^-35 on an odd multiple of 2^-29: a midpoint.
@@ -241,15 +242,15 @@ void PrintTo(const TextureCase& textureCase, std::ostream* out) {
   *out << textureCase.name;
 }
 
-class TextureColumnNearAHalf : public ::testing::TestWithParam<TextureCase> {};
+class TextureColumnNearAHalfTest : public ::testing::TestWithParam<TextureCase> {};
 
 // Sums that a double rounds onto a half-integer of texels (then to even) while the extended
 // value lies just beside it: the guard must hand them to the reference.
-TEST_P(TextureColumnNearAHalf, IsLeftToTheReferenceOrRight) {
+TEST_P(TextureColumnNearAHalfTest, IsLeftToTheReferenceOrRight) {
   const TextureCase& c = GetParam();
   const std::int32_t extended =
-      runtime::RoundToInt32(((Real(c.x) + Real(c.y)) + (Real(c.rx) + Real(c.ry)) / Real(c.invDepth)) *
-                            32) &
+      runtime::RoundToInt32(
+          ((Real(c.x) + Real(c.y)) + (Real(c.rx) + Real(c.ry)) / Real(c.invDepth)) * 32) &
       31;
   const double naiveSum = (double(c.x) + double(c.y)) + (double(c.rx) + double(c.ry)) / c.invDepth;
   const std::int32_t naive = static_cast<std::int32_t>(std::nearbyint(naiveSum * 32)) & 31;
@@ -261,7 +262,7 @@ TEST_P(TextureColumnNearAHalf, IsLeftToTheReferenceOrRight) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, TextureColumnNearAHalf,
+    Table, TextureColumnNearAHalfTest,
     ::testing::Values(
         // 10.515625 + 2^-50: the double sum ties to 10.515625, 336.5 texels, rounded to 336
         TextureCase{"JustAboveAHalf", 9.0f, 1.515625f, 0x1p-50f, 0.0f, 1.0f},
@@ -269,12 +270,10 @@ INSTANTIATE_TEST_SUITE_P(
         TextureCase{"JustBelowAHalf", 9.0f, 1.546875f, -0x1p-50f, 0.0f, 1.0f},
         // 5.015625 + 2^-51, the small part through the quotient by invDepth 2
         TextureCase{"ThroughTheQuotient", 2.0f, 3.015625f, 0x1p-50f, 0.0f, 2.0f}),
-    [](const ::testing::TestParamInfo<TextureCase>& testInfo) {
-      return std::string(testInfo.param.name);
-    });
+    testing_support::NameEachCaseBy([](const TextureCase& c) { return c.name; }));
 
 // A viewer outside the map is left to the reference (whose walk it is).
-TEST(FastCast, ViewerOutsideTheFastRangeIsCastByTheReference) {
+TEST(FastCastTest, ViewerOutsideTheFastRangeIsCastByTheReference) {
   Viewer viewer;
   viewer.x = std::nanf("");
   EXPECT_FALSE(render::FastCastApplies(viewer));

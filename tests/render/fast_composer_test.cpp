@@ -54,7 +54,8 @@ class Generator {
 // An atlas of random texels, negative ones included, so that every byte value shows.
 world::TextureAtlas RandomAtlas(Generator& generator) {
   world::TextureAtlas atlas;
-  for (std::int16_t& texel : atlas.texels) texel = static_cast<std::int16_t>(generator.Between(-300, 300));
+  for (std::int16_t& texel : atlas.texels)
+    texel = static_cast<std::int16_t>(generator.Between(-300, 300));
   return atlas;
 }
 
@@ -152,9 +153,9 @@ FrameInputs RandomFrame(Generator& generator) {
   return frame;
 }
 
-class FastComposition : public ::testing::Test {
+class FastCompositionTest : public ::testing::Test {
  protected:
-  FastComposition() : session_(machine_, host_, {}) { session_.Start(); }
+  FastCompositionTest() : session_(machine_, host_, {}) { session_.Start(); }
 
   Frame Display() {
     const std::uint8_t* display = machine_.SegmentBase(pc::kDisplaySegment);
@@ -210,7 +211,7 @@ std::vector<render::VectorUnit> UnitsOfThisProcessor() {
   return units;
 }
 
-TEST_F(FastComposition, EveryKernelDrawsTheReferenceFrameOnAdversarialInputs) {
+TEST_F(FastCompositionTest, EveryKernelDrawsTheReferenceFrameOnAdversarialInputs) {
   Generator generator(7);
   int framesChecked = 0;
   for (int frameNumber = 0; frameNumber < 150; ++frameNumber) {
@@ -231,7 +232,7 @@ TEST_F(FastComposition, EveryKernelDrawsTheReferenceFrameOnAdversarialInputs) {
 }
 
 // The program's own content: the built atlas and the rows and rays of real casts.
-TEST_F(FastComposition, RendererOnSeveralThreadsDrawsTheReferenceFrame) {
+TEST_F(FastCompositionTest, RendererOnSeveralThreadsDrawsTheReferenceFrame) {
   world::TextureAtlas atlas;
   runtime::RandomSequence random;
   world::BuildTextureAtlas(atlas, random);
@@ -251,7 +252,7 @@ TEST_F(FastComposition, RendererOnSeveralThreadsDrawsTheReferenceFrame) {
 }
 
 // Inputs outside the fast steps' range go to the reference, which draws them (or faults).
-TEST_F(FastComposition, FramesOutsideTheFastRangeAreDrawnByTheReference) {
+TEST_F(FastCompositionTest, FramesOutsideTheFastRangeAreDrawnByTheReference) {
   world::TextureAtlas atlas;
   Generator generator(3);
   render::Renderer renderer({render::RenderPath::Fast, 2});
@@ -265,7 +266,7 @@ TEST_F(FastComposition, FramesOutsideTheFastRangeAreDrawnByTheReference) {
   EXPECT_EQ(FirstDifference(Display(), reference), "");
 }
 
-TEST(TexelBytes, HoldEveryTexelAsTheByteItPutsOnTheScreen) {
+TEST(TexelBytesTest, HoldEveryTexelAsTheByteItPutsOnTheScreen) {
   Generator generator(5);
   const world::TextureAtlas atlas = RandomAtlas(generator);
   const render::TexelBytes texels = render::BuildTexelBytes(atlas);
@@ -281,7 +282,7 @@ TEST(TexelBytes, HoldEveryTexelAsTheByteItPutsOnTheScreen) {
 
 // A host's window thread reads display memory while the threads of the fast path write it:
 // every access is atomic, so this is well defined (and ThreadSanitizer finds no race).
-TEST_F(FastComposition, DisplayStaysReadableWhileThreadsCompose) {
+TEST_F(FastCompositionTest, DisplayStaysReadableWhileThreadsCompose) {
   world::TextureAtlas atlas;
   Generator generator(13);
   render::Renderer renderer({render::RenderPath::Fast, 3});

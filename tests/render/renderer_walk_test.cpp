@@ -16,6 +16,7 @@
 #include "render/renderer.h"
 #include "runtime/session.h"
 #include "tests/support/fake_host.h"
+#include "tests/support/test_names.h"
 #include "world/world_map.h"
 
 namespace {
@@ -87,13 +88,13 @@ struct WalkCase {
   unsigned threads;
 };
 
-class FastWalk : public ::testing::TestWithParam<WalkCase> {};
+class FastWalkTest : public ::testing::TestWithParam<WalkCase> {};
 
-TEST_P(FastWalk, AgreesWithTheReferenceOnEveryPass) {
-  const auto reference = std::make_unique<SteppedProgram>(
-      render::RenderSettings{render::RenderPath::Reference, 1});
-  const auto fast =
-      std::make_unique<SteppedProgram>(render::RenderSettings{render::RenderPath::Fast, GetParam().threads});
+TEST_P(FastWalkTest, AgreesWithTheReferenceOnEveryPass) {
+  const auto reference =
+      std::make_unique<SteppedProgram>(render::RenderSettings{render::RenderPath::Reference, 1});
+  const auto fast = std::make_unique<SteppedProgram>(
+      render::RenderSettings{render::RenderPath::Fast, GetParam().threads});
   const std::vector<std::uint8_t> walk = RandomWalk(GetParam().seed);
   for (std::size_t pass = 0; pass < walk.size(); ++pass) {
     ASSERT_TRUE(reference->Pass(walk[pass]));
@@ -106,13 +107,12 @@ TEST_P(FastWalk, AgreesWithTheReferenceOnEveryPass) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Seeds, FastWalk,
-    ::testing::Values(WalkCase{1, 1}, WalkCase{1, 2}, WalkCase{1, 5}, WalkCase{2, 1},
-                      WalkCase{2, 2}, WalkCase{2, 5}),
-    [](const ::testing::TestParamInfo<WalkCase>& info) {
-      return "Seed" + std::to_string(info.param.seed) + "Threads" +
-             std::to_string(info.param.threads);
-    });
+INSTANTIATE_TEST_SUITE_P(Seeds, FastWalkTest,
+                         ::testing::Values(WalkCase{1, 1}, WalkCase{1, 2}, WalkCase{1, 5},
+                                           WalkCase{2, 1}, WalkCase{2, 2}, WalkCase{2, 5}),
+                         testing_support::NameEachCaseBy([](const WalkCase& c) {
+                           return "seed " + std::to_string(c.seed) + " threads " +
+                                  std::to_string(c.threads);
+                         }));
 
 }  // namespace

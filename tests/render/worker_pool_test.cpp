@@ -1,8 +1,7 @@
 #include "render/worker_pool.h"
 
-#include <gtest/gtest.h>
-
 #include <fpu_control.h>
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
@@ -11,7 +10,7 @@
 
 namespace {
 
-TEST(WorkerPool, RunsEveryChunkOnceOnEachRelease) {
+TEST(WorkerPoolTest, RunsEveryChunkOnceOnEachRelease) {
   for (const unsigned threads : {1u, 2u, 6u}) {
     render::WorkerPool pool(threads);
     ASSERT_EQ(pool.Threads(), threads);
@@ -27,7 +26,7 @@ TEST(WorkerPool, RunsEveryChunkOnceOnEachRelease) {
 // The caller held up inside its first chunk does not keep its second one from being run: an
 // idle worker takes it. (Should none ever do so, the first chunk gives up after ten seconds and
 // the test fails rather than hangs.)
-TEST(WorkerPool, IdleThreadsTakeTheChunksOfABusyOne) {
+TEST(WorkerPoolTest, IdleThreadsTakeTheChunksOfABusyOne) {
   render::WorkerPool pool(3);
   std::vector<std::thread::id> ranOn(pool.Chunks());
   std::atomic<bool> secondChunkDone{false};
@@ -44,7 +43,7 @@ TEST(WorkerPool, IdleThreadsTakeTheChunksOfABusyOne) {
   EXPECT_NE(ranOn[1], ranOn[0]) << "the caller's second chunk went to an idle worker";
 }
 
-TEST(WorkerPool, OneThreadRunsTheJobOnTheCaller) {
+TEST(WorkerPoolTest, OneThreadRunsTheJobOnTheCaller) {
   render::WorkerPool pool(1);
   std::thread::id ranOn;
   auto job = [&](unsigned) { ranOn = std::this_thread::get_id(); };
@@ -54,10 +53,11 @@ TEST(WorkerPool, OneThreadRunsTheJobOnTheCaller) {
 
 // The workers take the precision and rounding of the thread that made the pool, as the exact
 // fallbacks on them need.
-TEST(WorkerPool, WorkersTakeTheCreatorsFloatingPointControl) {
+TEST(WorkerPoolTest, WorkersTakeTheCreatorsFloatingPointControl) {
   fpu_control_t original = 0;
   _FPU_GETCW(original);
-  const fpu_control_t single = static_cast<fpu_control_t>((original & ~_FPU_EXTENDED) | _FPU_SINGLE);
+  const fpu_control_t single =
+      static_cast<fpu_control_t>((original & ~_FPU_EXTENDED) | _FPU_SINGLE);
   _FPU_SETCW(single);
   {
     render::WorkerPool pool(3);
