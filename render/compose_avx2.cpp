@@ -39,7 +39,7 @@ MAZEWALK_AVX2_STEP __m256i LoadInts(const std::int32_t* at) {
   return _mm256_load_si256(reinterpret_cast<const __m256i*>(at));
 }
 
-MAZEWALK_AVX2_STEP Lanes LoadLanes(const ComposeColumns& columns, int group, int firstRow) {
+MAZEWALK_AVX2_STEP Lanes LoadLanes(const ComposeColumns& columns, int group) {
   const auto at = static_cast<std::size_t>(group);
   Lanes lanes{};
   lanes.rayX = _mm256_load_ps(&columns.rayX[at]);
@@ -50,16 +50,20 @@ MAZEWALK_AVX2_STEP Lanes LoadLanes(const ComposeColumns& columns, int group, int
   lanes.span = LoadInts(&columns.span[at]);
   lanes.stepQuotient = LoadInts(&columns.stepQuotient[at]);
   lanes.stepRemainder = LoadInts(&columns.stepRemainder[at]);
-  alignas(32) std::int32_t texV[kLanes];
-  alignas(32) std::int32_t remainder[kLanes];
-  for (int lane = 0; lane < kLanes; ++lane) {
-    const WallStep step = WallStepAt(columns, group + lane, firstRow);
-    texV[lane] = step.texV;
-    remainder[lane] = step.remainder;
-  }
-  lanes.texV = LoadInts(texV);
-  lanes.remainder = LoadInts(remainder);
   return lanes;
+}
+
+// The texture row at row r, floor((r - wallTop) x 32 / span), and its remainder: one float32
+// division rounds the exact quotient n / span once, and its floor is the exact floor while
+// |n| + span < 2^24 (a quotient within 1 / span of an integer k would need |k| x span >= 2^24
+// to round onto k). Here |n| <= (200 + 32768) x 32 and span <= 32767, far below that.
+MAZEWALK_AVX2_STEP void StartWalls(Lanes& lanes, int r) {
+  const __m256i numerator = _mm256_slli_epi32(
+      _mm256_sub_epi32(_mm256_set1_epi32(r), lanes.wallTop), kTexelRowShift);
+  const __m256 quotient =
+      _mm256_div_ps(_mm256_cvtepi32_ps(numerator), _mm256_cvtepi32_ps(lanes.span));
+  lanes.texV = _mm256_cvtps_epi32(_mm256_floor_ps(quotient));
+  lanes.remainder = _mm256_sub_epi32(numerator, _mm256_mullo_epi32(lanes.texV, lanes.span));
 }
 
 // Sky: one FMA rounds the exact product rx x d (at most 48 bits) once onto the integer grid
@@ -226,10 +230,13 @@ MAZEWALK_AVX2 void ComposeBandAvx2(runtime::RunTime& rt, const ComposeColumns& c
                                    int firstRow, int endRow) {
   for (int group = 0; group < kColumns; group += kLanes) {
     const GroupRuns runs = RunsOf(columns, group, firstRow, endRow);
-    Lanes lanes = LoadLanes(columns, group, runs.skyEnd);
+    Lanes lanes = LoadLanes(columns, group);
     GroupPainter painter(rt, columns, group);
     painter.Sky(lanes, firstRow, runs.skyEnd);
-    painter.Mixed(lanes, runs.skyEnd, runs.floorStart);
+    if (runs.skyEnd < runs.floorStart) {
+      StartWalls(lanes, runs.skyEnd);
+      painter.Mixed(lanes, runs.skyEnd, runs.floorStart);
+    }
     painter.Floor(lanes, runs.floorStart, endRow);
   }
 }

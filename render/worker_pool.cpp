@@ -2,21 +2,27 @@
 
 #include <immintrin.h>
 
+#include <chrono>
+
 namespace render {
 
 namespace {
 
-// About 50 microseconds of spinning before a waiter sleeps: longer than the gap between the
-// two releases of one pass and between unpaced passes, far shorter than a paced pass.
-constexpr int kSpinsBeforeSleep = 4000;
+// How long a waiter spins before it sleeps: longer than the gaps between the releases of an
+// unpaced run (the two of one pass, and from pass to pass), far shorter than a paced pass.
+constexpr std::chrono::microseconds kSpinTime{300};
+constexpr int kSpinsPerClockReading = 64;
 
 // Waits until `value` differs from `seen`: spins first, then sleeps in the kernel.
 std::uint32_t AwaitChange(const std::atomic<std::uint32_t>& value, std::uint32_t seen) {
-  for (int spin = 0; spin < kSpinsBeforeSleep; ++spin) {
-    const std::uint32_t now = value.load(std::memory_order_acquire);
-    if (now != seen) return now;
-    _mm_pause();
-  }
+  const auto spinUntil = std::chrono::steady_clock::now() + kSpinTime;
+  do {
+    for (int spin = 0; spin < kSpinsPerClockReading; ++spin) {
+      const std::uint32_t now = value.load(std::memory_order_acquire);
+      if (now != seen) return now;
+      _mm_pause();
+    }
+  } while (std::chrono::steady_clock::now() < spinUntil);
   for (;;) {
     value.wait(seen, std::memory_order_acquire);
     const std::uint32_t now = value.load(std::memory_order_acquire);
@@ -24,14 +30,16 @@ std::uint32_t AwaitChange(const std::atomic<std::uint32_t>& value, std::uint32_t
   }
 }
 
+constexpr unsigned kGenerationShift = 32;
+constexpr std::uint64_t kIndexMask = 0xFFFFFFFF;
+
 }  // namespace
 
 WorkerPool::WorkerPool(unsigned threads) {
   std::fegetenv(&environment_);
   const unsigned workers = threads > 1 ? threads - 1 : 0;
   chunks_ = workers == 0 ? 1 : threads * kChunksPerThread;
-  claimed_ = std::make_unique<std::atomic<std::uint32_t>[]>(chunks_);
-  for (unsigned chunk = 0; chunk < chunks_; ++chunk) claimed_[chunk].store(0);
+  slots_ = std::make_unique<ChunkSlot[]>(workers + 1);
   workers_.reserve(workers);
   for (unsigned thread = 1; thread <= workers; ++thread) {
     workers_.emplace_back([this, thread] { WorkerLoop(thread); });
@@ -53,7 +61,12 @@ void WorkerPool::Release(Trampoline trampoline, void* job) {
   trampoline_ = trampoline;
   job_ = job;
   done_.store(0, std::memory_order_relaxed);
-  const std::uint32_t generation = generation_.fetch_add(1, std::memory_order_release) + 1;
+  const std::uint32_t generation = generation_.load(std::memory_order_relaxed) + 1;
+  for (unsigned thread = 0; thread < Threads(); ++thread) {
+    slots_[thread].next.store(std::uint64_t{generation} << kGenerationShift,
+                              std::memory_order_relaxed);
+  }
+  generation_.store(generation, std::memory_order_release);
   generation_.notify_all();
   TakeChunks(0, generation);
   for (std::uint32_t done = done_.load(std::memory_order_acquire); done != chunks_;) {
@@ -61,25 +74,23 @@ void WorkerPool::Release(Trampoline trampoline, void* job) {
   }
 }
 
-// Generations only grow (modulo 2^32): a slot claims for a newer generation only.
-bool WorkerPool::Claim(unsigned chunk, std::uint32_t generation) {
-  std::uint32_t held = claimed_[chunk].load(std::memory_order_relaxed);
-  while (static_cast<std::int32_t>(generation - held) > 0) {
-    if (claimed_[chunk].compare_exchange_weak(held, generation, std::memory_order_acq_rel)) {
-      return true;
+void WorkerPool::TakeChunks(unsigned thread, std::uint32_t generation) {
+  const unsigned threads = Threads();
+  std::uint32_t finished = 0;
+  for (unsigned step = 0; step < threads; ++step) {
+    const unsigned owner = (thread + step) % threads;
+    std::atomic<std::uint64_t>& next = slots_[owner].next;
+    std::uint64_t held = next.load(std::memory_order_acquire);
+    while ((held >> kGenerationShift) == generation && (held & kIndexMask) < kChunksPerThread) {
+      if (!next.compare_exchange_weak(held, held + 1, std::memory_order_acq_rel)) continue;
+      // Taken in this generation, so this release is still running and `job_` is its job.
+      trampoline_(job_, owner * kChunksPerThread + static_cast<unsigned>(held & kIndexMask));
+      ++finished;
+      held = next.load(std::memory_order_acquire);
     }
   }
-  return false;
-}
-
-void WorkerPool::TakeChunks(unsigned thread, std::uint32_t generation) {
-  const unsigned first = thread * kChunksPerThread;
-  for (unsigned step = 0; step < chunks_; ++step) {
-    const unsigned chunk = (first + step) % chunks_;
-    if (!Claim(chunk, generation)) continue;
-    // Claimed, so this release is still running and `job_` is its job.
-    trampoline_(job_, chunk);
-    if (done_.fetch_add(1, std::memory_order_acq_rel) + 1 == chunks_) done_.notify_one();
+  if (finished != 0 && done_.fetch_add(finished, std::memory_order_acq_rel) + finished == chunks_) {
+    done_.notify_one();
   }
 }
 

@@ -47,20 +47,25 @@ class WorkerPool {
   void WorkerLoop(unsigned thread);
   // Runs the chunks of `generation` that are still free, this thread's own first.
   void TakeChunks(unsigned thread, std::uint32_t generation);
-  bool Claim(unsigned chunk, std::uint32_t generation);
+
+  // One thread's chunks: the generation they belong to (high half) and the next one not yet
+  // taken (low half), advanced by whoever takes it. On a cache line of its own, so that the
+  // owner's claims stay in its core.
+  struct alignas(64) ChunkSlot {
+    std::atomic<std::uint64_t> next{0};
+  };
 
   std::fenv_t environment_{};
   unsigned chunks_ = 1;
   Trampoline trampoline_ = nullptr;
   void* job_ = nullptr;
-  // Each release bumps the generation; a chunk is claimed by writing the generation into its
-  // slot (a thread that slept through a whole release carries an older generation and claims
-  // nothing); `done` counts the chunks finished. A waiter spins a little (the next release or
-  // the last chunk usually comes within microseconds) and then sleeps on the counter, so a
-  // paced run's idle workers use no CPU.
+  // Each release bumps the generation; a thread that slept through a whole release carries an
+  // older generation and takes nothing. `done` counts the chunks finished. A waiter spins a
+  // while (in an unpaced run the next release or the last chunk comes within microseconds) and
+  // then sleeps on the counter, so a paced run's idle workers use no CPU.
   std::atomic<std::uint32_t> generation_{0};
-  std::atomic<std::uint32_t> done_{0};
-  std::unique_ptr<std::atomic<std::uint32_t>[]> claimed_;
+  alignas(64) std::atomic<std::uint32_t> done_{0};
+  std::unique_ptr<ChunkSlot[]> slots_;
   std::atomic<bool> stopping_{false};
   std::vector<std::thread> workers_;
 };
