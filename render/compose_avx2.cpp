@@ -77,29 +77,32 @@ MAZEWALK_AVX2_STEP __m256i SkyIndices(const Lanes& lanes, __m256 d) {
       _mm256_and_si256(_mm256_castps_si256(_mm256_fmadd_ps(lanes.rayX, d, constant)), mask);
   const __m256i j =
       _mm256_and_si256(_mm256_castps_si256(_mm256_fmadd_ps(lanes.rayY, d, constant)), mask);
-  return _mm256_add_epi32(_mm256_add_epi32(i, _mm256_slli_epi32(j, kTexelRowShift)),
-                          _mm256_set1_epi32(TexelBytes::kSkySection));
+  return _mm256_add_epi32(i, _mm256_slli_epi32(j, kTexelRowShift));
 }
 
 // One floor coordinate: the FMA rounds the exact sum rx x d + offset once to float32 and the
 // conversion rounds that to an integer (ties to even). The extended path rounds the same sum
 // to 64 bits first; half-integers are float32 values and rounding is monotone, so the two agree
-// wherever the float32 sum is not exactly a half-integer. Those lanes come back in `halfway`.
-MAZEWALK_AVX2_STEP __m256i FloorCoordinate(__m256 ray, __m256 d, __m256 offset, __m256& halfway) {
+// wherever the float32 sum is not exactly a half-integer. `apart` is the float32 sum less its
+// rounded value, exact and at most 0.5 in size: 0.5 marks a lane for the extended fallback.
+MAZEWALK_AVX2_STEP __m256i FloorCoordinate(__m256 ray, __m256 d, __m256 offset, __m256& apart) {
   const __m256 sum = _mm256_fmadd_ps(ray, d, offset);
   const __m256i rounded = _mm256_cvtps_epi32(sum);
-  const __m256 apart = _mm256_sub_ps(sum, _mm256_cvtepi32_ps(rounded));  // exact, |.| <= 0.5
-  const __m256 magnitude = _mm256_andnot_ps(_mm256_set1_ps(-0.0f), apart);
-  halfway = _mm256_or_ps(halfway, _mm256_cmp_ps(magnitude, _mm256_set1_ps(0.5f), _CMP_EQ_OQ));
+  apart = _mm256_andnot_ps(_mm256_set1_ps(-0.0f), _mm256_sub_ps(sum, _mm256_cvtepi32_ps(rounded)));
   return _mm256_and_si256(rounded, _mm256_set1_epi32(kTexelMask));
 }
 
+// The floor's texel offsets within its texture, and in `halfway` the lanes whose first or
+// second coordinate came out exactly half-way between two integers.
 MAZEWALK_AVX2_STEP __m256i FloorIndices(const Lanes& lanes, const ComposeColumns& columns, __m256 d,
-                                        __m256& halfway) {
-  const __m256i i = FloorCoordinate(lanes.rayX, d, _mm256_set1_ps(columns.floorOffsetX), halfway);
-  const __m256i j = FloorCoordinate(lanes.rayY, d, _mm256_set1_ps(columns.floorOffsetY), halfway);
-  return _mm256_add_epi32(_mm256_add_epi32(i, _mm256_slli_epi32(j, kTexelRowShift)),
-                          _mm256_set1_epi32(TexelBytes::kFloorSection));
+                                        int& halfway) {
+  __m256 apartI;
+  __m256 apartJ;
+  const __m256i i = FloorCoordinate(lanes.rayX, d, _mm256_set1_ps(columns.floorOffsetX), apartI);
+  const __m256i j = FloorCoordinate(lanes.rayY, d, _mm256_set1_ps(columns.floorOffsetY), apartJ);
+  halfway = _mm256_movemask_ps(
+      _mm256_cmp_ps(_mm256_max_ps(apartI, apartJ), _mm256_set1_ps(0.5f), _CMP_EQ_OQ));
+  return _mm256_add_epi32(i, _mm256_slli_epi32(j, kTexelRowShift));
 }
 
 // The row's eight texel indices by class: sky above wallTop, wall above wallBottom, floor
@@ -112,16 +115,18 @@ MAZEWALK_AVX2_STEP __m256i RowIndices(const Lanes& lanes, const ComposeColumns& 
   const int skyLanes = _mm256_movemask_ps(_mm256_castsi256_ps(sky));
   const int aboveBottomLanes = _mm256_movemask_ps(_mm256_castsi256_ps(aboveBottom));
   guardedLanes = 0;
-  if (skyLanes == kAllLanes) return SkyIndices(lanes, d);
+  const __m256i skySection = _mm256_set1_epi32(TexelBytes::kSkySection);
+  if (skyLanes == kAllLanes) return _mm256_add_epi32(SkyIndices(lanes, d), skySection);
   const __m256i wall = _mm256_add_epi32(lanes.wallBase, lanes.texV);
   if (skyLanes == 0 && aboveBottomLanes == kAllLanes) return wall;
-  __m256 halfway = _mm256_setzero_ps();
-  const __m256i floor = FloorIndices(lanes, columns, d, halfway);
+  int halfway = 0;
+  const __m256i floor = _mm256_add_epi32(FloorIndices(lanes, columns, d, halfway),
+                                         _mm256_set1_epi32(TexelBytes::kFloorSection));
   const int floorLanes = ~(skyLanes | aboveBottomLanes) & kAllLanes;
-  guardedLanes = _mm256_movemask_ps(halfway) & floorLanes;
+  guardedLanes = halfway & floorLanes;
   if (floorLanes == kAllLanes) return floor;
   const __m256i wallOrFloor = _mm256_blendv_epi8(floor, wall, aboveBottom);
-  return _mm256_blendv_epi8(wallOrFloor, SkyIndices(lanes, d), sky);
+  return _mm256_blendv_epi8(wallOrFloor, _mm256_add_epi32(SkyIndices(lanes, d), skySection), sky);
 }
 
 // Guarded floor lanes: their byte again in extended precision.
@@ -148,16 +153,24 @@ MAZEWALK_AVX2_STEP void StepWalls(Lanes& lanes) {
 // The row's eight bytes from their texel indices: one load each from the texel bytes, which
 // here beats the processor's gather by about two to one.
 MAZEWALK_AVX2_STEP std::uint64_t LookUp(const std::uint8_t* texels, __m256i indices) {
-  alignas(32) std::int32_t at[kLanes];
-  _mm256_store_si256(reinterpret_cast<__m256i*>(at), indices);
-  __m128i bytes = _mm_cvtsi32_si128(texels[at[0]]);
-  bytes = _mm_insert_epi8(bytes, texels[at[1]], 1);
-  bytes = _mm_insert_epi8(bytes, texels[at[2]], 2);
-  bytes = _mm_insert_epi8(bytes, texels[at[3]], 3);
-  bytes = _mm_insert_epi8(bytes, texels[at[4]], 4);
-  bytes = _mm_insert_epi8(bytes, texels[at[5]], 5);
-  bytes = _mm_insert_epi8(bytes, texels[at[6]], 6);
-  bytes = _mm_insert_epi8(bytes, texels[at[7]], 7);
+  // The indices leave the vector two at a time (each one half of a 64-bit register).
+  const __m128i low = _mm256_castsi256_si128(indices);
+  const __m128i high = _mm256_extracti128_si256(indices, 1);
+  const auto pair0 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(low));
+  const auto pair1 = static_cast<std::uint64_t>(_mm_extract_epi64(low, 1));
+  const auto pair2 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(high));
+  const auto pair3 = static_cast<std::uint64_t>(_mm_extract_epi64(high, 1));
+  const auto texel = [texels](std::uint64_t pair, int half) {
+    return texels[static_cast<std::uint32_t>(pair >> (32 * half))];
+  };
+  __m128i bytes = _mm_cvtsi32_si128(texel(pair0, 0));
+  bytes = _mm_insert_epi8(bytes, texel(pair0, 1), 1);
+  bytes = _mm_insert_epi8(bytes, texel(pair1, 0), 2);
+  bytes = _mm_insert_epi8(bytes, texel(pair1, 1), 3);
+  bytes = _mm_insert_epi8(bytes, texel(pair2, 0), 4);
+  bytes = _mm_insert_epi8(bytes, texel(pair2, 1), 5);
+  bytes = _mm_insert_epi8(bytes, texel(pair3, 0), 6);
+  bytes = _mm_insert_epi8(bytes, texel(pair3, 1), 7);
   return static_cast<std::uint64_t>(_mm_cvtsi128_si64(bytes));
 }
 
@@ -187,7 +200,7 @@ class GroupPainter {
 
   MAZEWALK_AVX2_STEP void Sky(const Lanes& lanes, int firstRow, int endRow) {
     for (int r = firstRow; r < endRow; ++r) {
-      Store(r, LookUp(columns_.texels, SkyIndices(lanes, Distance(r))));
+      Store(r, LookUp(columns_.texels + TexelBytes::kSkySection, SkyIndices(lanes, Distance(r))));
     }
   }
 
@@ -202,10 +215,10 @@ class GroupPainter {
 
   MAZEWALK_AVX2_STEP void Floor(const Lanes& lanes, int firstRow, int endRow) {
     for (int r = firstRow; r < endRow; ++r) {
-      __m256 halfway = _mm256_setzero_ps();
-      const __m256i indices = FloorIndices(lanes, columns_, Distance(r), halfway);
-      const int guardedLanes = _mm256_movemask_ps(halfway);
-      Store(r, Patched(LookUp(columns_.texels, indices), guardedLanes, r));
+      int guardedLanes = 0;
+      const __m256i indices = FloorIndices(lanes, columns_, Distance(r), guardedLanes);
+      const std::uint64_t word = LookUp(columns_.texels + TexelBytes::kFloorSection, indices);
+      Store(r, Patched(word, guardedLanes, r));
     }
   }
 
