@@ -150,8 +150,10 @@ void PrepareColumns(const input::Viewer& viewer, const ColumnBuffers& columnBuff
                                       columnBuffers.wallTexture[col] * TexelBytes::kTexelsPerTexture
                                 : 0;
     columns.span[col] = span;
-    columns.stepQuotient[col] = kTexelRowsPerWall / span;
-    columns.stepRemainder[col] = kTexelRowsPerWall % span;
+    // A span of more than 32 rows gains less than one texture row per screen row.
+    const bool taller = span > kTexelRowsPerWall;
+    columns.stepQuotient[col] = taller ? 0 : kTexelRowsPerWall / span;
+    columns.stepRemainder[col] = taller ? kTexelRowsPerWall : kTexelRowsPerWall % span;
   }
   columns.floorOffsetX = viewer.floorOffsetX;
   columns.floorOffsetY = viewer.floorOffsetY;
