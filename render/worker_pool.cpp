@@ -84,7 +84,7 @@ void WorkerPool::TakeChunks(unsigned thread, std::uint32_t generation) {
     while ((held >> kGenerationShift) == generation && (held & kIndexMask) < kChunksPerThread) {
       if (!next.compare_exchange_weak(held, held + 1, std::memory_order_acq_rel)) continue;
       // Taken in this generation, so this release is still running and `job_` is its job.
-      trampoline_(job_, owner * kChunksPerThread + static_cast<unsigned>(held & kIndexMask));
+      trampoline_(job_, static_cast<unsigned>(held & kIndexMask) * threads + owner);
       ++finished;
       held = next.load(std::memory_order_acquire);
     }

@@ -1,6 +1,7 @@
-// A fixed crew of threads that runs one job in chunks and waits for all of them. Each thread
-// owns the same chunks on every release (the program's thread the first ones) and runs them
-// first, so on an idle machine each part of the frame stays in one core's cache; a thread that
+// A fixed crew of threads that runs one job in chunks and waits for all of them. Thread t owns
+// chunks t, t + threads, t + 2 threads ... on every release (the program's thread is thread 0)
+// and runs them first, so on an idle machine each part of the frame stays in one core's cache,
+// and each thread's share mixes cheap and dear parts (sky rows and floor rows). A thread that
 // is done takes chunks another has not started, so one thread the system has put aside (the
 // machine is shared) does not hold up the pass.
 #pragma once
@@ -16,7 +17,7 @@ namespace render {
 
 class WorkerPool {
  public:
-  static constexpr unsigned kChunksPerThread = 2;
+  static constexpr unsigned kChunksPerThread = 4;
 
   // `threads` threads, the calling thread included: 1 starts no thread. The workers take the
   // calling thread's floating-point environment (precision, rounding), which the exact steps
