@@ -1,5 +1,6 @@
 #include "render/fast_caster.h"
 
+#include <array>
 #include <cmath>
 #include <cstddef>
 
@@ -60,29 +61,34 @@ bool WalkToWall(const CastStart& start, float rx, float ry, float distX, float d
   return false;
 }
 
-// The boundary steps belong to the cast (see the reference): a near-zero component keeps the
-// previous column's value, which the walk never uses.
-struct Steps {
-  float x = 0.0f;
-  float y = 0.0f;
+// The rays of a range of columns, each set up, walked and finished in its own loop over the
+// range: the divisions of neighbouring columns then overlap instead of each waiting for the
+// walk before it, whose last step the processor cannot foresee.
+struct Rays {
+  std::array<float, kColumns> rx;
+  std::array<float, kColumns> ry;
+  std::array<float, kColumns> distX;
+  std::array<float, kColumns> distY;
+  // A near-zero component leaves its step at 0 where the reference keeps an earlier column's
+  // value: the walk never steps that axis, so neither value is ever used.
+  std::array<float, kColumns> stepX;
+  std::array<float, kColumns> stepY;
+  std::array<Hit, kColumns> hit;
 };
 
-bool CastColumn(const input::Viewer& viewer, const CastStart& start, int col, Steps& steps,
-                const world::WorldMap& map, ColumnBuffers& buffers) {
-  const auto index = static_cast<std::size_t>(col);
-  const auto c = static_cast<std::int16_t>(col - kCentreColumn);
-  float rx = 0;
-  float ry = 0;
-  float distX = 0;
-  float distY = 0;
-  Hit hit{};
-  if (!RayComponent(start.camera.rayBaseX, c, start.camera.raySpreadX, true, rx) ||
-      !RayComponent(start.camera.rayBaseY, c, start.camera.raySpreadY, false, ry) ||
-      !FirstBoundaryDistance(rx, viewer.fracX, distX, steps.x) ||
-      !FirstBoundaryDistance(ry, viewer.fracY, distY, steps.y) ||
-      !WalkToWall(start, rx, ry, distX, distY, steps.x, steps.y, map, hit)) {
-    return false;
-  }
+bool SetUpRay(const input::Viewer& viewer, const CastStart& start, std::size_t col, Rays& rays) {
+  const auto c = static_cast<std::int16_t>(static_cast<int>(col) - kCentreColumn);
+  rays.stepX[col] = 0;
+  rays.stepY[col] = 0;
+  return RayComponent(start.camera.rayBaseX, c, start.camera.raySpreadX, true, rays.rx[col]) &&
+         RayComponent(start.camera.rayBaseY, c, start.camera.raySpreadY, false, rays.ry[col]) &&
+         FirstBoundaryDistance(rays.rx[col], viewer.fracX, rays.distX[col], rays.stepX[col]) &&
+         FirstBoundaryDistance(rays.ry[col], viewer.fracY, rays.distY[col], rays.stepY[col]);
+}
+
+bool FinishColumn(const input::Viewer& viewer, const Rays& rays, std::size_t col,
+                  ColumnBuffers& buffers) {
+  const Hit& hit = rays.hit[col];
   const float invDepth = kUnitsPerCell / hit.distance;
   const auto aboveEye = static_cast<std::int16_t>(viewer.bobHeight + kEyeScale);
   const auto belowEye = static_cast<std::int16_t>(kEyeScale - viewer.bobHeight);
@@ -91,15 +97,16 @@ bool CastColumn(const input::Viewer& viewer, const CastStart& start, int col, St
   std::int16_t texU = 0;
   if (!WallEdge(aboveEye, invDepth, -1, kAboveWallTop, wallTop) ||
       !WallEdge(belowEye, invDepth, 1, kBelowWallBottom, wallBottom) ||
-      !TextureColumn(viewer.x, viewer.y, rx, ry, invDepth, texU)) {
+      !TextureColumn(viewer.x, viewer.y, rays.rx[col], rays.ry[col], invDepth, texU)) {
     return false;
   }
-  buffers.rayX[index] = rx;
-  buffers.rayY[index] = ry;
-  buffers.wallTop[index] = wallTop;
-  buffers.wallBottom[index] = wallBottom;
-  buffers.texU[index] = texU;
-  buffers.wallTexture[index] = runtime::RemainderInt16(hit.code, kTextureCount);
+  buffers.rayX[col] = rays.rx[col];
+  buffers.rayY[col] = rays.ry[col];
+  buffers.wallTop[col] = wallTop;
+  buffers.wallBottom[col] = wallBottom;
+  buffers.texU[col] = texU;
+  // code rem 5, the sign following the code, as C++ gives it; 5 is never a faulting divisor.
+  buffers.wallTexture[col] = static_cast<std::int16_t>(hit.code % kTextureCount);
   return true;
 }
 
@@ -129,10 +136,20 @@ CastStart StartCast(const input::Viewer& viewer) {
 void CastColumnsFast(const input::Viewer& viewer, const CastStart& start,
                      const world::WorldMap& worldMap, ColumnBuffers& columnBuffers, int firstColumn,
                      int endColumn, std::array<bool, kColumns>& needsExact) {
-  Steps steps;
-  for (int col = firstColumn; col < endColumn; ++col) {
-    needsExact[static_cast<std::size_t>(col)] =
-        !CastColumn(viewer, start, col, steps, worldMap, columnBuffers);
+  const auto first = static_cast<std::size_t>(firstColumn);
+  const auto end = static_cast<std::size_t>(endColumn);
+  Rays rays;
+  for (std::size_t col = first; col < end; ++col) {
+    needsExact[col] = !SetUpRay(viewer, start, col, rays);
+  }
+  for (std::size_t col = first; col < end; ++col) {
+    if (needsExact[col]) continue;
+    needsExact[col] = !WalkToWall(start, rays.rx[col], rays.ry[col], rays.distX[col],
+                                  rays.distY[col], rays.stepX[col], rays.stepY[col], worldMap,
+                                  rays.hit[col]);
+  }
+  for (std::size_t col = first; col < end; ++col) {
+    if (!needsExact[col]) needsExact[col] = !FinishColumn(viewer, rays, col, columnBuffers);
   }
 }
 
