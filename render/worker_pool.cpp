@@ -3,6 +3,7 @@
 #include <immintrin.h>
 
 #include <chrono>
+#include <thread>
 
 namespace render {
 
@@ -22,6 +23,9 @@ std::uint32_t AwaitChange(const std::atomic<std::uint32_t>& value, std::uint32_t
       if (now != seen) return now;
       _mm_pause();
     }
+    // On a machine with more runnable threads than processors, the thread being waited for
+    // may be the one this spin keeps from running.
+    std::this_thread::yield();
   } while (std::chrono::steady_clock::now() < spinUntil);
   for (;;) {
     value.wait(seen, std::memory_order_acquire);
