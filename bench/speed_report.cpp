@@ -1,7 +1,8 @@
 // Prints, from one run, what the fast renderer gains over the reference: microseconds per
 // composition and per cast on one core, and passes per second of the program's own pass over
 // a long walk for 1, 2, 4, 8 and all threads, each with its ratio to the reference. Every
-// figure is the median of several rounds, since the machine may be busy with other work.
+// figure is the median of several rounds, each round measuring the reference and the fast
+// path in turn, since the machine may be busy with other work.
 #include <sched.h>
 
 #include <algorithm>
@@ -87,54 +88,61 @@ std::vector<Snapshot> WalkSnapshots(const std::vector<std::uint8_t>& keys) {
   return snapshots;
 }
 
-// Median over the rounds of the microseconds of one call of `work` on every snapshot.
+// Microseconds of one call of `work`, over every snapshot.
 template <typename Work>
 double MicrosecondsPerCall(const std::vector<Snapshot>& snapshots, Work work) {
-  std::vector<double> rounds;
-  for (int round = 0; round < kRounds; ++round) {
-    const Clock::time_point start = Clock::now();
-    for (const Snapshot& snapshot : snapshots) {
-      for (int repeat = 0; repeat < kRepeatsPerSnapshot; ++repeat) work(snapshot);
-    }
-    rounds.push_back(Seconds(Clock::now() - start) * 1e6 /
-                     double(snapshots.size() * kRepeatsPerSnapshot));
+  const Clock::time_point start = Clock::now();
+  for (const Snapshot& snapshot : snapshots) {
+    for (int repeat = 0; repeat < kRepeatsPerSnapshot; ++repeat) work(snapshot);
   }
-  return Median(rounds);
+  return Seconds(Clock::now() - start) * 1e6 / double(snapshots.size() * kRepeatsPerSnapshot);
 }
 
-double ComposeMicroseconds(const std::vector<Snapshot>& snapshots, render::RenderPath path) {
-  bench::BenchProgram program;
-  UseRenderer(program, Settings(path, 1));
-  return MicrosecondsPerCall(snapshots, [&](const Snapshot& snapshot) {
-    program.state.renderer.Compose(program.rt, snapshot.viewer, snapshot.columns, snapshot.rows,
-                                   program.state.textureAtlas);
-  });
-}
+// One renderer on a started program, timed on the snapshots' compositions and casts.
+class OneCore {
+ public:
+  explicit OneCore(render::RenderPath path) { UseRenderer(program_, Settings(path, 1)); }
 
-double CastMicroseconds(const std::vector<Snapshot>& snapshots, render::RenderPath path) {
-  bench::BenchProgram program;
-  UseRenderer(program, Settings(path, 1));
-  render::ColumnBuffers columns;
-  return MicrosecondsPerCall(snapshots, [&](const Snapshot& snapshot) {
-    program.state.renderer.Cast(snapshot.viewer, program.state.worldMap, columns);
-  });
-}
+  double Compose(const std::vector<Snapshot>& snapshots) {
+    return MicrosecondsPerCall(snapshots, [this](const Snapshot& snapshot) {
+      program_.state.renderer.Compose(program_.rt, snapshot.viewer, snapshot.columns, snapshot.rows,
+                                      program_.state.textureAtlas);
+    });
+  }
+  double Cast(const std::vector<Snapshot>& snapshots) {
+    return MicrosecondsPerCall(snapshots, [this](const Snapshot& snapshot) {
+      program_.state.renderer.Cast(snapshot.viewer, program_.state.worldMap, columns_);
+    });
+  }
 
-// Median passes per second of the whole walk, the program's own RunPass on every pass.
+ private:
+  bench::BenchProgram program_;
+  render::ColumnBuffers columns_;
+};
+
+// Passes per second of the whole walk, the program's own RunPass on every pass.
 double PassesPerSecond(const std::vector<std::uint8_t>& keys, render::RenderSettings settings) {
-  std::vector<double> rounds;
-  for (int round = 0; round < kRounds; ++round) {
-    bench::BenchProgram program;
-    UseRenderer(program, settings);
-    const Clock::time_point start = Clock::now();
-    for (const std::uint8_t key : keys) {
-      if (key != 0) program.HoldKey(key);
-      driver::RunPass(program.rt, program.state, program.loop);
-    }
-    rounds.push_back(double(keys.size()) / Seconds(Clock::now() - start));
+  bench::BenchProgram program;
+  UseRenderer(program, settings);
+  const Clock::time_point start = Clock::now();
+  for (const std::uint8_t key : keys) {
+    if (key != 0) program.HoldKey(key);
+    driver::RunPass(program.rt, program.state, program.loop);
   }
-  return Median(rounds);
+  return double(keys.size()) / Seconds(Clock::now() - start);
 }
+
+// A figure measured once a round, beside the reference's figure of the same round: the load
+// of a shared machine drifts, so the ratio is taken within each round and its median shown.
+struct Figure {
+  std::vector<double> values;
+  std::vector<double> ratios;
+
+  void Add(double value, double ratio) {
+    values.push_back(value);
+    ratios.push_back(ratio);
+  }
+};
 
 unsigned ProcessorsAvailable() {
   cpu_set_t set;
@@ -149,30 +157,49 @@ int main() {
   const std::vector<std::uint8_t> keys = WalkKeys();
   const std::vector<Snapshot> snapshots = WalkSnapshots(keys);
   const unsigned processors = ProcessorsAvailable();
-  std::printf("mazewalk speed: median of %d rounds; %zu states of a %d-pass walk; %u processors\n",
-              kRounds, snapshots.size(), kWalkPasses, processors);
-
-  const double composeReference = ComposeMicroseconds(snapshots, render::RenderPath::Reference);
-  const double composeFast = ComposeMicroseconds(snapshots, render::RenderPath::Fast);
-  const double castReference = CastMicroseconds(snapshots, render::RenderPath::Reference);
-  const double castFast = CastMicroseconds(snapshots, render::RenderPath::Fast);
-  std::printf("one core        reference     fast    ratio\n");
-  std::printf("composition  %9.1f us %6.1f us %7.2fx\n", composeReference, composeFast,
-              composeReference / composeFast);
-  std::printf("cast         %9.1f us %6.1f us %7.2fx\n", castReference, castFast,
-              castReference / castFast);
-
-  const double reference = PassesPerSecond(keys, Settings(render::RenderPath::Reference, 1));
-  std::printf("walk, passes per second (ratio to the reference)\n");
-  std::printf("  reference     %9.0f  (1.00x)\n", reference);
   std::vector<unsigned> threadCounts = {1, 2, 4, 8};
   if (std::find(threadCounts.begin(), threadCounts.end(), processors) == threadCounts.end()) {
     threadCounts.push_back(processors);
   }
-  for (const unsigned threads : threadCounts) {
-    const double rate = PassesPerSecond(keys, Settings(render::RenderPath::Fast, threads));
-    std::printf("  fast, %2u thread%s %7.0f  (%.2fx)%s\n", threads, threads == 1 ? " " : "s", rate,
-                rate / reference, threads == processors ? "  all" : "");
+  std::printf(
+      "mazewalk speed: medians of %d rounds, reference and fast in turn in each round; %zu "
+      "states of a %d-pass walk; %u processors\n",
+      kRounds, snapshots.size(), kWalkPasses, processors);
+
+  OneCore referenceCore(render::RenderPath::Reference);
+  OneCore fastCore(render::RenderPath::Fast);
+  Figure composeReference, composeFast, castReference, castFast, walkReference;
+  std::vector<Figure> walkFast(threadCounts.size());
+  for (int round = 0; round < kRounds; ++round) {
+    const double composeSlow = referenceCore.Compose(snapshots);
+    const double composeQuick = fastCore.Compose(snapshots);
+    composeReference.Add(composeSlow, 1.0);
+    composeFast.Add(composeQuick, composeSlow / composeQuick);
+    const double castSlow = referenceCore.Cast(snapshots);
+    const double castQuick = fastCore.Cast(snapshots);
+    castReference.Add(castSlow, 1.0);
+    castFast.Add(castQuick, castSlow / castQuick);
+    const double rate = PassesPerSecond(keys, Settings(render::RenderPath::Reference, 1));
+    walkReference.Add(rate, 1.0);
+    for (std::size_t i = 0; i < threadCounts.size(); ++i) {
+      const double fastRate =
+          PassesPerSecond(keys, Settings(render::RenderPath::Fast, threadCounts[i]));
+      walkFast[i].Add(fastRate, fastRate / rate);
+    }
+  }
+
+  std::printf("one core        reference     fast    ratio\n");
+  std::printf("composition  %9.1f us %6.1f us %7.2fx\n", Median(composeReference.values),
+              Median(composeFast.values), Median(composeFast.ratios));
+  std::printf("cast         %9.1f us %6.1f us %7.2fx\n", Median(castReference.values),
+              Median(castFast.values), Median(castFast.ratios));
+  std::printf("walk, passes per second (ratio to the reference)\n");
+  std::printf("  reference       %7.0f  (1.00x)\n", Median(walkReference.values));
+  for (std::size_t i = 0; i < threadCounts.size(); ++i) {
+    const unsigned threads = threadCounts[i];
+    std::printf("  fast, %2u thread%s %7.0f  (%.2fx)%s\n", threads, threads == 1 ? " " : "s",
+                Median(walkFast[i].values), Median(walkFast[i].ratios),
+                threads == processors ? "  all" : "");
   }
   return 0;
 }
