@@ -21,7 +21,7 @@ namespace render {
 // The instructions a fast step may use, found once from the processor's features.
 enum class VectorUnit {
   Portable,  // x86-64's baseline: SSE2 scalar doubles
-  Avx2Fma,   // eight float32 lanes, fused multiply-add and gathers
+  Avx2Fma,   // eight float32 lanes and fused multiply-add
 };
 VectorUnit DetectVectorUnit();
 
@@ -32,8 +32,7 @@ struct TexelBytes {
   static constexpr int kTexelsPerTexture = world::kTextureSize * world::kTextureSize;
   static constexpr int kSkySection = world::kTextureCount * kTexelsPerTexture;
   static constexpr int kFloorSection = kSkySection + kTexelsPerTexture;
-  // Three bytes of padding: a vector gather reads four bytes at each index.
-  std::array<std::uint8_t, kFloorSection + kTexelsPerTexture + 3> bytes{};
+  std::array<std::uint8_t, kFloorSection + kTexelsPerTexture> bytes{};
 };
 TexelBytes BuildTexelBytes(const world::TextureAtlas& atlas);
 

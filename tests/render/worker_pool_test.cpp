@@ -23,16 +23,17 @@ TEST(WorkerPoolTest, RunsEveryChunkOnceOnEachRelease) {
   }
 }
 
-// The caller held up inside its first chunk does not keep its second one from being run: an
-// idle worker takes it. (Should none ever do so, the first chunk gives up after ten seconds and
-// the test fails rather than hangs.)
+// The caller held up inside its first chunk does not keep its second one (chunk `threads`: a
+// thread's chunks are interleaved) from being run: an idle worker takes it. (Should none ever
+// do so, the first chunk gives up after ten seconds and the test fails rather than hangs.)
 TEST(WorkerPoolTest, IdleThreadsTakeTheChunksOfABusyOne) {
   render::WorkerPool pool(3);
+  const unsigned callersSecondChunk = pool.Threads();
   std::vector<std::thread::id> ranOn(pool.Chunks());
   std::atomic<bool> secondChunkDone{false};
   auto job = [&](unsigned chunk) {
     ranOn[chunk] = std::this_thread::get_id();
-    if (chunk == 1) secondChunkDone = true;
+    if (chunk == callersSecondChunk) secondChunkDone = true;
     if (chunk != 0) return;
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!secondChunkDone && std::chrono::steady_clock::now() < giveUp) {
@@ -40,7 +41,8 @@ TEST(WorkerPoolTest, IdleThreadsTakeTheChunksOfABusyOne) {
     }
   };
   pool.Run(job);
-  EXPECT_NE(ranOn[1], ranOn[0]) << "the caller's second chunk went to an idle worker";
+  EXPECT_EQ(ranOn[0], std::this_thread::get_id());
+  EXPECT_NE(ranOn[callersSecondChunk], ranOn[0]) << "an idle worker took the caller's chunk";
 }
 
 TEST(WorkerPoolTest, OneThreadRunsTheJobOnTheCaller) {
