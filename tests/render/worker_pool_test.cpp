@@ -23,26 +23,26 @@ TEST(WorkerPoolTest, RunsEveryChunkOnceOnEachRelease) {
   }
 }
 
-// The caller held up inside its first chunk does not keep its second one (chunk `threads`: a
-// thread's chunks are interleaved) from being run: an idle worker takes it. (Should none ever
-// do so, the first chunk gives up after ten seconds and the test fails rather than hangs.)
+// A thread held up inside a chunk does not keep the other chunks, its own included, from being
+// run: the idle threads take them. (Should they not, the held-up chunk gives up after ten
+// seconds and the test fails rather than hangs.)
 TEST(WorkerPoolTest, IdleThreadsTakeTheChunksOfABusyOne) {
   render::WorkerPool pool(3);
-  const unsigned callersSecondChunk = pool.Threads();
-  std::vector<std::thread::id> ranOn(pool.Chunks());
-  std::atomic<bool> secondChunkDone{false};
+  std::atomic<unsigned> othersDone{0};
+  bool allDoneWhileHeldUp = false;
   auto job = [&](unsigned chunk) {
-    ranOn[chunk] = std::this_thread::get_id();
-    if (chunk == callersSecondChunk) secondChunkDone = true;
-    if (chunk != 0) return;
+    if (chunk != 0) {
+      ++othersDone;
+      return;
+    }
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!secondChunkDone && std::chrono::steady_clock::now() < giveUp) {
+    while (othersDone < pool.Chunks() - 1 && std::chrono::steady_clock::now() < giveUp) {
       std::this_thread::yield();
     }
+    allDoneWhileHeldUp = othersDone == pool.Chunks() - 1;
   };
   pool.Run(job);
-  EXPECT_EQ(ranOn[0], std::this_thread::get_id());
-  EXPECT_NE(ranOn[callersSecondChunk], ranOn[0]) << "an idle worker took the caller's chunk";
+  EXPECT_TRUE(allDoneWhileHeldUp);
 }
 
 TEST(WorkerPoolTest, OneThreadRunsTheJobOnTheCaller) {
