@@ -58,8 +58,8 @@ MAZEWALK_AVX2_STEP Lanes LoadLanes(const ComposeColumns& columns, int group) {
 // |n| + span < 2^24 (a quotient within 1 / span of an integer k would need |k| x span >= 2^24
 // to round onto k). Here |n| <= (200 + 32768) x 32 and span <= 32767, far below that.
 MAZEWALK_AVX2_STEP void StartWalls(Lanes& lanes, int r) {
-  const __m256i numerator = _mm256_slli_epi32(
-      _mm256_sub_epi32(_mm256_set1_epi32(r), lanes.wallTop), kTexelRowShift);
+  const __m256i numerator =
+      _mm256_slli_epi32(_mm256_sub_epi32(_mm256_set1_epi32(r), lanes.wallTop), kTexelRowShift);
   const __m256 quotient =
       _mm256_div_ps(_mm256_cvtepi32_ps(numerator), _mm256_cvtepi32_ps(lanes.span));
   lanes.texV = _mm256_cvtps_epi32(_mm256_floor_ps(quotient));

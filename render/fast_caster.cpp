@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "render/cast_kernels.h"
 #include "render/fast_cast_steps.h"
 #include "runtime/numeric.h"
 #include "world/texture_atlas.h"
@@ -25,17 +26,17 @@ constexpr int kLongestWalk = 4 * world::kMapSize;
 
 using namespace cast_detail;
 
-struct Hit {
-  world::CellCode code;
-  float distance;
-};
-
 // Float32 additions and strict comparisons, exactly as the reference's. Written without a
 // branch on the axis (which of the two comes next is a coin toss the processor would often
 // guess wrong): both sums are formed and the comparison picks one. A walk that leaves the map
 // or goes on past any real one is left to the reference.
-bool WalkToWall(const CastStart& start, float rx, float ry, float distX, float distY, float stepX,
-                float stepY, const world::WorldMap& map, Hit& hit) {
+bool WalkToWall(const CastStart& start, Rays& rays, std::size_t col, const world::WorldMap& map) {
+  float distX = rays.distX[col];
+  float distY = rays.distY[col];
+  const float stepX = rays.stepX[col];
+  const float stepY = rays.stepY[col];
+  const float rx = rays.rx[col];
+  const float ry = rays.ry[col];
   int cellX = start.cellX;
   int cellY = start.cellY;
   const int cellStepX = (rx > 0) - (rx < 0);
@@ -50,8 +51,9 @@ bool WalkToWall(const CastStart& start, float rx, float ry, float distX, float d
     }
     const world::CellCode code = map.At(cellX, cellY);
     if (code != 0) {
-      hit = {code, alongX ? distX : distY};
-      return hit.distance > 0;
+      rays.hitCode[col] = code;
+      rays.hitDistance[col] = alongX ? distX : distY;
+      return rays.hitDistance[col] > 0;
     }
     const float nextX = distX + stepX;
     const float nextY = distY + stepY;
@@ -61,25 +63,12 @@ bool WalkToWall(const CastStart& start, float rx, float ry, float distX, float d
   return false;
 }
 
-// The rays of a range of columns, each set up, walked and finished in its own loop over the
-// range: the divisions of neighbouring columns then overlap instead of each waiting for the
-// walk before it, whose last step the processor cannot foresee.
-struct Rays {
-  std::array<float, kColumns> rx;
-  std::array<float, kColumns> ry;
-  std::array<float, kColumns> distX;
-  std::array<float, kColumns> distY;
-  // A near-zero component leaves its step at 0 where the reference keeps an earlier column's
-  // value: the walk never steps that axis, so neither value is ever used.
-  std::array<float, kColumns> stepX;
-  std::array<float, kColumns> stepY;
-  std::array<Hit, kColumns> hit;
-};
-
 bool SetUpRay(const input::Viewer& viewer, const CastStart& start, std::size_t col, Rays& rays) {
   const auto c = static_cast<std::int16_t>(static_cast<int>(col) - kCentreColumn);
   rays.stepX[col] = 0;
   rays.stepY[col] = 0;
+  rays.hitDistance[col] = 1;
+  rays.hitCode[col] = 0;
   return RayComponent(start.camera.rayBaseX, c, start.camera.raySpreadX, true, rays.rx[col]) &&
          RayComponent(start.camera.rayBaseY, c, start.camera.raySpreadY, false, rays.ry[col]) &&
          FirstBoundaryDistance(rays.rx[col], viewer.fracX, rays.distX[col], rays.stepX[col]) &&
@@ -88,8 +77,7 @@ bool SetUpRay(const input::Viewer& viewer, const CastStart& start, std::size_t c
 
 bool FinishColumn(const input::Viewer& viewer, const Rays& rays, std::size_t col,
                   ColumnBuffers& buffers) {
-  const Hit& hit = rays.hit[col];
-  const float invDepth = kUnitsPerCell / hit.distance;
+  const float invDepth = kUnitsPerCell / rays.hitDistance[col];
   const auto aboveEye = static_cast<std::int16_t>(viewer.bobHeight + kEyeScale);
   const auto belowEye = static_cast<std::int16_t>(kEyeScale - viewer.bobHeight);
   std::int16_t wallTop = 0;
@@ -106,8 +94,32 @@ bool FinishColumn(const input::Viewer& viewer, const Rays& rays, std::size_t col
   buffers.wallBottom[col] = wallBottom;
   buffers.texU[col] = texU;
   // code rem 5, the sign following the code, as C++ gives it; 5 is never a faulting divisor.
-  buffers.wallTexture[col] = static_cast<std::int16_t>(hit.code % kTextureCount);
+  buffers.wallTexture[col] = static_cast<std::int16_t>(rays.hitCode[col] % kTextureCount);
   return true;
+}
+
+// The last steps of a range: four columns at a time on the vector unit when there is one (and
+// x + y is exact, as it is for every position inside the map), the rest one at a time.
+void FinishColumns(const input::Viewer& viewer, const Rays& rays, std::size_t first,
+                   std::size_t end, VectorUnit unit, ColumnBuffers& buffers,
+                   std::array<bool, kColumns>& needsExact) {
+  constexpr std::size_t kFour = 4;
+  Finishing finishing{};
+  const bool positionExact = ExactSum(double(viewer.x), double(viewer.y), finishing.position);
+  finishing.aboveEye = static_cast<std::int16_t>(viewer.bobHeight + kEyeScale);
+  finishing.belowEye = static_cast<std::int16_t>(kEyeScale - viewer.bobHeight);
+  std::size_t col = first;
+  if (unit == VectorUnit::Avx2Fma && positionExact) {
+    for (; col + kFour <= end; col += kFour) {
+      const int exact = FinishFourAvx2(finishing, rays, col, buffers);
+      for (std::size_t lane = 0; lane < kFour; ++lane) {
+        needsExact[col + lane] = needsExact[col + lane] || (exact & (1 << lane)) == 0;
+      }
+    }
+  }
+  for (; col < end; ++col) {
+    if (!needsExact[col]) needsExact[col] = !FinishColumn(viewer, rays, col, buffers);
+  }
 }
 
 bool WithinMap(float coordinate) {
@@ -135,7 +147,7 @@ CastStart StartCast(const input::Viewer& viewer) {
 
 void CastColumnsFast(const input::Viewer& viewer, const CastStart& start,
                      const world::WorldMap& worldMap, ColumnBuffers& columnBuffers, int firstColumn,
-                     int endColumn, std::array<bool, kColumns>& needsExact) {
+                     int endColumn, std::array<bool, kColumns>& needsExact, VectorUnit unit) {
   const auto first = static_cast<std::size_t>(firstColumn);
   const auto end = static_cast<std::size_t>(endColumn);
   Rays rays;
@@ -143,14 +155,9 @@ void CastColumnsFast(const input::Viewer& viewer, const CastStart& start,
     needsExact[col] = !SetUpRay(viewer, start, col, rays);
   }
   for (std::size_t col = first; col < end; ++col) {
-    if (needsExact[col]) continue;
-    needsExact[col] = !WalkToWall(start, rays.rx[col], rays.ry[col], rays.distX[col],
-                                  rays.distY[col], rays.stepX[col], rays.stepY[col], worldMap,
-                                  rays.hit[col]);
+    if (!needsExact[col]) needsExact[col] = !WalkToWall(start, rays, col, worldMap);
   }
-  for (std::size_t col = first; col < end; ++col) {
-    if (!needsExact[col]) needsExact[col] = !FinishColumn(viewer, rays, col, columnBuffers);
-  }
+  FinishColumns(viewer, rays, first, end, unit, columnBuffers, needsExact);
 }
 
 }  // namespace render

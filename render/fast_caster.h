@@ -10,6 +10,7 @@
 #include "input/viewer.h"
 #include "render/column_buffers.h"
 #include "render/ray_caster.h"
+#include "render/vector_unit.h"
 
 namespace world {
 struct WorldMap;
@@ -30,10 +31,11 @@ struct CastStart {
 bool FastCastApplies(const input::Viewer& viewer);
 CastStart StartCast(const input::Viewer& viewer);
 
-// Columns firstColumn ... endColumn - 1. A column whose guard fired is left for the reference:
-// its flag in `needsExact` is set (and cleared for every other column of the range).
+// Columns firstColumn ... endColumn - 1, with the instructions of `unit`. A column whose guard
+// fired is left for the reference: its flag in `needsExact` is set (and cleared for every
+// other column of the range); its fields may hold anything until the reference casts it.
 void CastColumnsFast(const input::Viewer& viewer, const CastStart& start,
                      const world::WorldMap& worldMap, ColumnBuffers& columnBuffers, int firstColumn,
-                     int endColumn, std::array<bool, kColumns>& needsExact);
+                     int endColumn, std::array<bool, kColumns>& needsExact, VectorUnit unit);
 
 }  // namespace render

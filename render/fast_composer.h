@@ -9,6 +9,7 @@
 #include "input/viewer.h"
 #include "pc/facts.h"
 #include "render/column_buffers.h"
+#include "render/vector_unit.h"
 #include "world/lookup_tables.h"
 #include "world/texture_atlas.h"
 
@@ -17,13 +18,6 @@ class RunTime;
 }
 
 namespace render {
-
-// The instructions a fast step may use, found once from the processor's features.
-enum class VectorUnit {
-  Portable,  // x86-64's baseline: SSE2 scalar doubles
-  Avx2Fma,   // eight float32 lanes and fused multiply-add
-};
-VectorUnit DetectVectorUnit();
 
 // Every texel as the byte it puts on the screen: the five wall textures as they are, then the
 // sky's and the floor's texture with their palette bases added. Built once from the atlas,

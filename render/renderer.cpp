@@ -59,7 +59,7 @@ void Renderer::Cast(const input::Viewer& viewer, const world::WorldMap& worldMap
   const unsigned chunks = fast.workers.Chunks();
   auto castChunk = [&](unsigned chunk) {
     CastColumnsFast(viewer, start, worldMap, columnBuffers, ChunkStart(kColumns, chunk, chunks),
-                    ChunkStart(kColumns, chunk + 1, chunks), fast.needsExact);
+                    ChunkStart(kColumns, chunk + 1, chunks), fast.needsExact, fast.unit);
   };
   fast.workers.Run(castChunk);
   for (int col = 0; col < kColumns; ++col) {

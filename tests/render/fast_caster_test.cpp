@@ -12,7 +12,9 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "render/cast_kernels.h"
 #include "render/fast_cast_steps.h"
 #include "render/ray_caster.h"
 #include "render/renderer.h"
@@ -157,8 +159,16 @@ std::string DescribeViewer(const Viewer& viewer) {
   return text.str();
 }
 
-// The fast steps alone: every column they keep agrees with the reference, and the guards send
-// only a small share of the columns back to it.
+std::vector<render::VectorUnit> UnitsOfThisProcessor() {
+  std::vector<render::VectorUnit> units = {render::VectorUnit::Portable};
+  if (render::DetectVectorUnit() == render::VectorUnit::Avx2Fma) {
+    units.push_back(render::VectorUnit::Avx2Fma);
+  }
+  return units;
+}
+
+// The fast steps alone, on each vector unit: every column they keep agrees with the
+// reference, and the guards send only a small share of the columns back to it.
 TEST(FastCastTest, ColumnsAgreeWithTheReferenceOnAdversarialViewers) {
   const world::WorldMap map = maze_fixture::BuiltInMaze();
   ViewerGenerator generator(17);
@@ -167,19 +177,26 @@ TEST(FastCastTest, ColumnsAgreeWithTheReferenceOnAdversarialViewers) {
   for (int cast = 0; cast < 3000; ++cast) {
     const Viewer viewer = generator.Next(map);
     ASSERT_TRUE(render::FastCastApplies(viewer)) << DescribeViewer(viewer);
-    render::ColumnBuffers fast;
     render::ColumnBuffers reference;
-    std::array<bool, render::kColumns> needsExact{};
-    render::CastColumnsFast(viewer, render::StartCast(viewer), map, fast, 0, render::kColumns,
-                            needsExact);
     render::CastColumns(viewer, map, reference);
-    for (int col = 0; col < render::kColumns; ++col) {
-      ++columns;
-      if (needsExact[static_cast<std::size_t>(col)]) {
-        ++leftToTheReference;
-        continue;
+    for (const render::VectorUnit unit : UnitsOfThisProcessor()) {
+      render::ColumnBuffers fast;
+      std::array<bool, render::kColumns> needsExact{};
+      // Ranges of every length and start, as the threads' chunks are.
+      const int split = cast % render::kColumns;
+      render::CastColumnsFast(viewer, render::StartCast(viewer), map, fast, 0, split, needsExact,
+                              unit);
+      render::CastColumnsFast(viewer, render::StartCast(viewer), map, fast, split, render::kColumns,
+                              needsExact, unit);
+      for (int col = 0; col < render::kColumns; ++col) {
+        ++columns;
+        if (needsExact[static_cast<std::size_t>(col)]) {
+          ++leftToTheReference;
+          continue;
+        }
+        ASSERT_EQ(ColumnDifference(fast, reference, col), "")
+            << DescribeViewer(viewer) << ", unit " << static_cast<int>(unit);
       }
-      ASSERT_EQ(ColumnDifference(fast, reference, col), "") << DescribeViewer(viewer);
     }
   }
   EXPECT_LT(leftToTheReference, columns / 100);
@@ -258,6 +275,18 @@ TEST_P(TextureColumnNearAHalfTest, IsLeftToTheReferenceOrRight) {
   std::int16_t texU = 0;
   if (render::cast_detail::TextureColumn(c.x, c.y, c.rx, c.ry, c.invDepth, texU)) {
     EXPECT_EQ(texU, extended);
+  }
+  if (render::DetectVectorUnit() != render::VectorUnit::Avx2Fma) return;
+  const float rx[4] = {c.rx, c.rx, c.rx, c.rx};
+  const float ry[4] = {c.ry, c.ry, c.ry, c.ry};
+  const float invDepth[4] = {c.invDepth, c.invDepth, c.invDepth, c.invDepth};
+  std::int16_t lanes[4] = {};
+  const int kept =
+      render::cast_detail::TextureColumnsAvx2(double(c.x) + double(c.y), rx, ry, invDepth, lanes);
+  for (int lane = 0; lane < 4; ++lane) {
+    if ((kept & (1 << lane)) != 0) {
+      EXPECT_EQ(lanes[lane], extended) << "vector lane " << lane;
+    }
   }
 }
 

@@ -1,0 +1,121 @@
+// The last steps of the fast cast for processors with AVX2: four columns at once, each step
+// the vector form of the scalar one in fast_cast_steps.h, with the same argument and guard.
+// Only used after DetectVectorUnit found AVX2 and FMA.
+#include <immintrin.h>
+
+#include "render/cast_kernels.h"
+#include "render/fast_cast_steps.h"
+
+#define MAZEWALK_AVX2 __attribute__((target("avx2,fma")))
+#define MAZEWALK_AVX2_STEP __attribute__((target("avx2,fma"), always_inline)) inline
+
+namespace render::cast_detail {
+
+namespace {
+
+constexpr int kLanes = 4;
+constexpr double kAboveWallTop = 99;
+constexpr double kBelowWallBottom = 102;
+constexpr double kSmallestInt16 = -32768;
+constexpr double kLargestInt16 = 32767;
+constexpr int kNearest = _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC;
+
+MAZEWALK_AVX2_STEP __m256d Magnitude(__m256d value) {
+  return _mm256_andnot_pd(_mm256_set1_pd(-0.0), value);
+}
+
+MAZEWALK_AVX2_STEP __m256d Below(__m256d value, double bound) {
+  return _mm256_cmp_pd(value, _mm256_set1_pd(bound), _CMP_LT_OQ);
+}
+
+// ExactSum on four lanes: the two-sum error is zero.
+MAZEWALK_AVX2_STEP __m256d ExactSums(__m256d a, __m256d b, __m256d& sum) {
+  sum = _mm256_add_pd(a, b);
+  const __m256d bPart = _mm256_sub_pd(sum, a);
+  const __m256d aPart = _mm256_sub_pd(sum, bPart);
+  const __m256d error = _mm256_add_pd(_mm256_sub_pd(a, aPart), _mm256_sub_pd(b, bPart));
+  return _mm256_cmp_pd(error, _mm256_setzero_pd(), _CMP_EQ_OQ);
+}
+
+// WallEdge on four lanes: sign x floor(eye x invDepth) + offset, the product exact, the floor
+// exact, the result within int16.
+MAZEWALK_AVX2_STEP __m256d WallEdges(double eye, __m256d invDepth, double sign, double offset,
+                                     __m256d& fits) {
+  const __m256d product = _mm256_mul_pd(_mm256_set1_pd(eye), invDepth);
+  const __m256d edge = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(sign), _mm256_floor_pd(product)),
+                                     _mm256_set1_pd(offset));
+  fits =
+      _mm256_and_pd(Below(Magnitude(product), kLargestConverted),
+                    _mm256_and_pd(_mm256_cmp_pd(edge, _mm256_set1_pd(kSmallestInt16), _CMP_GE_OQ),
+                                  _mm256_cmp_pd(edge, _mm256_set1_pd(kLargestInt16), _CMP_LE_OQ)));
+  return edge;
+}
+
+// TextureColumn on four lanes (the position's exactness is the caller's).
+MAZEWALK_AVX2_STEP __m256d TextureColumns(double position, __m128 rx, __m128 ry, __m256d invDepth,
+                                          __m256d& fits) {
+  __m256d ray;
+  const __m256d rayExact = ExactSums(_mm256_cvtps_pd(rx), _mm256_cvtps_pd(ry), ray);
+  const __m256d alongRay = _mm256_div_pd(ray, invDepth);
+  const __m256d scaled = _mm256_mul_pd(_mm256_add_pd(_mm256_set1_pd(position), alongRay),
+                                       _mm256_set1_pd(kTexelsPerCell));
+  const __m256d rounded = _mm256_round_pd(scaled, kNearest);  // ties to even, as cvtsd2si
+  const __m256d apart = Magnitude(_mm256_sub_pd(scaled, rounded));
+  const __m256d margin =
+      _mm256_mul_pd(_mm256_add_pd(_mm256_set1_pd(std::fabs(position)), Magnitude(alongRay)),
+                    _mm256_set1_pd(kTexelsPerCell * kTextureGuardScale));
+  const __m256d clear =
+      _mm256_cmp_pd(Magnitude(_mm256_sub_pd(apart, _mm256_set1_pd(0.5))), margin, _CMP_GT_OQ);
+  fits = _mm256_and_pd(_mm256_and_pd(rayExact, clear), Below(Magnitude(scaled), kLargestConverted));
+  return rounded;
+}
+
+// Whole numbers within int16 (or in texU's case within 2^30) to int16, four lanes.
+MAZEWALK_AVX2_STEP void StoreInt16(__m256d values, std::int32_t mask, std::int16_t* to) {
+  alignas(16) std::int32_t lanes[kLanes];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes),
+                  _mm_and_si128(_mm256_cvttpd_epi32(values), _mm_set1_epi32(mask)));
+  for (int lane = 0; lane < kLanes; ++lane) to[lane] = static_cast<std::int16_t>(lanes[lane]);
+}
+
+}  // namespace
+
+MAZEWALK_AVX2 int TextureColumnsAvx2(double position, const float* rx, const float* ry,
+                                     const float* invDepth, std::int16_t* texU) {
+  __m256d fits;
+  const __m256d rounded = TextureColumns(position, _mm_loadu_ps(rx), _mm_loadu_ps(ry),
+                                         _mm256_cvtps_pd(_mm_loadu_ps(invDepth)), fits);
+  StoreInt16(rounded, kTexelMask, texU);
+  return _mm256_movemask_pd(fits);
+}
+
+// Every lane's values are stored; a lane whose guard fired is cast again by the reference,
+// which overwrites all of its fields.
+MAZEWALK_AVX2 int FinishFourAvx2(const Finishing& finishing, const Rays& rays, std::size_t col,
+                                 ColumnBuffers& buffers) {
+  const __m128 distance = _mm_loadu_ps(&rays.hitDistance[col]);
+  const __m128 invDepth = _mm_div_ps(_mm_set1_ps(kUnitsPerCell), distance);  // all float32
+  const __m256d inverse = _mm256_cvtps_pd(invDepth);
+  const __m128 rx = _mm_loadu_ps(&rays.rx[col]);
+  const __m128 ry = _mm_loadu_ps(&rays.ry[col]);
+  __m256d topFits;
+  __m256d bottomFits;
+  __m256d texUFits;
+  const __m256d top = WallEdges(finishing.aboveEye, inverse, -1, kAboveWallTop, topFits);
+  const __m256d bottom = WallEdges(finishing.belowEye, inverse, 1, kBelowWallBottom, bottomFits);
+  const __m256d texU = TextureColumns(finishing.position, rx, ry, inverse, texUFits);
+  _mm_storeu_ps(&buffers.rayX[col], rx);
+  _mm_storeu_ps(&buffers.rayY[col], ry);
+  StoreInt16(top, -1, &buffers.wallTop[col]);
+  StoreInt16(bottom, -1, &buffers.wallBottom[col]);
+  StoreInt16(texU, kTexelMask, &buffers.texU[col]);
+  for (std::size_t lane = 0; lane < kLanes; ++lane) {
+    // code rem 5, the sign following the code, as C++ gives it; 5 never faults.
+    buffers.wallTexture[col + lane] =
+        static_cast<std::int16_t>(rays.hitCode[col + lane] % world::kTextureCount);
+  }
+  const int positive = _mm_movemask_ps(_mm_cmpgt_ps(distance, _mm_setzero_ps()));
+  return positive & _mm256_movemask_pd(_mm256_and_pd(_mm256_and_pd(topFits, bottomFits), texUFits));
+}
+
+}  // namespace render::cast_detail
