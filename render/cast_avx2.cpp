@@ -70,6 +70,57 @@ MAZEWALK_AVX2_STEP __m256d TextureColumns(double position, __m128 rx, __m128 ry,
   return rounded;
 }
 
+constexpr int kCentreColumn = 160;
+constexpr int kAllLanes = 0xF;
+
+// StoresAsExtended on four lanes: the float32 store of each double, and the lanes where it is
+// the store of the extended value (zero, or in float32's normal range and exact or off every
+// float32 midpoint).
+MAZEWALK_AVX2_STEP int StoresAsExtended(__m256d value, int exactLanes, __m128& stored) {
+  stored = _mm256_cvtpd_ps(value);
+  const __m256d magnitude = Magnitude(value);
+  const int zero = _mm256_movemask_pd(_mm256_cmp_pd(value, _mm256_setzero_pd(), _CMP_EQ_OQ));
+  const int inRange = _mm256_movemask_pd(
+      _mm256_and_pd(_mm256_cmp_pd(magnitude, _mm256_set1_pd(kSmallestNormalFloat32), _CMP_GE_OQ),
+                    _mm256_cmp_pd(magnitude, _mm256_set1_pd(kLargestStoredMagnitude), _CMP_LE_OQ)));
+  const __m256i dropped = _mm256_and_si256(
+      _mm256_castpd_si256(value), _mm256_set1_epi64x(static_cast<long long>(kDroppedBits)));
+  const int midpoint = _mm256_movemask_pd(_mm256_castsi256_pd(
+      _mm256_cmpeq_epi64(dropped, _mm256_set1_epi64x(static_cast<long long>(kMidpointBits)))));
+  return zero | (inRange & (exactLanes | (~midpoint & kAllLanes)));
+}
+
+// RayComponent on four lanes: base -+ c x spread, the product exact.
+MAZEWALK_AVX2_STEP int RayComponents(float base, __m256d c, float spread, bool subtract,
+                                     __m128& component) {
+  __m256d product = _mm256_mul_pd(c, _mm256_set1_pd(spread));
+  if (subtract) product = _mm256_sub_pd(_mm256_setzero_pd(), product);
+  __m256d sum;
+  const int exact = _mm256_movemask_pd(ExactSums(_mm256_set1_pd(base), product, sum));
+  return StoresAsExtended(sum, exact, component);
+}
+
+// FirstBoundaryDistance on four lanes: every branch formed, the comparisons pick one.
+MAZEWALK_AVX2_STEP int BoundaryDistances(__m128 component, float fraction, double numerator,
+                                         bool numeratorExact, __m128& distance, __m128& step) {
+  const __m128 negative = _mm_cmplt_ps(component, _mm_set1_ps(kNearZeroNegative));
+  const __m128 positive = _mm_cmpgt_ps(component, _mm_set1_ps(kNearZeroPositive));
+  const __m128 negativeDistance = _mm_div_ps(_mm_set1_ps(-fraction), component);
+  const __m128 negativeStep = _mm_div_ps(_mm_set1_ps(-kUnitsPerCell), component);
+  const __m128 positiveStep = _mm_div_ps(_mm_set1_ps(kUnitsPerCell), component);
+  __m128 positiveDistance;
+  const int positiveStored = StoresAsExtended(
+      _mm256_div_pd(_mm256_set1_pd(numerator), _mm256_cvtps_pd(component)), 0, positiveDistance);
+  distance =
+      _mm_blendv_ps(_mm_blendv_ps(_mm_set1_ps(kNoCrossingDistance), negativeDistance, negative),
+                    positiveDistance, positive);
+  step = _mm_blendv_ps(_mm_blendv_ps(_mm_setzero_ps(), negativeStep, negative), positiveStep,
+                       positive);
+  const int positiveLanes = _mm_movemask_ps(positive);
+  const int positiveFits = numeratorExact ? positiveStored : 0;
+  return (~positiveLanes | positiveFits) & kAllLanes;
+}
+
 // Whole numbers within int16 (or in texU's case within 2^30) to int16, four lanes.
 MAZEWALK_AVX2_STEP void StoreInt16(__m256d values, std::int32_t mask, std::int16_t* to) {
   alignas(16) std::int32_t lanes[kLanes];
@@ -79,6 +130,32 @@ MAZEWALK_AVX2_STEP void StoreInt16(__m256d values, std::int32_t mask, std::int16
 }
 
 }  // namespace
+
+MAZEWALK_AVX2 int SetUpFourAvx2(const Starting& starting, std::size_t col, Rays& rays) {
+  const int first = static_cast<int>(col) - kCentreColumn;
+  const __m256d c = _mm256_cvtepi32_pd(_mm_setr_epi32(first, first + 1, first + 2, first + 3));
+  __m128 rx;
+  __m128 ry;
+  __m128 distX;
+  __m128 distY;
+  __m128 stepX;
+  __m128 stepY;
+  const int fits = RayComponents(starting.rayBaseX, c, starting.raySpreadX, true, rx) &
+                   RayComponents(starting.rayBaseY, c, starting.raySpreadY, false, ry) &
+                   BoundaryDistances(rx, starting.fracX, starting.numeratorX,
+                                     starting.numeratorXExact, distX, stepX) &
+                   BoundaryDistances(ry, starting.fracY, starting.numeratorY,
+                                     starting.numeratorYExact, distY, stepY);
+  _mm_storeu_ps(&rays.rx[col], rx);
+  _mm_storeu_ps(&rays.ry[col], ry);
+  _mm_storeu_ps(&rays.distX[col], distX);
+  _mm_storeu_ps(&rays.distY[col], distY);
+  _mm_storeu_ps(&rays.stepX[col], stepX);
+  _mm_storeu_ps(&rays.stepY[col], stepY);
+  _mm_storeu_ps(&rays.hitDistance[col], _mm_set1_ps(1.0f));
+  for (std::size_t lane = 0; lane < kLanes; ++lane) rays.hitCode[col + lane] = 0;
+  return fits;
+}
 
 MAZEWALK_AVX2 int TextureColumnsAvx2(double position, const float* rx, const float* ry,
                                      const float* invDepth, std::int16_t* texU) {

@@ -28,6 +28,26 @@ struct Rays {
   std::array<world::CellCode, kColumns> hitCode;
 };
 
+// What every column's set-up uses: the camera terms, the cell fractions and 2048 - fraction on
+// each axis in double (used only where it is exact).
+struct Starting {
+  float rayBaseX;
+  float raySpreadX;
+  float raySpreadY;
+  float rayBaseY;
+  float fracX;
+  float fracY;
+  double numeratorX;
+  double numeratorY;
+  bool numeratorXExact;
+  bool numeratorYExact;
+};
+
+// Columns col ... col + 3 set up at once: the ray components and the first boundary distance
+// and step of each axis, by the same steps as RayComponent and FirstBoundaryDistance on four
+// lanes. Returns the lanes whose guards did not fire.
+int SetUpFourAvx2(const Starting& starting, std::size_t col, Rays& rays);
+
 // The viewer's values that every column's last steps use.
 struct Finishing {
   double position;  // x + y, exact (when not, every column goes to the reference)

@@ -75,6 +75,38 @@ bool SetUpRay(const input::Viewer& viewer, const CastStart& start, std::size_t c
          FirstBoundaryDistance(rays.ry[col], viewer.fracY, rays.distY[col], rays.stepY[col]);
 }
 
+// The set-up of a range: four columns at a time on the vector unit when there is one, the
+// rest one at a time.
+void SetUpRays(const input::Viewer& viewer, const CastStart& start, std::size_t first,
+               std::size_t end, VectorUnit unit, Rays& rays,
+               std::array<bool, kColumns>& needsExact) {
+  constexpr std::size_t kFour = 4;
+  std::size_t col = first;
+  if (unit == VectorUnit::Avx2Fma) {
+    Starting starting{start.camera.rayBaseX,
+                      start.camera.raySpreadX,
+                      start.camera.raySpreadY,
+                      start.camera.rayBaseY,
+                      viewer.fracX,
+                      viewer.fracY,
+                      0,
+                      0,
+                      false,
+                      false};
+    starting.numeratorXExact =
+        ExactSum(double(kUnitsPerCell), -double(viewer.fracX), starting.numeratorX);
+    starting.numeratorYExact =
+        ExactSum(double(kUnitsPerCell), -double(viewer.fracY), starting.numeratorY);
+    for (; col + kFour <= end; col += kFour) {
+      const int fits = SetUpFourAvx2(starting, col, rays);
+      for (std::size_t lane = 0; lane < kFour; ++lane) {
+        needsExact[col + lane] = (fits & (1 << lane)) == 0;
+      }
+    }
+  }
+  for (; col < end; ++col) needsExact[col] = !SetUpRay(viewer, start, col, rays);
+}
+
 bool FinishColumn(const input::Viewer& viewer, const Rays& rays, std::size_t col,
                   ColumnBuffers& buffers) {
   const float invDepth = kUnitsPerCell / rays.hitDistance[col];
@@ -151,9 +183,7 @@ void CastColumnsFast(const input::Viewer& viewer, const CastStart& start,
   const auto first = static_cast<std::size_t>(firstColumn);
   const auto end = static_cast<std::size_t>(endColumn);
   Rays rays;
-  for (std::size_t col = first; col < end; ++col) {
-    needsExact[col] = !SetUpRay(viewer, start, col, rays);
-  }
+  SetUpRays(viewer, start, first, end, unit, rays, needsExact);
   for (std::size_t col = first; col < end; ++col) {
     if (!needsExact[col]) needsExact[col] = !WalkToWall(start, rays, col, worldMap);
   }

@@ -246,6 +246,40 @@ TEST(FastCastStepTest, RayComponentOnAFloat32MidpointIsLeftToTheReference) {
   EXPECT_EQ(tripped, 8) << "the construction should find components the double gets wrong";
 }
 
+// The same component through a whole cast on each vector unit, as column 319 (c = 159) of a
+// camera made for it: the column is left to the reference or right.
+TEST(FastCastStepTest, CastOfAComponentOnAFloat32MidpointIsLeftToTheReferenceOrRight) {
+  const world::WorldMap map = maze_fixture::BuiltInMaze();
+  Viewer viewer;
+  viewer.x = 4.5f;
+  viewer.y = 4.5f;
+  viewer.fracX = 1024.0f;
+  viewer.fracY = 1024.0f;
+  const float base = 0x1.000002p-35f;
+  int tripped = 0;
+  for (std::uint32_t k = 0x800000; k < 0xC00000 && tripped < 8; ++k) {
+    if ((159 * k) % 128 != 65) continue;
+    const float spread = std::ldexp(static_cast<float>(k), -35);
+    const float extended = runtime::StoreFloat32(Real(base) - Real(159) * Real(spread));
+    if (SameBits(extended, static_cast<float>(double(base) - 159.0 * double(spread)))) continue;
+    ++tripped;
+    render::CastStart start{};
+    start.camera = {base, spread, 0.0001f, 0.05f};
+    start.cellX = 4;
+    start.cellY = 4;
+    for (const render::VectorUnit unit : UnitsOfThisProcessor()) {
+      render::ColumnBuffers fast;
+      std::array<bool, render::kColumns> needsExact{};
+      render::CastColumnsFast(viewer, start, map, fast, 312, render::kColumns, needsExact, unit);
+      if (!needsExact[319]) {
+        EXPECT_TRUE(SameBits(fast.rayX[319], extended))
+            << "k " << k << ", unit " << static_cast<int>(unit);
+      }
+    }
+  }
+  EXPECT_EQ(tripped, 8);
+}
+
 struct TextureCase {
   const char* name;
   float x;
