@@ -119,8 +119,8 @@ class ViewerGenerator {
       for (const float dy : {-kClearance, kClearance}) {
         const Real px = Real(x) + Real(dx);
         const Real py = Real(y) + Real(dy);
-        const auto cellX = static_cast<int>(runtime::FloorReal(px));
-        const auto cellY = static_cast<int>(runtime::FloorReal(py));
+        const int cellX = runtime::RoundToInt16(runtime::FloorReal(px));
+        const int cellY = runtime::RoundToInt16(runtime::FloorReal(py));
         if (map.At(cellX, cellY) != 0) return false;
       }
     }
