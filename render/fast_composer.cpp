@@ -32,8 +32,9 @@ constexpr float kLargestRayComponent = 64.0f;
 constexpr float kLargestRowDistance = 32768.0f;
 constexpr float kLargestFloorOffset = 65536.0f;
 
+// False for infinities and NaN too: they compare false.
 bool Within(float value, float bound) {
-  return std::isfinite(value) && std::fabs(value) <= bound;
+  return std::fabs(value) <= bound;
 }
 
 // A column whose wall rows the fast path draws: no int16 wrap in the span, and a texel in the
@@ -119,18 +120,16 @@ bool FastCompositionApplies(const input::Viewer& viewer, const ColumnBuffers& co
       !Within(viewer.floorOffsetY, kLargestFloorOffset)) {
     return false;
   }
+  // Every value tested without an early way out, so the loops need no branch.
+  bool fits = true;
   for (int r = 0; r < kRows; ++r) {
-    if (!Within(rowDistanceTable.rows[static_cast<std::size_t>(r)], kLargestRowDistance)) {
-      return false;
-    }
+    fits &= Within(rowDistanceTable.rows[static_cast<std::size_t>(r)], kLargestRowDistance);
   }
   for (std::size_t col = 0; col < kColumns; ++col) {
-    if (!Within(columnBuffers.rayX[col], kLargestRayComponent) ||
-        !Within(columnBuffers.rayY[col], kLargestRayComponent) || !WallFits(columnBuffers, col)) {
-      return false;
-    }
+    fits &= Within(columnBuffers.rayX[col], kLargestRayComponent) &
+            Within(columnBuffers.rayY[col], kLargestRayComponent) & WallFits(columnBuffers, col);
   }
-  return true;
+  return fits;
 }
 
 void PrepareColumns(const input::Viewer& viewer, const ColumnBuffers& columnBuffers,
