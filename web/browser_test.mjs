@@ -44,7 +44,8 @@ let browser;
 
 before(async () => {
   fs.mkdirSync(out, { recursive: true });
-  ({ server, url: address } = await serve({ '/': pageFolder, '/scripts/': scriptsFolder }));
+  const mounts = { '/': pageFolder, '/scripts/': scriptsFolder, '/out/': out };
+  ({ server, url: address } = await serve(mounts));
   // Without the network flags chromium keeps trying to reach services this machine has no
   // way to; playwright adds --no-sandbox by itself.
   browser = await chromium.launch({
@@ -97,6 +98,23 @@ for (const name of ['walk', 'turn', 'slide']) {
     await page.close();
   });
 }
+
+test('a script that cannot be played is refused before the run, with the reason', async () => {
+  fs.writeFileSync(path.join(out, 'no-escape.keys'), '1 0x48\n');
+  for (const [query, reason] of [
+    ['?script=out/no-escape.keys', /Escape/],
+    ['?script=scripts/missing.keys', /404/],
+  ]) {
+    const log = [];
+    const { page, errors } = await openPage(query, log);
+    const run = await waitForTheEnd(page);
+    assert.equal(run.status, 2, query);
+    assert.equal(run.trace, '');
+    assert.match(await page.textContent('#status'), reason);
+    assert.deepEqual(errors, []);
+    await page.close();
+  }
+});
 
 // The columns of a trace line: pass port turn move x y angle bobPhase frame.
 function poses(trace) {

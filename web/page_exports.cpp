@@ -4,7 +4,6 @@
 
 #include <iostream>
 #include <memory>
-#include <sstream>
 #include <system_error>
 
 #include "host/exit_status.h"
@@ -25,18 +24,18 @@ std::unique_ptr<WebRun> pageRun;
 
 extern "C" {
 
-// Starts the walk: with the page's keys when `script` is empty, else playing that key script.
-// `pace` passes a second, or unpaced when it is 0. Returns 0, or the exit status of a run
-// refused before it starts (a bad script, an output that cannot be created, a second run).
-EMSCRIPTEN_KEEPALIVE int mazewalk_start(const char* script, double pace) {
+// Starts the walk: with the page's keys when `scriptPath` is empty, else playing the key script
+// the page put in that file. `pace` passes a second, or unpaced when it is 0. Returns 0, or the
+// exit status of a run refused before it starts (a bad script, an output that cannot be
+// created, a second run); the reason has gone to the page's console.
+EMSCRIPTEN_KEEPALIVE int mazewalk_start(const char* scriptPath, double pace) {
   using namespace web;
   if (pageRun) return host::exit_status::kInternalFailure;
   WebRunSettings settings{pace > 0 ? host::Pace(pace) : std::nullopt, std::nullopt, kTracePath,
                           kRecordPath};
   try {
-    if (*script != '\0') {
-      std::istringstream text(script);
-      settings.script = host::ParseKeyScript(text, "script");
+    if (scriptPath != nullptr && *scriptPath != '\0') {
+      settings.script = host::LoadKeyScript(scriptPath);
     }
     pageRun = std::make_unique<WebRun>(std::move(settings));
   } catch (const host::KeyScriptError& error) {

@@ -13,6 +13,7 @@ const kWidth = 320;
 const kHeight = 200;
 const kPictureBytes = kWidth * kHeight * 4;
 const kWindowPace = 35;
+const kBadInput = 2;  // the exit status of a script refused before the run
 
 const parameters = new URLSearchParams(location.search);
 const canvas = document.getElementById('screen');
@@ -60,7 +61,8 @@ function finish(status) {
     { name: 'mazewalk.trace', text: window.mazewalk.trace },
     { name: 'mazewalk.keys', text: window.mazewalk.recording },
   ].filter((file) => file.text !== '');
-  const how = status === 0 ? 'The walk has ended.' : `The walk has ended with status ${status}.`;
+  const how =
+    status === 0 ? 'The walk has ended.' : `The walk has ended with status ${status}. ${lastError}`;
   show(`${how} Reload the page to walk again.`, downloads);
 }
 
@@ -80,13 +82,15 @@ function present() {
 
 async function start() {
   const scriptUrl = parameters.get('script');
-  let script = '';
+  let scriptPath = '';
   if (scriptUrl !== null) {
     const response = await fetch(scriptUrl);
     if (!response.ok) throw new Error(`${scriptUrl}: ${response.status} ${response.statusText}`);
-    script = await response.text();
+    // The program reads it as the other hosts do, from a file (here in the page's memory).
+    scriptPath = '/script.keys';
+    Module.FS.writeFile(scriptPath, await response.text());
   }
-  const refused = Module.ccall('mazewalk_start', 'number', ['string', 'number'], [script, pace()]);
+  const refused = Module.ccall('mazewalk_start', 'number', ['string', 'number'], [scriptPath, pace()]);
   if (refused !== 0) {
     finish(refused);
     return;
@@ -169,11 +173,21 @@ document.addEventListener('visibilitychange', () => {
 
 // The program's memory is shared with its worker, which browsers allow only to a page served
 // with cross-origin isolation (scripts/web serves it so).
+// The program's own last complaint ("mazewalk: ..." or "/SCRIPT:LINE: ..."), to show at the
+// end; the runtime's notes go to the console only.
+let lastError = '';
+
 var Module = {
   print: (text) => console.log(text),
-  printErr: (text) => console.error(text),
+  printErr: (text) => {
+    if (/^(mazewalk: |\/[^ ]*:\d+: )/.test(text)) lastError = text;
+    console.error(text);
+  },
   onRuntimeInitialized: () => {
-    start().catch((error) => show(`The walk could not start: ${error.message}`));
+    start().catch((error) => {
+      Object.assign(window.mazewalk, { ended: true, status: kBadInput });
+      show(`The walk could not start: ${error.message}`);
+    });
   },
 };
 
