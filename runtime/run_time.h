@@ -73,7 +73,7 @@ class RunTime {
   void WriteEightBytesAt(std::int32_t offset, std::uint64_t bytes) {
     auto* word =
         reinterpret_cast<std::uint64_t*>(segmentBase_ + static_cast<std::uint16_t>(offset));
-    std::atomic_ref<std::uint64_t>(*word).store(bytes, std::memory_order_relaxed);
+    pc::StoreRelaxed(word, bytes);
   }
   // A read of the keyboard data port is where the host sees each pass begin.
   std::int16_t ReadPort(std::uint16_t port);
