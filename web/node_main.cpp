@@ -2,7 +2,9 @@
 // the native headless run writes them.
 //
 //   node --no-experimental-fetch mazewalk_node.js --headless --script FILE [--trace FILE]
-//        [--record FILE] [--pace N|max] [--stats]
+//        [--record FILE] [--pace N|max] [--stats] [--reference]
+//
+// The program draws on one thread, by the fast path or (--reference) the straightforward one.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -20,7 +22,7 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: mazewalk_node.js --headless --script FILE [--trace FILE] [--record FILE] "
-    "[--pace N|max] [--stats]\n";
+    "[--pace N|max] [--stats] [--reference]\n";
 
 std::optional<host::Pace> ParsePace(std::string_view text) {
   if (text == "max") return host::Pace();
@@ -48,6 +50,8 @@ std::optional<NodeOptions> ParseCommandLine(int argc, char** argv) {
       headless = true;
     } else if (option == "--stats") {
       options.run.measure = true;
+    } else if (option == "--reference") {
+      options.run.render.path = render::RenderPath::Reference;
     } else if (option == "--script" && hasValue) {
       options.scriptPath = argv[++at];
     } else if (option == "--trace" && hasValue) {

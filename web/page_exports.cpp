@@ -31,8 +31,10 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE int mazewalk_start(const char* scriptPath, double pace) {
   using namespace web;
   if (pageRun) return host::exit_status::kInternalFailure;
-  WebRunSettings settings{pace > 0 ? host::Pace(pace) : std::nullopt, std::nullopt, kTracePath,
-                          kRecordPath};
+  WebRunSettings settings;
+  if (pace > 0) settings.pace = pace;
+  settings.tracePath = kTracePath;
+  settings.recordPath = kRecordPath;
   try {
     if (scriptPath != nullptr && *scriptPath != '\0') {
       settings.script = host::LoadKeyScript(scriptPath);

@@ -36,7 +36,7 @@ WebRun::WebRun(WebRunSettings settings)
       statistics_(settings_.measure ? std::make_unique<host::RunStatistics>() : nullptr),
       trace_(CreateIfNamed<host::TraceWriter>(settings_.tracePath)),
       recorder_(CreateIfNamed<host::Recorder>(settings_.recordPath)),
-      run_(*keys_, {settings_.pace, host::ConsoleAt::Screen}) {
+      run_(*keys_, {settings_.pace, host::ConsoleAt::Screen}, settings_.render) {
   // The figures first, so that a pass's time leaves out what the other outputs do with it.
   if (statistics_) run_.Observe(*statistics_);
   if (trace_) run_.Observe(*trace_);

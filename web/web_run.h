@@ -29,6 +29,7 @@ struct WebRunSettings {
   std::string tracePath;                  // empty: no trace
   std::string recordPath;                 // empty: no recording
   bool measure = false;                   // keep the run's figures
+  render::RenderSettings render;          // one thread: a web worker each would be needed
 };
 
 class WebRun {

@@ -7,9 +7,11 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "host/key_script.h"
@@ -35,6 +37,15 @@ std::vector<std::uint8_t> BytesOf(const host::KeyScript& script) {
 
 class WebRunTest : public ::testing::Test {
  protected:
+  // Unpaced, drawn as the program draws by default.
+  static WebRunSettings Settings(std::optional<host::KeyScript> script, std::string tracePath,
+                                 std::string recordPath) {
+    WebRunSettings settings;
+    settings.script = std::move(script);
+    settings.tracePath = std::move(tracePath);
+    settings.recordPath = std::move(recordPath);
+    return settings;
+  }
   std::filesystem::path File(const std::string& name) const { return folder_ / name; }
 
   // Taps Escape until the program has ended, as a person would: it ends the walk, and then
@@ -58,7 +69,7 @@ class WebRunTest : public ::testing::Test {
 };
 
 TEST_F(WebRunTest, APlayedScriptLeavesTheRecordedTrace) {
-  WebRun run({std::nullopt, host::LoadKeyScript(scripts_ / "walk.keys"), File("walk.trace"), ""});
+  WebRun run(Settings(host::LoadKeyScript(scripts_ / "walk.keys"), File("walk.trace"), ""));
   EXPECT_FALSE(run.KeyDown("ArrowUp"));  // the script has the keyboard
   run.Start();
   EXPECT_EQ(run.Finish(), 0);
@@ -67,7 +78,7 @@ TEST_F(WebRunTest, APlayedScriptLeavesTheRecordedTrace) {
 
 TEST_F(WebRunTest, PageKeysAreRecordedAndTheRecordingReplaysPassForPass) {
   {
-    WebRun run({std::nullopt, std::nullopt, File("page.trace"), File("page.keys")});
+    WebRun run(Settings(std::nullopt, File("page.trace"), File("page.keys")));
     run.Start();
     EXPECT_FALSE(run.KeyDown("F13"));
     EXPECT_TRUE(run.KeyDown("ArrowUp"));
@@ -80,14 +91,14 @@ TEST_F(WebRunTest, PageKeysAreRecordedAndTheRecordingReplaysPassForPass) {
   const host::KeyScript recording = host::LoadKeyScript(File("page.keys"));
   EXPECT_THAT(BytesOf(recording), IsSupersetOf({0xE0, 0x48, 0xC8, 0x01}));
 
-  WebRun replay({std::nullopt, recording, File("replay.trace"), ""});
+  WebRun replay(Settings(recording, File("replay.trace"), ""));
   replay.Start();
   EXPECT_EQ(replay.Finish(), 0);
   EXPECT_EQ(ReadAll(File("replay.trace")), ReadAll(File("page.trace")));
 }
 
 TEST_F(WebRunTest, KeysHeldWhenThePageLosesTheKeyboardAreLetGo) {
-  WebRun run({std::nullopt, std::nullopt, "", File("page.keys")});
+  WebRun run(Settings(std::nullopt, "", File("page.keys")));
   run.Start();
   run.KeyDown("ArrowUp");
   run.KeyDown("ShiftLeft");
