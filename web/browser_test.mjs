@@ -99,11 +99,12 @@ for (const name of ['walk', 'turn', 'slide']) {
   });
 }
 
-test('a script that cannot be played is refused before the run, with the reason', async () => {
+test('a script or pace that cannot be played is refused before the run, with the reason', async () => {
   fs.writeFileSync(path.join(out, 'no-escape.keys'), '1 0x48\n');
   for (const [query, reason] of [
     ['?script=out/no-escape.keys', /Escape/],
     ['?script=scripts/missing.keys', /404/],
+    ['?pace=0.001', /pace must be/],
   ]) {
     const log = [];
     const { page, errors } = await openPage(query, log);

@@ -5,7 +5,6 @@
 //        [--record FILE] [--pace N|max] [--stats] [--reference]
 //
 // The program draws on one thread, by the fast path or (--reference) the straightforward one.
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -15,6 +14,7 @@
 #include <system_error>
 
 #include "host/exit_status.h"
+#include "host/pacer.h"
 #include "web/web_run.h"
 
 namespace web {
@@ -22,7 +22,8 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: mazewalk_node.js --headless --script FILE [--trace FILE] [--record FILE] "
-    "[--pace N|max] [--stats] [--reference]\n";
+    "[--pace N|max] [--stats] [--reference]\n"
+    "  --pace: passes per second, 0.01 to 1000000, or max (the default) for unpaced\n";
 
 std::optional<host::Pace> ParsePace(std::string_view text) {
   if (text == "max") return host::Pace();
@@ -30,7 +31,10 @@ std::optional<host::Pace> ParsePace(std::string_view text) {
   const std::string digits(text);
   char* end = nullptr;
   const double pace = std::strtod(digits.c_str(), &end);
-  if (digits.empty() || *end != '\0' || !(pace > 0.0) || pace == HUGE_VAL) return std::nullopt;
+  if (digits.empty() || *end != '\0' ||
+      !(pace >= host::kSlowestPace && pace <= host::kFastestPace)) {
+    return std::nullopt;
+  }
   return host::Pace(pace);
 }
 

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "host/exit_status.h"
+#include "host/pacer.h"
 #include "web/web_run.h"
 
 namespace web {
@@ -31,8 +32,12 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE int mazewalk_start(const char* scriptPath, double pace) {
   using namespace web;
   if (pageRun) return host::exit_status::kInternalFailure;
+  if (pace != 0 && !(pace >= host::kSlowestPace && pace <= host::kFastestPace)) {
+    std::cerr << "mazewalk: the pace must be 0.01 to 1000000 passes per second, or max\n";
+    return host::exit_status::kBadInput;
+  }
   WebRunSettings settings;
-  if (pace > 0) settings.pace = pace;
+  if (pace != 0) settings.pace = pace;
   settings.tracePath = kTracePath;
   settings.recordPath = kRecordPath;
   try {

@@ -34,12 +34,11 @@ function show(text, downloads = []) {
   }
 }
 
-// 0 runs unpaced.
+// 0 runs unpaced; the program refuses a pace out of its range (NaN included).
 function pace() {
   const asked = parameters.get('pace');
-  if (asked === 'max') return 0;
-  const value = Number(asked);
-  return asked !== null && value > 0 ? value : kWindowPace;
+  if (asked === null) return kWindowPace;
+  return asked === 'max' ? 0 : Number(asked);
 }
 
 function readFile(path) {
