@@ -2,13 +2,8 @@
 
 #include <array>
 
-#include "pc/facts.h"
-
 namespace host {
 namespace {
-
-using pc::keyboard::kBreakBit;
-using pc::keyboard::kExtendedPrefix;
 
 struct Mapping {
   SDL_Scancode scancode;
@@ -130,11 +125,6 @@ constexpr std::array kMappings = {
     Mapping{SDL_SCANCODE_APPLICATION, Grey(0x5D)},
 };
 
-std::vector<std::uint8_t> Bytes(PcKey key, std::uint8_t code) {
-  if (key.extended) return {kExtendedPrefix, code};
-  return {code};
-}
-
 }  // namespace
 
 std::optional<PcKey> PcKeyFor(SDL_Scancode scancode) {
@@ -142,36 +132,6 @@ std::optional<PcKey> PcKeyFor(SDL_Scancode scancode) {
     if (mapping.scancode == scancode) return mapping.key;
   }
   return std::nullopt;
-}
-
-std::vector<std::uint8_t> MakeBytes(PcKey key) {
-  return Bytes(key, key.make);
-}
-
-std::vector<std::uint8_t> BreakBytes(PcKey key) {
-  return Bytes(key, static_cast<std::uint8_t>(key.make | kBreakBit));
-}
-
-void Typematic::Pressed(PcKey key, Clock::time_point now) {
-  repeating_ = key;
-  due_ = now + kDelay;
-}
-
-void Typematic::Released(PcKey key) {
-  if (repeating_ == key) repeating_.reset();
-}
-
-std::optional<PcKey> Typematic::Due(Clock::time_point now) {
-  if (!repeating_ || now < due_) return std::nullopt;
-  // A host that was held up does not catch up with a burst of repeats.
-  due_ += kInterval;
-  if (due_ <= now) due_ = now + kInterval;
-  return repeating_;
-}
-
-std::optional<Typematic::Clock::time_point> Typematic::NextDue() const {
-  if (!repeating_) return std::nullopt;
-  return due_;
 }
 
 }  // namespace host

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <nlohmann/json.hpp>
 
 namespace host {
 namespace {
@@ -38,21 +37,6 @@ std::string FormatFigures(const RunFigures& figures) {
                 figures.passesPerSecond, static_cast<unsigned long long>(figures.timedPasses),
                 time.minimum, time.median, time.percentile95, time.percentile99, time.maximum);
   return text;
-}
-
-std::string FormatFiguresAsJson(const RunFigures& figures) {
-  const PassTimeSummary& time = figures.passTime;
-  const nlohmann::json json = {{"passes", figures.passes},
-                               {"frame_loop_seconds", figures.loopSeconds},
-                               {"passes_per_second", figures.passesPerSecond},
-                               {"composed_passes", figures.timedPasses},
-                               {"pass_microseconds",
-                                {{"min", time.minimum},
-                                 {"median", time.median},
-                                 {"p95", time.percentile95},
-                                 {"p99", time.percentile99},
-                                 {"max", time.maximum}}}};
-  return json.dump() + "\n";
 }
 
 void RunStatistics::PassStarts(std::uint64_t read, std::span<const std::uint8_t> /*bytes*/) {

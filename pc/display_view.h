@@ -9,6 +9,7 @@
 #include <span>
 
 #include "pc/facts.h"
+#include "pc/relaxed_bytes.h"
 
 namespace pc {
 
@@ -19,11 +20,6 @@ struct DacColour {
   std::uint8_t blue = 0;
   friend bool operator==(const DacColour&, const DacColour&) = default;
 };
-
-inline std::uint8_t LoadByte(const std::uint8_t* at) {
-  return std::atomic_ref<std::uint8_t>(*const_cast<std::uint8_t*>(at))
-      .load(std::memory_order_relaxed);
-}
 
 class DisplayView {
  public:

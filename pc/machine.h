@@ -35,9 +35,7 @@ class Machine final : public KeyboardSink {
     return memory_.get() + (static_cast<std::uint32_t>(segment) << 4);
   }
   static std::uint8_t LoadByte(const std::uint8_t* at) { return pc::LoadByte(at); }
-  static void StoreByte(std::uint8_t* at, std::uint8_t value) {
-    std::atomic_ref<std::uint8_t>(*at).store(value, std::memory_order_relaxed);
-  }
+  static void StoreByte(std::uint8_t* at, std::uint8_t value) { pc::StoreByte(at, value); }
   std::uint8_t Peek(std::uint16_t segment, std::uint16_t offset) {
     return LoadByte(SegmentBase(segment) + offset);
   }

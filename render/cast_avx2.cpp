@@ -1,9 +1,12 @@
 // The last steps of the fast cast for processors with AVX2: four columns at once, each step
 // the vector form of the scalar one in fast_cast_steps.h, with the same argument and guard.
 // Only used after DetectVectorUnit found AVX2 and FMA.
+#include "render/cast_kernels.h"
+#include "render/vector_unit.h"
+
+#if MAZEWALK_X86_VECTOR_UNITS
 #include <immintrin.h>
 
-#include "render/cast_kernels.h"
 #include "render/fast_cast_steps.h"
 
 #define MAZEWALK_AVX2 __attribute__((target("avx2,fma")))
@@ -196,3 +199,21 @@ MAZEWALK_AVX2 int FinishFourAvx2(const Finishing& finishing, const Rays& rays, s
 }
 
 }  // namespace render::cast_detail
+
+#else  // no AVX2 to run: DetectVectorUnit never reports it, so these are never called
+
+namespace render::cast_detail {
+
+int SetUpFourAvx2(const Starting&, std::size_t, Rays&) {
+  __builtin_trap();
+}
+int FinishFourAvx2(const Finishing&, const Rays&, std::size_t, ColumnBuffers&) {
+  __builtin_trap();
+}
+int TextureColumnsAvx2(double, const float*, const float*, const float*, std::int16_t*) {
+  __builtin_trap();
+}
+
+}  // namespace render::cast_detail
+
+#endif

@@ -1,12 +1,15 @@
 // The composition kernel for processors with AVX2 and FMA: eight pixels of a row per step.
 // Only this file's functions use those instructions, and only after DetectVectorUnit found
 // them, so the program still runs on every x86-64.
+#include "render/compose_kernels.h"
+#include "render/vector_unit.h"
+
+#if MAZEWALK_X86_VECTOR_UNITS
 #include <immintrin.h>
 
 #include <algorithm>
 #include <cstddef>
 
-#include "render/compose_kernels.h"
 #include "runtime/run_time.h"
 
 #define MAZEWALK_AVX2 __attribute__((target("avx2,fma")))
@@ -255,3 +258,15 @@ MAZEWALK_AVX2 void ComposeBandAvx2(runtime::RunTime& rt, const ComposeColumns& c
 }
 
 }  // namespace render::compose_detail
+
+#else  // no AVX2 to run: DetectVectorUnit never reports it, so this is never called
+
+namespace render::compose_detail {
+
+void ComposeBandAvx2(runtime::RunTime&, const ComposeColumns&, int, int) {
+  __builtin_trap();
+}
+
+}  // namespace render::compose_detail
+
+#endif

@@ -4,14 +4,17 @@
 // values made to trip them.
 #pragma once
 
-#include <emmintrin.h>
-
 #include <bit>
 #include <cmath>
 #include <cstdint>
 
+#include "render/vector_unit.h"
 #include "runtime/numeric.h"
 #include "world/texture_atlas.h"
+
+#if MAZEWALK_X86_VECTOR_UNITS
+#include <emmintrin.h>
+#endif
 
 namespace render::cast_detail {
 
@@ -35,7 +38,13 @@ inline constexpr double kLargestConverted = 0x1p30;
 inline constexpr double kTextureGuardScale = 0x1p-40;
 
 inline std::int64_t RoundDouble(double value) {
+#if MAZEWALK_X86_VECTOR_UNITS
   return _mm_cvtsd_si64(_mm_set_sd(value));  // the MXCSR rounds to nearest, ties to even
+#else
+  // The same: the rounding mode is to nearest, ties to even, and the value is an integer
+  // below 2^30 once rounded.
+  return static_cast<std::int64_t>(__builtin_rint(value));
+#endif
 }
 
 // Largest integer not above an exactly known double of magnitude below 2^30.

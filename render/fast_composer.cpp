@@ -1,13 +1,16 @@
 #include "render/fast_composer.h"
 
-#include <emmintrin.h>
-
 #include <cmath>
 #include <cstddef>
 
 #include "render/compose_kernels.h"
+#include "render/vector_unit.h"
 #include "runtime/numeric.h"
 #include "runtime/run_time.h"
+
+#if MAZEWALK_X86_VECTOR_UNITS
+#include <emmintrin.h>
+#endif
 
 namespace render {
 
@@ -51,7 +54,11 @@ bool WallFits(const ColumnBuffers& buffers, std::size_t col) {
 // Nearest integer, ties to even: cvtsd2si rounds by the MXCSR, which the program leaves at
 // round to nearest. The value lies within +-2^22 (FastCompositionApplies).
 std::int32_t RoundDouble(double value) {
+#if MAZEWALK_X86_VECTOR_UNITS
   return _mm_cvtsd_si32(_mm_set_sd(value));
+#else
+  return static_cast<std::int32_t>(__builtin_rint(value));  // the same rounding
+#endif
 }
 
 // Sky: rx x d of two float32 values has at most 48 significant bits, so the double product is
@@ -91,8 +98,10 @@ std::uint8_t PortablePixel(const ComposeColumns& columns, int col, int r, float 
 }  // namespace
 
 VectorUnit DetectVectorUnit() {
+#if MAZEWALK_X86_VECTOR_UNITS
   __builtin_cpu_init();
   if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) return VectorUnit::Avx2Fma;
+#endif
   return VectorUnit::Portable;
 }
 

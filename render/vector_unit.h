@@ -1,6 +1,15 @@
 // The instructions a fast step may use, found once from the processor's features.
 #pragma once
 
+// The AVX2 kernels (cast_avx2.cpp, compose_avx2.cpp) and the SSE2 conversions are built for
+// x86-64 only. Elsewhere (WebAssembly, arm64) DetectVectorUnit finds no other unit than the
+// portable steps, which round with the C++ builtin instead.
+#if defined(__x86_64__)
+#define MAZEWALK_X86_VECTOR_UNITS 1
+#else
+#define MAZEWALK_X86_VECTOR_UNITS 0
+#endif
+
 namespace render {
 
 enum class VectorUnit {

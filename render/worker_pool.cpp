@@ -1,6 +1,8 @@
 #include "render/worker_pool.h"
 
+#if defined(__x86_64__)
 #include <immintrin.h>
+#endif
 
 #include <chrono>
 #include <thread>
@@ -21,7 +23,9 @@ std::uint32_t AwaitChange(const std::atomic<std::uint32_t>& value, std::uint32_t
     for (int spin = 0; spin < kSpinsPerClockReading; ++spin) {
       const std::uint32_t now = value.load(std::memory_order_acquire);
       if (now != seen) return now;
-      _mm_pause();
+#if defined(__x86_64__)
+      _mm_pause();  // the processor's hint that this is a spin
+#endif
     }
     // On a machine with more runnable threads than processors, the thread being waited for
     // may be the one this spin keeps from running.

@@ -1,6 +1,8 @@
 #include "runtime/run_time.h"
 
+#if defined(__x86_64__) || defined(__i386__)
 #include <fpu_control.h>
+#endif
 
 #include <array>
 #include <cfenv>
@@ -80,14 +82,16 @@ std::optional<std::string> KeystrokeText(std::uint16_t keystroke) {
 // 64-bit significand and rounding to nearest, ties to even. The faults stay masked: the
 // numeric rules test for them where they can arise and raise the run-time error themselves.
 void SetArithmeticMode() {
+  std::fesetround(FE_TONEAREST);
+#if defined(__x86_64__) || defined(__i386__)
   constexpr fpu_control_t kPrecisionField = _FPU_EXTENDED;  // both bits set: 64-bit significand
   constexpr fpu_control_t kRoundingField = _FPU_RC_ZERO;    // both bits set: toward zero
-  std::fesetround(FE_TONEAREST);
   fpu_control_t control = 0;
   _FPU_GETCW(control);
   control = static_cast<fpu_control_t>((control & ~(kPrecisionField | kRoundingField)) |
                                        _FPU_EXTENDED | _FPU_RC_NEAREST);
   _FPU_SETCW(control);
+#endif
 }
 
 std::string FormatLocation(std::uint32_t location) {

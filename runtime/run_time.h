@@ -10,13 +10,13 @@
 //                        WritePort
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "pc/facts.h"
+#include "pc/relaxed_bytes.h"
 #include "runtime/console.h"
 #include "runtime/host.h"
 #include "runtime/numeric.h"
@@ -59,12 +59,11 @@ class RunTime {
   // is a relaxed atomic access, because a host may show display memory while it is written.
   void SetByteSegment(std::uint16_t segment);
   std::int16_t ReadByteAt(std::int32_t offset) const {
-    return std::atomic_ref<std::uint8_t>(segmentBase_[static_cast<std::uint16_t>(offset)])
-        .load(std::memory_order_relaxed);
+    return pc::LoadByte(segmentBase_ + static_cast<std::uint16_t>(offset));
   }
   void WriteByteAt(std::int32_t offset, std::int32_t value) {
-    std::atomic_ref<std::uint8_t>(segmentBase_[static_cast<std::uint16_t>(offset)])
-        .store(static_cast<std::uint8_t>(value), std::memory_order_relaxed);
+    pc::StoreByte(segmentBase_ + static_cast<std::uint16_t>(offset),
+                  static_cast<std::uint8_t>(value));
   }
   // Eight bytes at once, byte k of `bytes` (bits 8k ... 8k + 7) at `offset` + k, for a composition
   // that draws a frame eight pixels at a time; `offset` is a multiple of 8 within the segment. One
@@ -74,7 +73,7 @@ class RunTime {
   void WriteEightBytesAt(std::int32_t offset, std::uint64_t bytes) {
     auto* word =
         reinterpret_cast<std::uint64_t*>(segmentBase_ + static_cast<std::uint16_t>(offset));
-    std::atomic_ref<std::uint64_t>(*word).store(bytes, std::memory_order_relaxed);
+    pc::StoreRelaxed(word, bytes);
   }
   // A read of the keyboard data port is where the host sees each pass begin.
   std::int16_t ReadPort(std::uint16_t port);

@@ -3,6 +3,7 @@
 #   driver -> render -> input -> world -> runtime -> pc      (the program, its services, the PC)
 #   host -> driver/program.h (the program's entry), runtime, pc
 #   check -> runtime                 (the differential checker of the numeric model)
+#   web -> host (its hosted run, without SDL), runtime, pc    (the browser's host)
 # The program sees of the PC only its facts (pc/facts.h), and only host/ includes SDL. Prints
 # every include that breaks this and fails; passes silently.
 set -euo pipefail
@@ -17,6 +18,7 @@ declare -A allowed=(
   [driver]='pc/facts\.h|runtime/|world/|input/|render/|driver/'
   [host]='pc/|runtime/|driver/program\.h|host/'
   [check]='runtime/|check/'
+  [web]='pc/|runtime/|host/|web/'
 )
 
 status=0
@@ -30,7 +32,7 @@ for layer in "${!allowed[@]}"; do
     fi
   done < <(grep -HE '^#include "' "$layer"/*.h "$layer"/*.cpp 2>/dev/null || true)
 done
-if sdl=$(grep -lE '#include <SDL' -r driver world input render runtime pc 2>/dev/null); then
+if sdl=$(grep -lE '#include <SDL' -r driver world input render runtime pc web 2>/dev/null); then
   echo "outside host/, these include SDL: $sdl"
   status=1
 fi
