@@ -34,6 +34,13 @@ void ScriptKeys::WaitForKeystroke(pc::KeyboardSink& keyboard) {
   keyboard.KeyboardSend(script_.lines.back().byte);
 }
 
+namespace {
+
+// Left Shift, right Shift, Ctrl and Alt (the grey right Ctrl and Alt are these behind 0xE0).
+constexpr std::uint8_t kModifiers[] = {0x2A, 0x36, 0x1D, 0x38};
+
+}  // namespace
+
 void ScriptKeys::ReleaseHeldKeys(pc::KeyboardSink& keyboard) const {
   using namespace pc::keyboard;
   // Indexed by scan code, plain keys first and then the grey keys behind the prefix.
@@ -48,6 +55,10 @@ void ScriptKeys::ReleaseHeldKeys(pc::KeyboardSink& keyboard) const {
     held[(prefixed ? kScanCodeMask + 1 : 0) + (byte & kScanCodeMask)] = (byte & kBreakBit) == 0;
     prefixed = false;
   }
+  // The modifiers are let go whatever the script's lines say: a break code that the keyboard
+  // routine swallowed (inside a Pause sequence, say) leaves it still counting the key as held.
+  for (const std::uint8_t modifier : kModifiers)
+    held[modifier] = held[kScanCodeMask + 1 + modifier] = true;
   for (std::size_t key = 0; key < held.size(); ++key) {
     const auto code = static_cast<std::uint8_t>(key & kScanCodeMask);
     const bool grey = key > kScanCodeMask;

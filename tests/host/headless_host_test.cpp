@@ -87,12 +87,15 @@ TEST(ScriptKeysReleaseTest, KeysLeftHeldAreReleasedBeforeEscapeRepeats) {
     const char* what;
     KeyScript script;
   };
-  for (const Case& c : {Case{"alt", {{{1, 0x38}, {2, 0x01}}}},
-                        Case{"ctrl and grey up", {{{1, 0x1D}, {2, 0xE0}, {3, 0x48}, {4, 0x01}}}},
-                        Case{"grey alt", {{{1, 0xE0}, {2, 0x38}, {3, 0x01}}}}}) {
+  for (const Case& c :
+       {Case{"alt", {{{1, 0x38}, {2, 0x01}}}},
+        Case{"ctrl and grey up", {{{1, 0x1D}, {2, 0xE0}, {3, 0x48}, {4, 0x01}}}},
+        Case{"grey alt", {{{1, 0xE0}, {2, 0x38}, {3, 0x01}}}},
+        // Alt's break falls inside a Pause sequence, which swallows it.
+        Case{"alt released inside pause", {{{20, 0x38}, {40, 0xE1}, {43, 0xB8}, {51, 0x01}}}}}) {
     pc::Machine machine;
     ScriptKeys keys(c.script);
-    for (std::uint64_t read = 1; read <= c.script.lines.size(); ++read) {
+    for (std::uint64_t read = 1; read <= c.script.lines.back().pass; ++read) {
       keys.BeforeKeyboardRead(read, machine);
       machine.In(kKeyboardPort);
     }
