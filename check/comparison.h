@@ -73,6 +73,7 @@ bool CheckFloat32Store(OperandSource& source, std::string& difference);
 bool CheckInt16Rounding(OperandSource& source, std::string& difference);
 bool CheckInt32Rounding(OperandSource& source, std::string& difference);
 bool CheckInt64Rounding(OperandSource& source, std::string& difference);
+bool CheckTruncation(OperandSource& source, std::string& difference);
 bool CheckFloor(OperandSource& source, std::string& difference);
 bool CheckSignAndMagnitude(OperandSource& source, std::string& difference);
 bool CheckConversions(OperandSource& source, std::string& difference);

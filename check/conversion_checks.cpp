@@ -98,6 +98,17 @@ bool CheckInt64Rounding(OperandSource& source, std::string& difference) {
                std::to_string(hardware));
 }
 
+// C++'s conversion to an integer, toward zero, where the integer holds the result.
+bool CheckTruncation(OperandSource& source, std::string& difference) {
+  const ExtendedBits a = DrawConversionOperand(source, OperandClass::IntegerLimit);
+  const X87 x = ToX87(a);
+  if (!(x > -0x1p63L && x < 0x1p63L)) return true;
+  const auto software = static_cast<std::int64_t>(ToSoft(a));
+  const auto hardware = static_cast<std::int64_t>(x);
+  return Agree(software == hardware, difference, Hex(a), std::to_string(software),
+               std::to_string(hardware));
+}
+
 bool CheckFloor(OperandSource& source, std::string& difference) {
   const ExtendedBits a = DrawConversionOperand(source, OperandClass::IntegerLimit);
   return CheckUnary(

@@ -17,7 +17,7 @@ void SetX87ArithmeticMode() {
 }
 
 std::span<const Operation> Operations() {
-  static constexpr std::array<Operation, 15> kOperations = {{
+  static constexpr std::array<Operation, 16> kOperations = {{
       {"add", 4, CheckAdd},
       {"subtract", 4, CheckSubtract},
       {"multiply", 4, CheckMultiply},
@@ -28,6 +28,7 @@ std::span<const Operation> Operations() {
       {"round to int16, range fault", 2, CheckInt16Rounding},
       {"round to int32, range fault", 2, CheckInt32Rounding},
       {"round to int64", 2, CheckInt64Rounding},
+      {"truncate to int64 (C++ cast)", 2, CheckTruncation},
       {"floor", 2, CheckFloor},
       {"negate, absolute value, sign", 2, CheckSignAndMagnitude},
       {"from float32, double, integers", 4, CheckConversions},

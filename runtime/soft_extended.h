@@ -37,6 +37,12 @@ class SoftExtended {
   // Rounded to nearest as the x87's stores are (no fault here; StoreFloat32 adds that).
   explicit constexpr operator float() const { return ToFloat32(); }
   explicit operator double() const { return ToDouble(); }
+  // Truncated toward zero, as C++ converts a long double to an integer (defined only where the
+  // integer holds the result; the program's own conversions are RoundToInt16 and RoundToInt32).
+  template <std::integral Integer>
+  explicit constexpr operator Integer() const {
+    return static_cast<Integer>(TruncatedInteger());
+  }
 
   static constexpr SoftExtended FromBits(ExtendedBits bits) {
     return SoftExtended(bits.signAndExponent, bits.significand);
@@ -81,6 +87,14 @@ class SoftExtended {
   // The nearest integer, ties to even, as the x87's 64-bit integer store: a value outside the
   // int64 range, an infinity or a NaN gives the integer indefinite, INT64_MIN.
   constexpr std::int64_t NearestInteger() const;
+  // Toward zero; beyond the int64 range INT64_MIN, as the x87's truncating store gives.
+  constexpr std::int64_t TruncatedInteger() const {
+    const int shift = kExponentBias + 63 - Exponent();
+    if (shift <= 0) return INT64_MIN;
+    if (shift > 63) return 0;
+    const std::uint64_t whole = significand_ >> shift;
+    return static_cast<std::int64_t>(IsNegative() ? 0 - whole : whole);
+  }
   // Rounded once to float32, to nearest even, with float32 subnormals; beyond the largest
   // finite float32 it is an infinity, as the x87's store gives with overflow masked.
   constexpr float ToFloat32() const;
