@@ -1,6 +1,8 @@
 #include "render/worker_pool.h"
 
+#if defined(__x86_64__)
 #include <fpu_control.h>
+#endif
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -56,6 +58,9 @@ TEST(WorkerPoolTest, OneThreadRunsTheJobOnTheCaller) {
 // The workers take the precision and rounding of the thread that made the pool, as the exact
 // fallbacks on them need.
 TEST(WorkerPoolTest, WorkersTakeTheCreatorsFloatingPointControl) {
+#if !defined(__x86_64__)
+  GTEST_SKIP() << "the x87 control word exists on x86-64 only";
+#else
   fpu_control_t original = 0;
   _FPU_GETCW(original);
   const fpu_control_t single =
@@ -78,6 +83,7 @@ TEST(WorkerPoolTest, WorkersTakeTheCreatorsFloatingPointControl) {
       EXPECT_EQ(seen[chunk], onCaller ? original : single) << "chunk " << chunk;
     }
   }
+#endif
 }
 
 }  // namespace
