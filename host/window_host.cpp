@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 #include <X11/Xlib.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <bitset>
@@ -256,6 +258,14 @@ int RunWindow(const Options& options) {
   // (Waking SDL's event wait from the program's thread would send an X event on a second
   // connection, which can reach the server after the window is gone and end the process.)
   run.Start();
+  // The X library writes to its connection from this thread. Once the server is gone such a
+  // write would end the process by SIGPIPE before the library sees the loss; blocked here (and
+  // only here: the program's thread keeps the usual SIGPIPE for its standard output), the write
+  // fails instead and DisplayLost ends the run with its own line.
+  sigset_t brokenPipe;
+  sigemptyset(&brokenPipe);
+  sigaddset(&brokenPipe, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &brokenPipe, nullptr);
   EventLoop loop(run, *display, watch, options.window);
   loop.Run(run, signals);
   if (run.Ended()) return outputs->Finish(run.Join(), false, run.Display());
