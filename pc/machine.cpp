@@ -4,7 +4,7 @@
 
 namespace pc {
 
-Machine::Machine() : memory_(new std::uint8_t[kAddressSpace]()) {
+Machine::Machine() : memory_(new (kMemoryAlignment) std::uint8_t[kAddressSpace]()) {
   bios::PowerOn(*this);
 }
 

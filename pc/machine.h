@@ -12,6 +12,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <new>
 
 #include "pc/display_view.h"
 #include "pc/facts.h"
@@ -75,7 +76,13 @@ class Machine final : public KeyboardSink {
   std::uint8_t LastKeyboardRead() const { return lastKeyboardRead_; }
 
  private:
-  std::unique_ptr<std::uint8_t[]> memory_;
+  // On a cache-line boundary, as every paragraph-aligned segment then is: threads that draw
+  // different 64-byte blocks of a display row then never share a line.
+  static constexpr std::align_val_t kMemoryAlignment{64};
+  struct AlignedDelete {
+    void operator()(std::uint8_t* memory) const { ::operator delete[](memory, kMemoryAlignment); }
+  };
+  std::unique_ptr<std::uint8_t[], AlignedDelete> memory_;
   std::array<std::uint8_t, kDacEntries * 3> dac_{};
   std::uint8_t dacWriteIndex_ = 0;
   std::uint8_t dacComponent_ = 0;  // 0 red, 1 green, 2 blue

@@ -17,6 +17,10 @@ struct ColumnBuffers {
   std::array<std::int16_t, kColumns> wallTexture{};
   std::array<float, kColumns> rayX{};
   std::array<float, kColumns> rayY{};
+  // Set by the fast cast when every column it wrote lies where the fast composition is exact
+  // (FastCompositionApplies), so that the composition need not read them all again first.
+  // Any other writer leaves it false (the reference cast clears it).
+  bool fitFastComposition = false;
 };
 
 }  // namespace render

@@ -242,9 +242,11 @@ class GroupPainter {
 
 }  // namespace
 
-MAZEWALK_AVX2 void ComposeBandAvx2(runtime::RunTime& rt, const ComposeColumns& columns,
-                                   int firstRow, int endRow) {
-  for (int group = 0; group < kColumns; group += kLanes) {
+MAZEWALK_AVX2 void ComposeBlockAvx2(runtime::RunTime& rt, const ComposeColumns& columns,
+                                    FrameBlock block) {
+  const int firstRow = block.firstRow;
+  const int endRow = block.endRow;
+  for (int group = block.firstColumn; group < block.endColumn; group += kLanes) {
     const GroupRuns runs = RunsOf(columns, group, firstRow, endRow);
     Lanes lanes = LoadLanes(columns, group);
     GroupPainter painter(rt, columns, group);
@@ -263,7 +265,7 @@ MAZEWALK_AVX2 void ComposeBandAvx2(runtime::RunTime& rt, const ComposeColumns& c
 
 namespace render::compose_detail {
 
-void ComposeBandAvx2(runtime::RunTime&, const ComposeColumns&, int, int) {
+void ComposeBlockAvx2(runtime::RunTime&, const ComposeColumns&, FrameBlock) {
   __builtin_trap();
 }
 

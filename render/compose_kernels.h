@@ -29,8 +29,7 @@ WallStep WallStepAt(const ComposeColumns& columns, int col, int r);
 // fast floor coordinate that came out exactly half-way between two integers.
 std::uint8_t ExactFloorByte(const ComposeColumns& columns, int col, float d);
 
-void ComposeBandPortable(runtime::RunTime& rt, const ComposeColumns& columns, int firstRow,
-                         int endRow);
-void ComposeBandAvx2(runtime::RunTime& rt, const ComposeColumns& columns, int firstRow, int endRow);
+void ComposeBlockPortable(runtime::RunTime& rt, const ComposeColumns& columns, FrameBlock block);
+void ComposeBlockAvx2(runtime::RunTime& rt, const ComposeColumns& columns, FrameBlock block);
 
 }  // namespace render::compose_detail

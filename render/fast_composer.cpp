@@ -125,6 +125,12 @@ TexelBytes BuildTexelBytes(const world::TextureAtlas& atlas) {
 
 bool FastCompositionApplies(const input::Viewer& viewer, const ColumnBuffers& columnBuffers,
                             const world::RowDistanceTable& rowDistanceTable) {
+  return FrameFitsFastComposition(viewer, rowDistanceTable) &&
+         ColumnsFitFastComposition(columnBuffers, 0, kColumns);
+}
+
+bool FrameFitsFastComposition(const input::Viewer& viewer,
+                              const world::RowDistanceTable& rowDistanceTable) {
   if (!Within(viewer.floorOffsetX, kLargestFloorOffset) ||
       !Within(viewer.floorOffsetY, kLargestFloorOffset)) {
     return false;
@@ -134,7 +140,13 @@ bool FastCompositionApplies(const input::Viewer& viewer, const ColumnBuffers& co
   for (int r = 0; r < kRows; ++r) {
     fits &= Within(rowDistanceTable.rows[static_cast<std::size_t>(r)], kLargestRowDistance);
   }
-  for (std::size_t col = 0; col < kColumns; ++col) {
+  return fits;
+}
+
+bool ColumnsFitFastComposition(const ColumnBuffers& columnBuffers, int firstColumn, int endColumn) {
+  bool fits = true;
+  for (auto col = static_cast<std::size_t>(firstColumn); col < static_cast<std::size_t>(endColumn);
+       ++col) {
     fits &= Within(columnBuffers.rayX[col], kLargestRayComponent) &
             Within(columnBuffers.rayY[col], kLargestRayComponent) & WallFits(columnBuffers, col);
   }
@@ -143,8 +155,9 @@ bool FastCompositionApplies(const input::Viewer& viewer, const ColumnBuffers& co
 
 void PrepareColumns(const input::Viewer& viewer, const ColumnBuffers& columnBuffers,
                     const world::RowDistanceTable& rowDistanceTable, const TexelBytes& texels,
-                    ComposeColumns& columns) {
-  for (std::size_t col = 0; col < kColumns; ++col) {
+                    ComposeColumns& columns, int firstColumn, int endColumn) {
+  for (auto col = static_cast<std::size_t>(firstColumn); col < static_cast<std::size_t>(endColumn);
+       ++col) {
     const std::int32_t top = columnBuffers.wallTop[col];
     const std::int32_t bottom = columnBuffers.wallBottom[col];
     const bool hasWall = top < bottom;
@@ -169,12 +182,12 @@ void PrepareColumns(const input::Viewer& viewer, const ColumnBuffers& columnBuff
   columns.texels = texels.bytes.data();
 }
 
-void ComposeBand(runtime::RunTime& rt, const ComposeColumns& columns, int firstRow, int endRow,
-                 VectorUnit unit) {
+void ComposeBlock(runtime::RunTime& rt, const ComposeColumns& columns, FrameBlock block,
+                  VectorUnit unit) {
   if (unit == VectorUnit::Avx2Fma) {
-    compose_detail::ComposeBandAvx2(rt, columns, firstRow, endRow);
+    compose_detail::ComposeBlockAvx2(rt, columns, block);
   } else {
-    compose_detail::ComposeBandPortable(rt, columns, firstRow, endRow);
+    compose_detail::ComposeBlockPortable(rt, columns, block);
   }
 }
 
@@ -217,9 +230,10 @@ void StepWall(const ComposeColumns& columns, int col, WallStep& wall) {
   }
 }
 
-void ComposeBandPortable(runtime::RunTime& rt, const ComposeColumns& columns, int firstRow,
-                         int endRow) {
-  for (int group = 0; group < kColumns; group += kLanes) {
+void ComposeBlockPortable(runtime::RunTime& rt, const ComposeColumns& columns, FrameBlock block) {
+  const int firstRow = block.firstRow;
+  const int endRow = block.endRow;
+  for (int group = block.firstColumn; group < block.endColumn; group += kLanes) {
     WallStep walls[kLanes];
     for (int lane = 0; lane < kLanes; ++lane)
       walls[lane] = WallStepAt(columns, group + lane, firstRow);

@@ -55,14 +55,34 @@ struct ComposeColumns {
 // textures. When it does not, the reference composes the frame (and raises any fault).
 bool FastCompositionApplies(const input::Viewer& viewer, const ColumnBuffers& columnBuffers,
                             const world::RowDistanceTable& rowDistanceTable);
+// Its two halves: the frame's own values (offsets and row distances), and the values of
+// columns firstColumn ... endColumn - 1.
+bool FrameFitsFastComposition(const input::Viewer& viewer,
+                              const world::RowDistanceTable& rowDistanceTable);
+bool ColumnsFitFastComposition(const ColumnBuffers& columnBuffers, int firstColumn, int endColumn);
 
+// The column values of columns firstColumn ... endColumn - 1 (multiples of 8), and the frame's
+// shared values.
 void PrepareColumns(const input::Viewer& viewer, const ColumnBuffers& columnBuffers,
                     const world::RowDistanceTable& rowDistanceTable, const TexelBytes& texels,
-                    ComposeColumns& columns);
+                    ComposeColumns& columns, int firstColumn = 0, int endColumn = kColumns);
 
-// Rows firstRow ... endRow - 1 of every column into display memory, which the caller has
-// selected. Several threads may draw disjoint bands of one frame at once.
-void ComposeBand(runtime::RunTime& rt, const ComposeColumns& columns, int firstRow, int endRow,
-                 VectorUnit unit);
+// A block of the frame: rows firstRow ... endRow - 1 of columns firstColumn ... endColumn - 1,
+// the columns multiples of 8.
+struct FrameBlock {
+  int firstRow;
+  int endRow;
+  int firstColumn = 0;
+  int endColumn = kColumns;
+};
+
+// One block into display memory, which the caller has selected. Several threads may draw
+// disjoint blocks of one frame at once.
+void ComposeBlock(runtime::RunTime& rt, const ComposeColumns& columns, FrameBlock block,
+                  VectorUnit unit);
+inline void ComposeBand(runtime::RunTime& rt, const ComposeColumns& columns, int firstRow,
+                        int endRow, VectorUnit unit) {
+  ComposeBlock(rt, columns, {firstRow, endRow}, unit);
+}
 
 }  // namespace render

@@ -150,6 +150,7 @@ void CastColumns(const input::Viewer& viewer, const world::WorldMap& worldMap,
 
 void CastColumnRange(const input::Viewer& viewer, const world::WorldMap& worldMap,
                      ColumnBuffers& columnBuffers, int firstColumn, int endColumn) {
+  columnBuffers.fitFastComposition = false;
   const CameraTerms camera = CameraFor(viewer.angle);
   CastState state;
   for (int col = firstColumn; col < endColumn; ++col) {

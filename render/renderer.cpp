@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstddef>
 
 #include "render/fast_caster.h"
@@ -16,23 +17,46 @@ namespace render {
 namespace {
 
 constexpr int kRows = pc::kScreenHeight;
-
-// Where chunk `chunk` of `chunks` of 0 ... count - 1 starts: the same rows or columns on
-// every pass.
-int ChunkStart(int count, unsigned chunk, unsigned chunks) {
-  return static_cast<int>(static_cast<unsigned>(count) * chunk / chunks);
-}
+// Pieces of whole cache lines of the column buffers' arrays (32 columns of int16), so that no
+// two threads write one line, and of a few rows, so that a thread that takes another's rows
+// pays little for the call.
+constexpr int kColumnGrain = 16;
+constexpr int kRowGrain = 4;
+// The composition's items are the rows of five blocks of 64 columns, block by block: a thread's
+// share is a run of rows of one or two blocks, so it reads the cast's results of one or two
+// blocks of columns, not of all, and each of its rows is one cache line of display memory.
+constexpr int kBlockColumns = 64;
+constexpr int kBlocks = kColumns / kBlockColumns;
+static_assert(kBlocks * kBlockColumns == kColumns && kRows % kRowGrain == 0);
 
 }  // namespace
 
+// A thread's own working copies. The frame's column values: every thread lays them out from
+// the column buffers itself, which reads the cast's results from the cores that wrote them
+// rather than every thread reading one copy from the core of the thread that laid it out. The
+// cast's guard flags: written flag by flag into a line of the thread's own, then copied once.
+struct alignas(64) ThreadScratch {
+  ComposeColumns columns{};
+  // The composition whose column values `columns` holds, for the blocks whose bit is set.
+  std::uint64_t preparedFor = 0;
+  unsigned preparedBlocks = 0;
+  std::array<bool, kColumns> needsExact{};
+};
+
 struct Renderer::FastPath {
   explicit FastPath(const world::TextureAtlas& atlas, unsigned threads)
-      : texels(BuildTexelBytes(atlas)), unit(DetectVectorUnit()), workers(threads) {}
+      : texels(BuildTexelBytes(atlas)),
+        unit(DetectVectorUnit()),
+        scratch(std::make_unique<ThreadScratch[]>(threads)),
+        workers(threads) {}
 
   TexelBytes texels;
   VectorUnit unit;
-  ComposeColumns columns{};
+  std::unique_ptr<ThreadScratch[]> scratch;
+  std::uint64_t compositions = 0;
   std::array<bool, kColumns> needsExact{};
+  // Set by a cast piece whose columns do not all fit the fast composition.
+  alignas(64) std::atomic<bool> castMisfit{false};
   WorkerPool workers;
 };
 
@@ -56,17 +80,28 @@ void Renderer::Cast(const input::Viewer& viewer, const world::WorldMap& worldMap
   }
   const CastStart start = StartCast(viewer);
   FastPath& fast = *fast_;
-  const unsigned chunks = fast.workers.Chunks();
-  auto castChunk = [&](unsigned chunk) {
-    CastColumnsFast(viewer, start, worldMap, columnBuffers, ChunkStart(kColumns, chunk, chunks),
-                    ChunkStart(kColumns, chunk + 1, chunks), fast.needsExact, fast.unit);
+  auto castPiece = [&](unsigned thread, int firstColumn, int endColumn) {
+    std::array<bool, kColumns>& flags = fast.scratch[thread].needsExact;
+    CastColumnsFast(viewer, start, worldMap, columnBuffers, firstColumn, endColumn, flags,
+                    fast.unit);
+    std::copy(flags.begin() + firstColumn, flags.begin() + endColumn,
+              fast.needsExact.begin() + firstColumn);
+    // Read back while still in this core's cache: the composition then need not read every
+    // column from the cores that cast them before it starts.
+    if (!ColumnsFitFastComposition(columnBuffers, firstColumn, endColumn)) {
+      fast.castMisfit.store(true, std::memory_order_relaxed);
+    }
   };
-  fast.workers.Run(castChunk);
+  fast.castMisfit.store(false, std::memory_order_relaxed);
+  fast.workers.Run(kColumns, kColumnGrain, castPiece);
+  bool fit = !fast.castMisfit.load(std::memory_order_relaxed);
   for (int col = 0; col < kColumns; ++col) {
     if (fast.needsExact[static_cast<std::size_t>(col)]) {
       CastColumnRange(viewer, worldMap, columnBuffers, col, col + 1);
+      fit = fit && ColumnsFitFastComposition(columnBuffers, col, col + 1);
     }
   }
+  columnBuffers.fitFastComposition = fit;
 }
 
 // Rows split among the threads, each thread the same bands on every pass.
@@ -74,20 +109,40 @@ void Renderer::Compose(runtime::RunTime& rt, const input::Viewer& viewer,
                        const ColumnBuffers& columnBuffers,
                        const world::RowDistanceTable& rowDistanceTable,
                        const world::TextureAtlas& textureAtlas) {
-  if (!fast_ || !FastCompositionApplies(viewer, columnBuffers, rowDistanceTable)) {
+  const bool fits =
+      FrameFitsFastComposition(viewer, rowDistanceTable) &&
+      (columnBuffers.fitFastComposition || ColumnsFitFastComposition(columnBuffers, 0, kColumns));
+  if (!fast_ || !fits) {
     ComposeFrame(rt, viewer, columnBuffers, rowDistanceTable, textureAtlas);
     return;
   }
   FastPath& fast = *fast_;
   // Selected on every call, as the reference does: the keyboard poll selects another segment.
   rt.SetByteSegment(pc::kDisplaySegment);
-  PrepareColumns(viewer, columnBuffers, rowDistanceTable, fast.texels, fast.columns);
-  const unsigned chunks = fast.workers.Chunks();
-  auto composeChunk = [&](unsigned chunk) {
-    ComposeBand(rt, fast.columns, ChunkStart(kRows, chunk, chunks),
-                ChunkStart(kRows, chunk + 1, chunks), fast.unit);
+  const std::uint64_t composition = ++fast.compositions;
+  auto composePiece = [&](unsigned thread, int firstItem, int endItem) {
+    ThreadScratch& scratch = fast.scratch[thread];
+    if (scratch.preparedFor != composition) {
+      scratch.preparedFor = composition;
+      scratch.preparedBlocks = 0;
+    }
+    for (int item = firstItem; item < endItem;) {
+      const int block = item / kRows;
+      const int endOfBlock = std::min(endItem, (block + 1) * kRows);
+      const int firstColumn = block * kBlockColumns;
+      if ((scratch.preparedBlocks & (1u << block)) == 0) {
+        PrepareColumns(viewer, columnBuffers, rowDistanceTable, fast.texels, scratch.columns,
+                       firstColumn, firstColumn + kBlockColumns);
+        scratch.preparedBlocks |= 1u << block;
+      }
+      ComposeBlock(rt, scratch.columns,
+                   {item - block * kRows, endOfBlock - block * kRows, firstColumn,
+                    firstColumn + kBlockColumns},
+                   fast.unit);
+      item = endOfBlock;
+    }
   };
-  fast.workers.Run(composeChunk);
+  fast.workers.Run(kBlocks * kRows, kRowGrain, composePiece);
 }
 
 }  // namespace render

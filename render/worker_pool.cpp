@@ -4,6 +4,7 @@
 #include <immintrin.h>
 #endif
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -39,17 +40,21 @@ std::uint32_t AwaitChange(const std::atomic<std::uint32_t>& value, std::uint32_t
 }
 
 constexpr unsigned kGenerationShift = 32;
-constexpr std::uint64_t kIndexMask = 0xFFFFFFFF;
+constexpr unsigned kFrontShift = 16;
+constexpr std::uint64_t kItemMask = 0xFFFF;
+
+std::uint64_t Bounds(std::uint32_t generation, int front, int back) {
+  return std::uint64_t{generation} << kGenerationShift |
+         static_cast<std::uint64_t>(front) << kFrontShift | static_cast<std::uint64_t>(back);
+}
 
 }  // namespace
 
-WorkerPool::WorkerPool(unsigned threads) {
+WorkerPool::WorkerPool(unsigned threads) : threads_(threads > 1 ? threads : 1) {
   std::fegetenv(&environment_);
-  const unsigned workers = threads > 1 ? threads - 1 : 0;
-  chunks_ = workers == 0 ? 1 : threads * kChunksPerThread;
-  slots_ = std::make_unique<ChunkSlot[]>(workers + 1);
-  workers_.reserve(workers);
-  for (unsigned thread = 1; thread <= workers; ++thread) {
+  shares_ = std::make_unique<Share[]>(threads_);
+  workers_.reserve(threads_ - 1);
+  for (unsigned thread = 1; thread < threads_; ++thread) {
     workers_.emplace_back([this, thread] { WorkerLoop(thread); });
   }
 }
@@ -61,43 +66,81 @@ WorkerPool::~WorkerPool() {
   for (std::thread& worker : workers_) worker.join();
 }
 
-void WorkerPool::Release(Trampoline trampoline, void* job) {
+int WorkerPool::ShareStart(int count, int grain, unsigned share, unsigned shares) {
+  const auto grains = static_cast<unsigned>((count + grain - 1) / grain);
+  return std::min(count, grain * static_cast<int>(grains * share / shares));
+}
+
+void WorkerPool::Release(Trampoline trampoline, void* job, int count, int grain) {
+  if (count <= 0) return;
   if (workers_.empty()) {
-    trampoline(job, 0);
+    trampoline(job, 0, 0, count);
     return;
   }
   trampoline_ = trampoline;
   job_ = job;
+  count_ = count;
+  grain_ = std::max(grain, 1);
   done_.store(0, std::memory_order_relaxed);
   const std::uint32_t generation = generation_.load(std::memory_order_relaxed) + 1;
-  for (unsigned thread = 0; thread < Threads(); ++thread) {
-    slots_[thread].next.store(std::uint64_t{generation} << kGenerationShift,
-                              std::memory_order_relaxed);
-  }
   generation_.store(generation, std::memory_order_release);
   generation_.notify_all();
-  TakeChunks(0, generation);
-  for (std::uint32_t done = done_.load(std::memory_order_acquire); done != chunks_;) {
+  TakePieces(0, generation);
+  const auto all = static_cast<std::uint32_t>(count);
+  for (std::uint32_t done = done_.load(std::memory_order_acquire); done != all;) {
     done = AwaitChange(done_, done);
   }
 }
 
-void WorkerPool::TakeChunks(unsigned thread, std::uint32_t generation) {
-  const unsigned threads = Threads();
+// Every share reaches the current generation and is emptied before a release returns, so a
+// share of an older generation belongs to a release that has not touched it yet, and a thread
+// that carries an older generation than a share's takes nothing from it.
+bool WorkerPool::TakePiece(unsigned owner, unsigned thread, std::uint32_t generation, int& begin,
+                           int& end) {
+  std::atomic<std::uint64_t>& bounds = shares_[owner].bounds;
+  std::uint64_t held = bounds.load(std::memory_order_acquire);
+  for (;;) {
+    const auto heldGeneration = static_cast<std::uint32_t>(held >> kGenerationShift);
+    if (heldGeneration != generation) {
+      if (static_cast<std::int32_t>(heldGeneration - generation) > 0) return false;
+      const std::uint64_t whole = Bounds(generation, ShareStart(count_, grain_, owner, threads_),
+                                         ShareStart(count_, grain_, owner + 1, threads_));
+      if (bounds.compare_exchange_weak(held, whole, std::memory_order_acq_rel)) held = whole;
+      continue;
+    }
+    const int front = static_cast<int>((held >> kFrontShift) & kItemMask);
+    const int back = static_cast<int>(held & kItemMask);
+    if (front >= back) return false;
+    if (owner == thread) {
+      // Most of the share at once; one grain stays for a thread that runs out first.
+      const int remaining = back - front;
+      const int reserve = remaining > grain_ ? std::max(grain_, remaining / 4) : 0;
+      begin = front;
+      end = std::min(back, front + std::max(grain_, (remaining - reserve) / grain_ * grain_));
+    } else {
+      begin = std::max(front, (back - 1) / grain_ * grain_);
+      end = back;
+    }
+    const std::uint64_t left =
+        owner == thread ? Bounds(generation, end, back) : Bounds(generation, front, begin);
+    if (bounds.compare_exchange_weak(held, left, std::memory_order_acq_rel)) return true;
+  }
+}
+
+void WorkerPool::TakePieces(unsigned thread, std::uint32_t generation) {
   std::uint32_t finished = 0;
-  for (unsigned step = 0; step < threads; ++step) {
-    const unsigned owner = (thread + step) % threads;
-    std::atomic<std::uint64_t>& next = slots_[owner].next;
-    std::uint64_t held = next.load(std::memory_order_acquire);
-    while ((held >> kGenerationShift) == generation && (held & kIndexMask) < kChunksPerThread) {
-      if (!next.compare_exchange_weak(held, held + 1, std::memory_order_acq_rel)) continue;
+  for (unsigned step = 0; step < threads_; ++step) {
+    const unsigned owner = (thread + step) % threads_;
+    int begin = 0;
+    int end = 0;
+    while (TakePiece(owner, thread, generation, begin, end)) {
       // Taken in this generation, so this release is still running and `job_` is its job.
-      trampoline_(job_, static_cast<unsigned>(held & kIndexMask) * threads + owner);
-      ++finished;
-      held = next.load(std::memory_order_acquire);
+      trampoline_(job_, thread, begin, end);
+      finished += static_cast<std::uint32_t>(end - begin);
     }
   }
-  if (finished != 0 && done_.fetch_add(finished, std::memory_order_acq_rel) + finished == chunks_) {
+  if (finished != 0 && done_.fetch_add(finished, std::memory_order_acq_rel) + finished ==
+                           static_cast<std::uint32_t>(count_)) {
     done_.notify_one();
   }
 }
@@ -110,7 +153,7 @@ void WorkerPool::WorkerLoop(unsigned thread) {
   for (;;) {
     seen = AwaitChange(generation_, seen);
     if (stopping_.load(std::memory_order_relaxed)) return;
-    TakeChunks(thread, seen);
+    TakePieces(thread, seen);
   }
 }
 

@@ -16,6 +16,7 @@
 
 #include "render/cast_kernels.h"
 #include "render/fast_cast_steps.h"
+#include "render/fast_composer.h"
 #include "render/ray_caster.h"
 #include "render/renderer.h"
 #include "runtime/numeric.h"
@@ -220,6 +221,16 @@ TEST(FastCastTest, RendererOnSeveralThreadsCastsTheReferenceColumns) {
         ASSERT_EQ(ColumnDifference(fast, reference, col), "")
             << threads << " threads, " << DescribeViewer(viewer);
       }
+      // The cast's word on the composition's range is the composition's own check, and the
+      // reference cast, which does not check, leaves the composition to check.
+      if (render::FastCastApplies(viewer)) {
+        ASSERT_EQ(fast.fitFastComposition,
+                  render::ColumnsFitFastComposition(fast, 0, render::kColumns))
+            << DescribeViewer(viewer);
+      }
+      EXPECT_FALSE(reference.fitFastComposition);
+      render::CastColumns(viewer, map, fast);
+      EXPECT_FALSE(fast.fitFastComposition);
     }
   }
 }

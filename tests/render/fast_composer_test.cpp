@@ -174,15 +174,24 @@ class FastCompositionTest : public ::testing::Test {
     render::ComposeFrame(rt_, frame.viewer, frame.columns, frame.rows, atlas);
     return Display();
   }
-  // The fast kernel of `unit`, the frame drawn in `bands` bands of rows one after the other.
+  // The fast kernel of `unit`, the frame drawn in `bands` bands of rows times `blocks` blocks
+  // of columns (whole groups of 8), block by block, each block's columns laid out on their own.
   Frame Fast(const FrameInputs& frame, const render::TexelBytes& texels, render::VectorUnit unit,
-             int bands) {
+             int bands, int blocks = 1) {
     Clear();
     rt_.SetByteSegment(pc::kDisplaySegment);
-    render::PrepareColumns(frame.viewer, frame.columns, frame.rows, texels, columns_);
-    for (int band = 0; band < bands; ++band) {
-      render::ComposeBand(rt_, columns_, band * pc::kScreenHeight / bands,
-                          (band + 1) * pc::kScreenHeight / bands, unit);
+    constexpr int kGroups = render::kColumns / 8;
+    for (int block = 0; block < blocks; ++block) {
+      const int firstColumn = 8 * (kGroups * block / blocks);
+      const int endColumn = 8 * (kGroups * (block + 1) / blocks);
+      render::PrepareColumns(frame.viewer, frame.columns, frame.rows, texels, columns_, firstColumn,
+                             endColumn);
+      for (int band = 0; band < bands; ++band) {
+        render::ComposeBlock(rt_, columns_,
+                             {band * pc::kScreenHeight / bands,
+                              (band + 1) * pc::kScreenHeight / bands, firstColumn, endColumn},
+                             unit);
+      }
     }
     return Display();
   }
@@ -223,9 +232,10 @@ TEST_F(FastCompositionTest, EveryKernelDrawsTheReferenceFrameOnAdversarialInputs
     const Frame reference = Reference(frame, atlas);
     for (const render::VectorUnit unit : UnitsOfThisProcessor()) {
       const int bands = 1 + frameNumber % 7;
-      ASSERT_EQ(FirstDifference(Fast(frame, texels, unit, bands), reference), "")
+      const int blocks = 1 + frameNumber % 6;
+      ASSERT_EQ(FirstDifference(Fast(frame, texels, unit, bands, blocks), reference), "")
           << "frame " << frameNumber << ", unit " << static_cast<int>(unit) << ", " << bands
-          << " bands";
+          << " bands, " << blocks << " blocks";
     }
   }
   EXPECT_GT(framesChecked, 100) << "the generator should stay inside the fast path's range";

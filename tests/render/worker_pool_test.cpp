@@ -12,51 +12,79 @@
 
 namespace {
 
-TEST(WorkerPoolTest, RunsEveryChunkOnceOnEachRelease) {
-  for (const unsigned threads : {1u, 2u, 6u}) {
-    render::WorkerPool pool(threads);
-    ASSERT_EQ(pool.Threads(), threads);
-    std::vector<int> runs(pool.Chunks(), 0);
-    auto job = [&](unsigned chunk) { ++runs[chunk]; };
-    for (int release = 0; release < 500; ++release) pool.Run(job);
-    for (unsigned chunk = 0; chunk < pool.Chunks(); ++chunk) {
-      EXPECT_EQ(runs[chunk], 500) << threads << " threads, chunk " << chunk;
+// Every item once per release, in pieces that start on whole grains, for counts that fill the
+// threads' shares unevenly or leave some empty.
+TEST(WorkerPoolTest, RunsEveryItemOnceOnEachRelease) {
+  struct Case {
+    unsigned threads;
+    int count;
+    int grain;
+  };
+  for (const Case& c : {Case{1, 200, 4}, Case{2, 200, 4}, Case{6, 1000, 4}, Case{6, 320, 16},
+                        Case{15, 320, 16}, Case{4, 7, 3}, Case{8, 3, 1}}) {
+    render::WorkerPool pool(c.threads);
+    ASSERT_EQ(pool.Threads(), c.threads);
+    std::vector<int> runs(static_cast<std::size_t>(c.count), 0);
+    std::atomic<bool> misaligned{false};
+    std::atomic<bool> badThread{false};
+    auto job = [&](unsigned thread, int begin, int end) {
+      if (begin % c.grain != 0 || (end % c.grain != 0 && end != c.count)) misaligned = true;
+      if (thread >= c.threads) badThread = true;
+      for (int item = begin; item < end; ++item) ++runs[static_cast<std::size_t>(item)];
+    };
+    for (int release = 0; release < 300; ++release) pool.Run(c.count, c.grain, job);
+    const auto label = testing::Message() << c.threads << " threads, " << c.count << " items";
+    EXPECT_FALSE(misaligned) << label;
+    EXPECT_FALSE(badThread) << label;
+    for (int item = 0; item < c.count; ++item) {
+      ASSERT_EQ(runs[static_cast<std::size_t>(item)], 300) << label << ", item " << item;
     }
   }
 }
 
-// A thread held up inside a chunk does not keep the other chunks, its own included, from being
-// run: the idle threads take them. (Should they not, the held-up chunk gives up after ten
-// seconds and the test fails rather than hangs.)
-TEST(WorkerPoolTest, IdleThreadsTakeTheChunksOfABusyOne) {
+// A thread held up inside a piece does not keep the rest of the items, its own share's
+// included, from being run: the idle threads take them. (Should they not, the held-up piece
+// gives up after ten seconds and the test fails rather than hangs.)
+TEST(WorkerPoolTest, IdleThreadsTakeTheItemsOfABusyOne) {
+  constexpr int kCount = 96;
   render::WorkerPool pool(3);
-  std::atomic<unsigned> othersDone{0};
+  std::atomic<int> othersDone{0};
+  std::atomic<bool> heldUp{false};
+  int heldItems = 0;
   bool allDoneWhileHeldUp = false;
-  auto job = [&](unsigned chunk) {
-    if (chunk != 0) {
-      ++othersDone;
+  auto job = [&](unsigned, int begin, int end) {
+    if (heldUp.exchange(true)) {
+      othersDone += end - begin;
       return;
     }
+    heldItems = end - begin;
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (othersDone < pool.Chunks() - 1 && std::chrono::steady_clock::now() < giveUp) {
+    while (othersDone < kCount - heldItems && std::chrono::steady_clock::now() < giveUp) {
       std::this_thread::yield();
     }
-    allDoneWhileHeldUp = othersDone == pool.Chunks() - 1;
+    allDoneWhileHeldUp = othersDone == kCount - heldItems;
   };
-  pool.Run(job);
+  pool.Run(kCount, 4, job);
   EXPECT_TRUE(allDoneWhileHeldUp);
+  EXPECT_LT(heldItems, kCount / 3);
 }
 
-TEST(WorkerPoolTest, OneThreadRunsTheJobOnTheCaller) {
+TEST(WorkerPoolTest, OneThreadRunsTheJobOnTheCallerInOnePiece) {
   render::WorkerPool pool(1);
   std::thread::id ranOn;
-  auto job = [&](unsigned) { ranOn = std::this_thread::get_id(); };
-  pool.Run(job);
+  int pieces = 0;
+  auto job = [&](unsigned thread, int begin, int end) {
+    ranOn = std::this_thread::get_id();
+    ++pieces;
+    EXPECT_EQ(thread, 0u);
+    EXPECT_EQ(begin, 0);
+    EXPECT_EQ(end, 200);
+  };
+  pool.Run(200, 4, job);
   EXPECT_EQ(ranOn, std::this_thread::get_id());
+  EXPECT_EQ(pieces, 1);
 }
 
-// The workers take the precision and rounding of the thread that made the pool, as the exact
-// fallbacks on them need.
 TEST(WorkerPoolTest, WorkersTakeTheCreatorsFloatingPointControl) {
 #if !defined(__x86_64__)
   GTEST_SKIP() << "the x87 control word exists on x86-64 only";
@@ -69,18 +97,21 @@ TEST(WorkerPoolTest, WorkersTakeTheCreatorsFloatingPointControl) {
   {
     render::WorkerPool pool(3);
     _FPU_SETCW(original);
-    std::vector<fpu_control_t> seen(pool.Chunks(), 0);
-    std::vector<std::thread::id> ranOn(pool.Chunks());
-    auto job = [&](unsigned chunk) {
+    constexpr int kCount = 48;
+    std::vector<fpu_control_t> seen(kCount, 0);
+    std::vector<std::thread::id> ranOn(kCount);
+    auto job = [&](unsigned, int begin, int end) {
       fpu_control_t control = 0;
       _FPU_GETCW(control);
-      seen[chunk] = control;
-      ranOn[chunk] = std::this_thread::get_id();
+      for (int item = begin; item < end; ++item) {
+        seen[static_cast<std::size_t>(item)] = control;
+        ranOn[static_cast<std::size_t>(item)] = std::this_thread::get_id();
+      }
     };
-    for (int release = 0; release < 50; ++release) pool.Run(job);
-    for (unsigned chunk = 0; chunk < pool.Chunks(); ++chunk) {
-      const bool onCaller = ranOn[chunk] == std::this_thread::get_id();
-      EXPECT_EQ(seen[chunk], onCaller ? original : single) << "chunk " << chunk;
+    for (int release = 0; release < 50; ++release) pool.Run(kCount, 1, job);
+    for (std::size_t item = 0; item < kCount; ++item) {
+      const bool onCaller = ranOn[item] == std::this_thread::get_id();
+      EXPECT_EQ(seen[item], onCaller ? original : single) << "item " << item;
     }
   }
 #endif
