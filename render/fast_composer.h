@@ -1,6 +1,7 @@
 // The composition of a frame eight pixels at a time, on vector units where the processor has
-// them, by bands of rows that several threads can draw at once. Every byte is the one the
-// reference composition (frame_composer.h) writes; the argument for each step sits beside it.
+// them, by blocks of rows and columns that several threads can draw at once. Every byte is the
+// one the reference composition (frame_composer.h) writes; the argument for each step sits
+// beside it.
 #pragma once
 
 #include <array>

@@ -183,7 +183,7 @@ TEST(FastCastTest, ColumnsAgreeWithTheReferenceOnAdversarialViewers) {
     for (const render::VectorUnit unit : UnitsOfThisProcessor()) {
       render::ColumnBuffers fast;
       std::array<bool, render::kColumns> needsExact{};
-      // Ranges of every length and start, as the threads' chunks are.
+      // Ranges of every length and start, as the threads' pieces are.
       const int split = cast % render::kColumns;
       render::CastColumnsFast(viewer, render::StartCast(viewer), map, fast, 0, split, needsExact,
                               unit);
