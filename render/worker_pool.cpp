@@ -79,8 +79,8 @@ void WorkerPool::Release(Trampoline trampoline, void* job, int count, int grain)
   }
   trampoline_ = trampoline;
   job_ = job;
-  count_ = count;
-  grain_ = std::max(grain, 1);
+  count_.store(count, std::memory_order_relaxed);
+  grain_.store(std::max(grain, 1), std::memory_order_relaxed);
   done_.store(0, std::memory_order_relaxed);
   const std::uint32_t generation = generation_.load(std::memory_order_relaxed) + 1;
   generation_.store(generation, std::memory_order_release);
@@ -98,13 +98,15 @@ void WorkerPool::Release(Trampoline trampoline, void* job, int count, int grain)
 bool WorkerPool::TakePiece(unsigned owner, unsigned thread, std::uint32_t generation, int& begin,
                            int& end) {
   std::atomic<std::uint64_t>& bounds = shares_[owner].bounds;
+  const int count = count_.load(std::memory_order_relaxed);
+  const int grain = grain_.load(std::memory_order_relaxed);
   std::uint64_t held = bounds.load(std::memory_order_acquire);
   for (;;) {
     const auto heldGeneration = static_cast<std::uint32_t>(held >> kGenerationShift);
     if (heldGeneration != generation) {
       if (static_cast<std::int32_t>(heldGeneration - generation) > 0) return false;
-      const std::uint64_t whole = Bounds(generation, ShareStart(count_, grain_, owner, threads_),
-                                         ShareStart(count_, grain_, owner + 1, threads_));
+      const std::uint64_t whole = Bounds(generation, ShareStart(count, grain, owner, threads_),
+                                         ShareStart(count, grain, owner + 1, threads_));
       if (bounds.compare_exchange_weak(held, whole, std::memory_order_acq_rel)) held = whole;
       continue;
     }
@@ -114,11 +116,11 @@ bool WorkerPool::TakePiece(unsigned owner, unsigned thread, std::uint32_t genera
     if (owner == thread) {
       // Most of the share at once; one grain stays for a thread that runs out first.
       const int remaining = back - front;
-      const int reserve = remaining > grain_ ? std::max(grain_, remaining / 4) : 0;
+      const int reserve = remaining > grain ? std::max(grain, remaining / 4) : 0;
       begin = front;
-      end = std::min(back, front + std::max(grain_, (remaining - reserve) / grain_ * grain_));
+      end = std::min(back, front + std::max(grain, (remaining - reserve) / grain * grain));
     } else {
-      begin = std::max(front, (back - 1) / grain_ * grain_);
+      begin = std::max(front, (back - 1) / grain * grain);
       end = back;
     }
     const std::uint64_t left =
@@ -139,10 +141,11 @@ void WorkerPool::TakePieces(unsigned thread, std::uint32_t generation) {
       finished += static_cast<std::uint32_t>(end - begin);
     }
   }
-  if (finished != 0 && done_.fetch_add(finished, std::memory_order_acq_rel) + finished ==
-                           static_cast<std::uint32_t>(count_)) {
-    done_.notify_one();
-  }
+  if (finished == 0) return;
+  // Read before this thread's pieces are counted: until then the release cannot end, and the
+  // next one cannot set its own count.
+  const auto all = static_cast<std::uint32_t>(count_.load(std::memory_order_relaxed));
+  if (done_.fetch_add(finished, std::memory_order_acq_rel) + finished == all) done_.notify_one();
 }
 
 void WorkerPool::WorkerLoop(unsigned thread) {

@@ -68,8 +68,10 @@ class WorkerPool {
   unsigned threads_ = 1;
   Trampoline trampoline_ = nullptr;
   void* job_ = nullptr;
-  int count_ = 0;
-  int grain_ = 1;
+  // Atomic because a thread may read them for a piece it then fails to take, as the next
+  // release sets them: only a taken piece uses what it read.
+  std::atomic<int> count_{0};
+  std::atomic<int> grain_{1};
   // Each release bumps the generation; a thread that slept through a whole release carries an
   // older generation and takes nothing. `done` counts the items finished. A waiter spins a
   // while (in an unpaced run the next release or the last piece comes within microseconds) and
