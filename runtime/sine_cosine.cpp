@@ -152,4 +152,18 @@ ExtendedBits TangentOfReducedAngle(ExtendedBits theta) {
   return {static_cast<std::uint16_t>(tangent.exponent + 63 + kExponentBias), tangent.significand};
 }
 
+ReducedTangent ReduceAndTakeTangent(ExtendedBits magnitude) {
+  struct Kept {
+    ExtendedBits magnitude{0, 0};  // zero is never asked for: SineOrCosine answers it itself
+    ReducedTangent result{0, {0, 0}};
+  };
+  thread_local Kept kept;
+  if (magnitude.signAndExponent != kept.magnitude.signAndExponent ||
+      magnitude.significand != kept.magnitude.significand) {
+    const ReducedAngle reduced = ReduceByQuarterPi(magnitude);
+    kept = {magnitude, {reduced.octant, TangentOfReducedAngle(reduced.theta)}};
+  }
+  return kept.result;
+}
+
 }  // namespace runtime::detail

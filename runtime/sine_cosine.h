@@ -45,6 +45,15 @@ ReducedAngle ReduceByQuarterPi(ExtendedBits magnitude);
 // tan theta for 0 <= theta <= C, rounded once to extended, to nearest.
 ExtendedBits TangentOfReducedAngle(ExtendedBits theta);
 
+// The octant of `magnitude` and the tangent of its reduced angle: the two steps above, which
+// depend on the magnitude alone. A pass asks for the sine and the cosine of one angle up to
+// four times (the step and the camera), so the last magnitude's result is kept (per thread).
+struct ReducedTangent {
+  unsigned octant;
+  ExtendedBits tangent;
+};
+ReducedTangent ReduceAndTakeTangent(ExtendedBits magnitude);
+
 enum class Trigonometric { Sine, Cosine };
 
 // |x| above 2^31 (or a NaN) is "Illegal function call"; zero and subnormals give x and 1.
@@ -61,8 +70,8 @@ Extended SineOrCosine(Extended x, Trigonometric function) {
   }
   const bool sine = function == Trigonometric::Sine;
   if (magnitude.signAndExponent == 0) return sine ? x : Extended(1);  // zero or subnormal
-  const ReducedAngle reduced = ReduceByQuarterPi(magnitude);
-  const Extended y = Operations::FromBits(TangentOfReducedAngle(reduced.theta));
+  const ReducedTangent reduced = ReduceAndTakeTangent(magnitude);
+  const Extended y = Operations::FromBits(reduced.tangent);
   const Extended one = 1;
   const unsigned o = reduced.octant;
   // Octants 0, 3, 4, 7 take the sine from Y and the cosine from X; the others the other way.
