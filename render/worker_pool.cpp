@@ -114,9 +114,10 @@ bool WorkerPool::TakePiece(unsigned owner, unsigned thread, std::uint32_t genera
     const int back = static_cast<int>(held & kItemMask);
     if (front >= back) return false;
     if (owner == thread) {
-      // Most of the share at once; one grain stays for a thread that runs out first.
+      // Most of the share at once: an eighth (at least a grain) stays for a thread that runs
+      // out first, so a share takes three or four calls when nobody needs to help.
       const int remaining = back - front;
-      const int reserve = remaining > grain ? std::max(grain, remaining / 4) : 0;
+      const int reserve = remaining > grain ? std::max(grain, remaining / 8) : 0;
       begin = front;
       end = std::min(back, front + std::max(grain, (remaining - reserve) / grain * grain));
     } else {
