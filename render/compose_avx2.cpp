@@ -132,8 +132,9 @@ MAZEWALK_AVX2_STEP __m256i RowIndices(const Lanes& lanes, const ComposeColumns& 
   return _mm256_blendv_epi8(wallOrFloor, _mm256_add_epi32(SkyIndices(lanes, d), skySection), sky);
 }
 
-// Guarded floor lanes: their byte again in extended precision.
-std::uint64_t PatchGuardedLanes(std::uint64_t word, int guardedLanes, const ComposeColumns& columns,
+// Guarded floor lanes: their byte again in extended precision. Rare, so kept out of line: inlined
+// (as -O3 does), it spills the kernel's vectors and costs the whole composition about half again.
+[[gnu::noinline, gnu::cold]] std::uint64_t PatchGuardedLanes(std::uint64_t word, int guardedLanes, const ComposeColumns& columns,
                                 int group, float d) {
   for (int lane = 0; lane < kLanes; ++lane) {
     if ((guardedLanes & (1 << lane)) == 0) continue;
