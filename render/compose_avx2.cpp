@@ -134,8 +134,9 @@ MAZEWALK_AVX2_STEP __m256i RowIndices(const Lanes& lanes, const ComposeColumns& 
 
 // Guarded floor lanes: their byte again in extended precision. Rare, so kept out of line: inlined
 // (as -O3 does), it spills the kernel's vectors and costs the whole composition about half again.
-[[gnu::noinline, gnu::cold]] std::uint64_t PatchGuardedLanes(std::uint64_t word, int guardedLanes, const ComposeColumns& columns,
-                                int group, float d) {
+[[gnu::noinline, gnu::cold]] std::uint64_t PatchGuardedLanes(std::uint64_t word, int guardedLanes,
+                                                             const ComposeColumns& columns,
+                                                             int group, float d) {
   for (int lane = 0; lane < kLanes; ++lane) {
     if ((guardedLanes & (1 << lane)) == 0) continue;
     const std::uint64_t byte = ExactFloorByte(columns, group + lane, d);

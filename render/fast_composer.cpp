@@ -147,8 +147,11 @@ bool ColumnsFitFastComposition(const ColumnBuffers& columnBuffers, int firstColu
   bool fits = true;
   for (auto col = static_cast<std::size_t>(firstColumn); col < static_cast<std::size_t>(endColumn);
        ++col) {
-    fits &= Within(columnBuffers.rayX[col], kLargestRayComponent) &
-            Within(columnBuffers.rayY[col], kLargestRayComponent) & WallFits(columnBuffers, col);
+    // Bitwise, not short-circuit: every column is read anyway, and without branches the loop
+    // vectorises.
+    fits &= static_cast<bool>(int{Within(columnBuffers.rayX[col], kLargestRayComponent)} &
+                              int{Within(columnBuffers.rayY[col], kLargestRayComponent)} &
+                              int{WallFits(columnBuffers, col)});
   }
   return fits;
 }
