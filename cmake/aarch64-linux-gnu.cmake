@@ -1,5 +1,5 @@
 # Cross-building for arm64 with Debian's g++-aarch64-linux-gnu and the arm64 libraries of
-# Debian's multiarch layout (libsdl2-dev:arm64 and the rest); the programs run under qemu-user.
+# Debian's multiarch layout (libpng-dev:arm64 and the rest); the programs run under qemu-user.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)
