@@ -85,7 +85,7 @@ async function hold(page, keys, milliseconds) {
   for (const key of [...keys].reverse()) await page.keyboard.up(key);
 }
 
-for (const name of ['walk', 'turn', 'slide']) {
+for (const name of ['walk', 'turn', 'slide', 'tour']) {
   test(`the page plays ${name}.keys with the recorded trace`, async () => {
     const log = [];
     const { page, errors } = await openPage(`?script=scripts/${name}.keys&pace=max`, log);
