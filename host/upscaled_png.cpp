@@ -1,11 +1,9 @@
 #include "host/upscaled_png.h"
 
-#include <png.h>
-
 #include <array>
-#include <csetjmp>
 #include <cstdio>
 
+#include "host/png_stream.h"
 #include "host/replaced_file.h"
 #include "host/true_colour.h"
 
@@ -23,26 +21,6 @@ std::uint8_t Blend(std::uint8_t first, std::uint8_t second, const LinearSample& 
 TrueColour Blend(const TrueColour& first, const TrueColour& second, const LinearSample& sample) {
   return {Blend(first.red, second.red, sample), Blend(first.green, second.green, sample),
           Blend(first.blue, second.blue, sample)};
-}
-
-// libpng reports failures by longjmp to this frame; only trivially destructible objects live
-// between the setjmp and the libpng calls, so the jump skips no destructor.
-bool WriteRgbStream(std::FILE* file, const RgbImage& image, std::vector<png_const_bytep>& rows) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (png == nullptr) return false;
-  png_infop info = png_create_info_struct(png);
-  if (info == nullptr || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  png_init_io(png, file);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(image.size.width),
-               static_cast<png_uint_32>(image.size.height), kBitsPerChannel, PNG_COLOR_TYPE_RGB,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_set_rows(png, info, const_cast<png_bytepp>(rows.data()));
-  png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return true;
 }
 
 }  // namespace
@@ -78,11 +56,16 @@ RgbImage UpscaledPicture(const DisplaySnapshot& snapshot, PixelSize size) {
 }
 
 std::optional<std::string> WriteRgbPng(const std::filesystem::path& path, const RgbImage& image) {
-  std::vector<png_const_bytep> rows(static_cast<std::size_t>(image.size.height));
-  const std::size_t rowBytes = static_cast<std::size_t>(image.size.width) * kChannels;
-  for (std::size_t row = 0; row < rows.size(); ++row)
-    rows[row] = image.bytes.data() + row * rowBytes;
-  return ReplaceFile(path, [&](std::FILE* file) { return WriteRgbStream(file, image, rows); });
+  const auto describe = [&image](png_structp png, png_infop info) {
+    png_set_IHDR(png, info, static_cast<png_uint_32>(image.size.width),
+                 static_cast<png_uint_32>(image.size.height), kBitsPerChannel, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  };
+  return ReplaceFile(path, [&](std::FILE* file) {
+    return WritePng(file, image.bytes.data(),
+                    static_cast<std::size_t>(image.size.width) * kChannels, image.size.height,
+                    describe);
+  });
 }
 
 }  // namespace host

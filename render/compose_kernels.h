@@ -1,4 +1,4 @@
-// The per-band kernels of the fast composition, one per vector unit, and what they share.
+// The per-block kernels of the fast composition, one per vector unit, and what they share.
 // Internal to render/.
 #pragma once
 

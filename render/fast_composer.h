@@ -81,9 +81,5 @@ struct FrameBlock {
 // disjoint blocks of one frame at once.
 void ComposeBlock(runtime::RunTime& rt, const ComposeColumns& columns, FrameBlock block,
                   VectorUnit unit);
-inline void ComposeBand(runtime::RunTime& rt, const ComposeColumns& columns, int firstRow,
-                        int endRow, VectorUnit unit) {
-  ComposeBlock(rt, columns, {firstRow, endRow}, unit);
-}
 
 }  // namespace render

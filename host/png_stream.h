@@ -1,0 +1,41 @@
+// One PNG image written to an open file with libpng: what the indexed screenshot and the
+// enlarged true-colour one share.
+#pragma once
+
+#include <png.h>
+
+#include <csetjmp>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+namespace host {
+
+// `describe(png, info)` sets the header chunks (IHDR and any others); the image's `height` rows
+// lie `rowBytes` apart from `pixels` on, the top row first. False when libpng reports a failure.
+//
+// libpng reports failures by longjmp to this frame; only trivially destructible objects come to
+// life between the setjmp and the libpng calls (`describe` must keep it so), so the jump skips
+// no destructor.
+template <typename Describe>
+bool WritePng(std::FILE* file, const std::uint8_t* pixels, std::size_t rowBytes, int height,
+              Describe describe) {
+  std::vector<png_const_bytep> rows(static_cast<std::size_t>(height));
+  for (std::size_t row = 0; row < rows.size(); ++row) rows[row] = pixels + row * rowBytes;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (png == nullptr) return false;
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_init_io(png, file);
+  describe(png, info);
+  png_set_rows(png, info, const_cast<png_bytepp>(rows.data()));
+  png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+}  // namespace host
