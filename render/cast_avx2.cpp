@@ -9,9 +9,6 @@
 
 #include "render/fast_cast_steps.h"
 
-#define MAZEWALK_AVX2 __attribute__((target("avx2,fma")))
-#define MAZEWALK_AVX2_STEP __attribute__((target("avx2,fma"), always_inline)) inline
-
 namespace render::cast_detail {
 
 namespace {

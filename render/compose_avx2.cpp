@@ -12,10 +12,6 @@
 
 #include "runtime/run_time.h"
 
-#define MAZEWALK_AVX2 __attribute__((target("avx2,fma")))
-// The kernel's steps, inlined into it: an out-of-line call would pass its vectors in memory.
-#define MAZEWALK_AVX2_STEP __attribute__((target("avx2,fma"), always_inline)) inline
-
 namespace render::compose_detail {
 
 namespace {

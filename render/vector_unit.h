@@ -6,6 +6,10 @@
 // portable steps, which round with the C++ builtin instead.
 #if defined(__x86_64__)
 #define MAZEWALK_X86_VECTOR_UNITS 1
+// A kernel built for AVX2 and FMA whatever the rest of the build targets, and its steps,
+// inlined into it: an out-of-line call would pass their vectors in memory.
+#define MAZEWALK_AVX2 __attribute__((target("avx2,fma")))
+#define MAZEWALK_AVX2_STEP __attribute__((target("avx2,fma"), always_inline)) inline
 #else
 #define MAZEWALK_X86_VECTOR_UNITS 0
 #endif
