@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
-#include "host/headless_host.h"
-#include "host/hosted_run.h"
-#include "host/key_script.h"
+#include "host/headless/headless_host.h"
+#include "host/run/hosted_run.h"
+#include "host/run/key_script.h"
 #include "pc/facts.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "fuzz/fuzz_check.h"
-#include "host/key_script.h"
+#include "host/run/key_script.h"
 #include "pc/facts.h"
 
 namespace {

@@ -1,24 +1,45 @@
 #!/usr/bin/env bash
 # Each folder is one layer and includes only the layers under it:
 #   driver -> render -> input -> world -> runtime -> pc      (the program, its services, the PC)
-#   host -> driver/program.h (the program's entry), runtime, pc
+#   host/cli -> host/headless, host/window -> host/outputs -> host/picture, host/run
+#   host/web -> host/cli and what it builds on                (the browser's host)
+#   host/run -> driver/program.h (the program's entry), runtime, pc
 #   check -> runtime                 (the differential checker of the numeric model)
-#   web -> host (its hosted run, without SDL), runtime, pc    (the browser's host)
-# The program sees of the PC only its facts (pc/facts.h), and only host/ includes SDL. Prints
-# every include that breaks this and fails; passes silently.
+#   web -> runtime                   (the WebAssembly build's own files)
+# The program sees of the PC only its facts (pc/facts.h). Of the libraries the hosts use, only
+# host/window includes SDL, only host/outputs libpng and giflib, only host/cli and host/window
+# CLI11. Prints every include that breaks this and fails; passes silently.
+#   tests/layers.sh [ROOT]   (the checkout by default)
 set -euo pipefail
-cd "$(dirname "${BASH_SOURCE[0]}")/.."
+cd "${1:-$(dirname "${BASH_SOURCE[0]}")/..}"
 
+program='pc/facts\.h|runtime/'
+entry='pc/|runtime/|driver/program\.h|render/render_settings\.h'
 declare -A allowed=(
   [pc]='pc/'
   [runtime]='pc/|runtime/'
-  [world]='pc/facts\.h|runtime/|world/'
-  [input]='pc/facts\.h|runtime/|world/|input/'
-  [render]='pc/facts\.h|runtime/|world/|input/|render/'
-  [driver]='pc/facts\.h|runtime/|world/|input/|render/|driver/'
-  [host]='pc/|runtime/|driver/program\.h|host/'
+  [world]="$program|world/"
+  [input]="$program|world/|input/"
+  [render]="$program|world/|input/|render/"
+  [driver]="$program|world/|input/|render/|driver/"
+  [host/run]="$entry|host/run/"
+  [host/picture]='pc/|host/picture/'
+  [host/outputs]="$entry|host/run/|host/picture/|host/outputs/"
+  [host/headless]="$entry|host/run/|host/outputs/|host/headless/"
+  [host/window]="$entry|host/run/|host/picture/|host/outputs/|host/window/"
+  [host/cli]="$entry|host/run/|host/outputs/|host/headless/|host/window/|host/cli/"
+  [host/web]="$entry|host/run/|host/picture/|host/outputs/|host/cli/|host/web/"
   [check]='runtime/|check/'
-  [web]='pc/|runtime/|host/|web/'
+  [web]='runtime/|web/'
+)
+# Which folders may include which outside library, by the start of its header's name.
+declare -A library_users=(
+  ['SDL']='host/window'
+  ['X11/']='host/window'
+  ['png\.h']='host/outputs'
+  ['gif_lib\.h']='host/outputs'
+  ['CLI/']='host/cli|host/window'
+  ['nlohmann/']='host/outputs'
 )
 
 status=0
@@ -32,8 +53,22 @@ for layer in "${!allowed[@]}"; do
     fi
   done < <(grep -HE '^#include "' "$layer"/*.h "$layer"/*.cpp 2>/dev/null || true)
 done
-if sdl=$(grep -lE '#include <SDL' -r driver world input render runtime pc web 2>/dev/null); then
-  echo "outside host/, these include SDL: $sdl"
-  status=1
-fi
+# Every folder with sources is a layer above.
+for folder in $(git ls-files "*.h" "*.cpp" 2>/dev/null | xargs -r -n1 dirname | sort -u ||
+  find . -name '*.cpp' -printf '%h\n' | sed 's|^\./||' | sort -u); do
+  case $folder in tests* | bench* | fuzz* | check* | web*) continue ;; esac
+  if [[ -z ${allowed[$folder]+set} ]]; then
+    echo "$folder: a folder of sources that is no layer of tests/layers.sh"
+    status=1
+  fi
+done
+sources=(pc runtime world input render driver host web check)
+for library in "${!library_users[@]}"; do
+  while IFS= read -r file; do
+    if ! grep -qE "^(${library_users[$library]})/" <<<"$file"; then
+      echo "$file: includes <${library//\\/}...>, which only ${library_users[$library]} may"
+      status=1
+    fi
+  done < <(grep -rlE "^#include <${library}" "${sources[@]}" 2>/dev/null || true)
+done
 exit $status

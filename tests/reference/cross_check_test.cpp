@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "driver/walk_through.h"
-#include "host/key_script.h"
+#include "host/run/key_script.h"
 #include "pc/machine.h"
 #include "runtime/session.h"
 #include "tests/reference/reference_model.h"

@@ -1,0 +1,44 @@
+// mazewalk: the walk-through in a window, or headless from a key script.
+#include <csignal>
+#include <exception>
+#include <iostream>
+#include <variant>
+
+#include "host/cli/options.h"
+#include "host/cli/output_check.h"
+#include "host/headless/headless_host.h"
+#include "host/run/exit_status.h"
+#include "host/run/failure.h"
+#include "host/run/standard_output.h"
+#include "host/window/window_host.h"
+
+namespace {
+
+int Run(int argc, char** argv) {
+  const auto parsed = host::ParseCommandLine(argc, argv, std::cout, std::cerr);
+  if (const int* status = std::get_if<int>(&parsed)) return *status;
+  const auto& options = std::get<host::Options>(parsed);
+  try {
+    if (const auto checked = host::CheckOutputs(options); !checked) {
+      return host::Report(checked.failure());
+    }
+    return options.headless ? host::RunHeadless(options.ForHeadless())
+                            : host::RunWindow(options.ForWindow());
+  } catch (const std::exception& failure) {
+    return host::Report(host::Failure{failure.what(), host::exit_status::kInternalFailure});
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Past a file-size limit a write then fails (EFBIG) and the trace or screenshot says so,
+  // instead of the signal ending the process in the middle of a line.
+  std::signal(SIGXFSZ, SIG_IGN);
+  const int status = Run(argc, argv);
+  if (const auto failure = host::StandardOutputFailure()) {
+    host::Report(*failure);
+    return status == host::exit_status::kNormal ? host::exit_status::kOutputFailed : status;
+  }
+  return status;
+}

@@ -1,0 +1,37 @@
+// The command line, the same for every host.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <variant>
+
+#include "host/headless/headless_host.h"
+#include "host/outputs/output_options.h"
+#include "host/run/pacer.h"
+#include "host/window/window_host.h"
+#include "host/window/window_options.h"
+#include "render/render_settings.h"
+
+namespace host {
+
+struct Options {
+  bool headless = false;
+  Pace pace;  // already resolved: the window's default, or what --pace said
+  std::string scriptPath;
+  OutputOptions outputs;
+  WindowOptions window;
+  render::RenderSettings render;  // threads already resolved: "auto" is ProcessorsAvailable()
+
+  HeadlessOptions ForHeadless() const { return {scriptPath, pace, render, outputs}; }
+  WindowRunOptions ForWindow() const { return {pace, render, outputs, window}; }
+};
+
+// The processors this process may run on (its affinity mask, which taskset limits); at least 1.
+unsigned ProcessorsAvailable();
+
+// Options to run with, or the exit status to end with at once (help, version, a bad option;
+// their text has gone to `out` or `error`).
+std::variant<Options, int> ParseCommandLine(int argc, const char* const* argv, std::ostream& out,
+                                            std::ostream& error);
+
+}  // namespace host

@@ -1,0 +1,95 @@
+#include "host/cli/output_check.h"
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "host/outputs/replaced_file.h"
+#include "host/run/exit_status.h"
+
+namespace host {
+namespace {
+
+// Two names of one file (through links, "./", "..", or the same name twice) that one output
+// would overwrite; a device or a FIFO can take two streams (--trace /dev/null --record
+// /dev/null) and loses nothing.
+bool SameFile(const std::filesystem::path& first, const std::filesystem::path& second) {
+  std::error_code error;
+  if (std::filesystem::exists(first, error) && std::filesystem::exists(second, error)) {
+    return std::filesystem::is_regular_file(first, error) &&
+           std::filesystem::equivalent(first, second, error);
+  }
+  const auto normal = [](const std::filesystem::path& path) {
+    std::error_code ignored;
+    return std::filesystem::weakly_canonical(std::filesystem::absolute(path, ignored), ignored);
+  };
+  return normal(first) == normal(second);
+}
+
+struct NamedPath {
+  const char* option;
+  std::string path;
+  const char* what;  // what the option's file is
+};
+
+Result<void> RefuseClash(const NamedPath& output, const NamedPath& other) {
+  if (!SameFile(output.path, other.path)) return {};
+  return Failure{std::string(output.option) + " and " + other.option + " name the same file (" +
+                     output.path + "): the " + output.what + " would replace the " + other.what,
+                 exit_status::kBadInput};
+}
+
+// The trace, the recording, the figures and the capture are written as streams, so a FIFO or a
+// device will do (--trace /dev/stdout); a directory will not.
+Result<void> CheckStreamed(const NamedPath& output) {
+  std::error_code ignored;
+  if (!std::filesystem::is_directory(output.path, ignored)) return {};
+  return Failure{output.path + ": is a directory", exit_status::kBadInput};
+}
+
+// The screenshot is written beside its place and renamed into it.
+Result<void> CheckScreenshot(const std::string& path) {
+  const std::optional<OutputRefusal> refusal = CheckReplaceable(path);
+  if (!refusal) return {};
+  return Failure{refusal->message, refusal->kind == OutputRefusal::Kind::BadPath
+                                       ? exit_status::kBadInput
+                                       : exit_status::kOutputFailed};
+}
+
+std::vector<NamedPath> StreamedOutputs(const Options& options) {
+  std::vector<NamedPath> outputs;
+  const auto add = [&outputs](const char* option, const std::string& path, const char* what) {
+    if (!path.empty()) outputs.push_back({option, path, what});
+  };
+  add("--trace", options.outputs.tracePath, "trace");
+  add("--record", options.outputs.recordPath, "recording");
+  add("--stats", options.outputs.statsPath.value_or(""), "figures");
+  add("--stats-json", options.outputs.statsJsonPath, "JSON figures");
+  add("--capture", options.outputs.capturePath, "capture");
+  return outputs;
+}
+
+}  // namespace
+
+Result<void> CheckOutputs(const Options& options) {
+  std::vector<NamedPath> outputs = StreamedOutputs(options);
+  const NamedPath screenshot{"--screenshot", options.outputs.screenshotPath, "screenshot"};
+  if (!screenshot.path.empty()) outputs.push_back(screenshot);
+  const NamedPath script{"--script", options.scriptPath, "key script"};
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    if (!script.path.empty()) {
+      if (auto checked = RefuseClash(outputs[i], script); !checked) return checked;
+    }
+    for (std::size_t earlier = 0; earlier < i; ++earlier) {
+      if (auto checked = RefuseClash(outputs[i], outputs[earlier]); !checked) return checked;
+    }
+  }
+  for (const NamedPath& output : StreamedOutputs(options)) {
+    if (auto checked = CheckStreamed(output); !checked) return checked;
+  }
+  if (screenshot.path.empty()) return {};
+  return CheckScreenshot(screenshot.path);
+}
+
+}  // namespace host

@@ -1,0 +1,53 @@
+#include "host/headless/headless_host.h"
+
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <system_error>
+
+#include "host/outputs/run_outputs.h"
+#include "host/run/exit_status.h"
+#include "host/run/hosted_run.h"
+#include "host/run/key_script.h"
+#include "host/run/script_keys.h"
+#include "host/run/signal_watch.h"
+
+namespace host {
+namespace {
+
+constexpr std::chrono::milliseconds kSignalPollInterval{20};
+
+}  // namespace
+
+int RunHeadless(const HeadlessOptions& options) {
+  KeyScript script;
+  try {
+    script = LoadKeyScript(options.scriptPath);
+  } catch (const KeyScriptError& error) {
+    std::cerr << error.what() << '\n';
+    return exit_status::kBadInput;
+  }
+  const std::unique_ptr<RunOutputs> outputs = OpenRunOutputs(options.outputs, options.pace);
+  if (!outputs) return exit_status::kOutputFailed;
+  ScriptKeys keys(std::move(script));
+  HostedRun run(keys, {options.pace, ConsoleAt::Screen}, options.render);
+  outputs->AttachTo(run);
+
+  const SignalWatch signals;
+  run.Start();
+  while (!run.Ended(kSignalPollInterval) && signals.Caught() == 0) {
+  }
+  int status = 0;
+  const bool interrupted = signals.Caught() != 0;
+  if (interrupted) {
+    // The pass in hand is finished first, so the trace keeps every line of the passes made.
+    run.SwitchOffAndJoin();
+    status = exit_status::kSignalBase + signals.Caught();
+  } else {
+    status = run.Join();
+  }
+  std::fflush(stdout);
+  return outputs->Finish(status, interrupted, run.Display());
+}
+
+}  // namespace host

@@ -1,0 +1,34 @@
+// The image files of a build without libpng and giflib (WebAssembly): the command line refuses
+// --screenshot and --capture there, so these are never reached; should they be, they fail as
+// an output that cannot be written does.
+#include <cerrno>
+#include <system_error>
+
+#include "host/outputs/gif_capture.h"
+#include "host/outputs/png_file.h"
+
+namespace host {
+
+struct GifCapture::File {};
+
+GifCapture::GifCapture(const std::filesystem::path& path, double framesPerSecond,
+                       std::uint64_t every)
+    : framesPerSecond_(framesPerSecond), every_(every) {
+  throw std::system_error(ENOTSUP, std::generic_category(),
+                          path.string() + ": this build writes no GIF files");
+}
+
+GifCapture::~GifCapture() = default;
+
+void GifCapture::PassComposed(const runtime::PassReport&, const pc::DisplayView&) {}
+
+bool GifCapture::Close() {
+  return false;
+}
+
+std::optional<std::string> WriteIndexedPng(const std::filesystem::path& path,
+                                           const DisplaySnapshot&) {
+  return path.string() + ": this build writes no PNG files";
+}
+
+}  // namespace host

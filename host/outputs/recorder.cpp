@@ -1,0 +1,55 @@
+#include "host/outputs/recorder.h"
+
+#include <cerrno>
+#include <cinttypes>
+#include <system_error>
+
+#include "pc/facts.h"
+
+namespace host {
+
+Recorder::Recorder(const std::filesystem::path& path) : file_(std::fopen(path.c_str(), "w")) {
+  if (file_ == nullptr) {
+    throw std::system_error(errno, std::generic_category(), path.string() + ": cannot create");
+  }
+  Write("# A walk recorded by mazewalk: PASS BYTE, the bytes of one pass in order.\n");
+}
+
+Recorder::~Recorder() {
+  Close();
+}
+
+// Each line is flushed at once: keys are few, and what was walked stays on disk.
+void Recorder::PassStarts(std::uint64_t read, std::span<const std::uint8_t> bytes) {
+  for (const std::uint8_t byte : bytes) {
+    char line[40];
+    std::snprintf(line, sizeof line, "%" PRIu64 " 0x%02X\n", read, byte);
+    Write(line);
+    lastPass_ = read;
+    lastByte_ = byte;
+  }
+}
+
+void Recorder::RunEnded(std::uint64_t reads) {
+  const bool endedByEscape = lastPass_ == reads && lastByte_ == pc::keyboard::kEscapeMakeCode;
+  if (endedByEscape) return;
+  char line[80];
+  std::snprintf(line, sizeof line, "# the walk ended here without Escape\n%" PRIu64 " 0x%02X\n",
+                reads + 1, pc::keyboard::kEscapeMakeCode);
+  Write(line);
+}
+
+void Recorder::Write(const char* text) {
+  if (file_ == nullptr) return;
+  if (std::fputs(text, file_) == EOF || std::fflush(file_) != 0) failed_ = true;
+}
+
+bool Recorder::Close() {
+  if (file_ != nullptr) {
+    if (std::fclose(file_) != 0) failed_ = true;
+    file_ = nullptr;
+  }
+  return !failed_;
+}
+
+}  // namespace host

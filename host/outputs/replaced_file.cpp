@@ -1,0 +1,145 @@
+#include "host/outputs/replaced_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <random>
+
+namespace host {
+namespace {
+
+// As many as the kernel follows before it gives up with ELOOP.
+constexpr int kMostLinks = 40;
+constexpr int kMostNameTries = 100;
+constexpr mode_t kNewFileMode = 0666;  // less the umask, as for any new file
+constexpr mode_t kPermissionBits = 07777;
+
+std::string Reason(int number) {
+  return std::generic_category().message(number);
+}
+
+OutputRefusal BadPath(const std::filesystem::path& path, const char* what) {
+  return {OutputRefusal::Kind::BadPath, path.string() + ": " + what};
+}
+
+// What a non-regular file is; nullptr for a regular file.
+const char* NotRegular(mode_t mode) {
+  if (S_ISDIR(mode)) return "is a directory";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "is a device, not a regular file";
+  if (S_ISFIFO(mode)) return "is a FIFO, not a regular file";
+  if (S_ISSOCK(mode)) return "is a socket, not a regular file";
+  if (!S_ISREG(mode)) return "is not a regular file";
+  return nullptr;
+}
+
+std::filesystem::path NameBeside(const std::filesystem::path& target, std::mt19937_64& random) {
+  constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::string suffix(8, ' ');
+  for (char& letter : suffix) letter = kLetters[random() % (sizeof kLetters - 1)];
+  return target.parent_path() / ("." + target.filename().string() + "." + suffix + ".tmp");
+}
+
+}  // namespace
+
+std::variant<std::filesystem::path, OutputRefusal> ReplacementTarget(
+    const std::filesystem::path& path) {
+  std::filesystem::path current = path;
+  for (int links = 0;; ++links) {
+    struct stat status {};
+    if (lstat(current.c_str(), &status) != 0) {
+      if (errno == ENOENT) return current;  // created new; a missing folder shows on creation
+      return OutputRefusal{OutputRefusal::Kind::CannotCreate,
+                           path.string() + ": cannot create: " + Reason(errno)};
+    }
+    if (!S_ISLNK(status.st_mode)) {
+      if (const char* what = NotRegular(status.st_mode)) return BadPath(path, what);
+      return current;
+    }
+    if (links == kMostLinks) return BadPath(path, "is a loop of symbolic links");
+    std::error_code error;
+    const std::filesystem::path link = std::filesystem::read_symlink(current, error);
+    if (error) {
+      return OutputRefusal{OutputRefusal::Kind::CannotCreate,
+                           path.string() + ": cannot create: " + error.message()};
+    }
+    current = link.is_absolute() ? link : current.parent_path() / link;
+  }
+}
+
+FileBeside::FileBeside(const std::filesystem::path& target) : target_(target) {
+  std::mt19937_64 random(std::random_device{}());
+  int descriptor = -1;
+  for (int tries = 0; descriptor < 0 && tries < kMostNameTries; ++tries) {
+    temporary_ = NameBeside(target, random);
+    descriptor = open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
+    if (descriptor < 0 && errno != EEXIST) break;
+  }
+  if (descriptor < 0) throw std::system_error(errno, std::generic_category(), "cannot create");
+  file_ = fdopen(descriptor, "wb");
+  if (file_ == nullptr) {
+    const int number = errno;
+    close(descriptor);
+    unlink(temporary_.c_str());
+    throw std::system_error(number, std::generic_category(), "cannot create");
+  }
+}
+
+FileBeside::~FileBeside() {
+  if (file_ != nullptr) {
+    std::fclose(file_);
+    unlink(temporary_.c_str());
+  }
+}
+
+std::error_code FileBeside::PutInPlace() {
+  int number = 0;
+  struct stat replaced {};
+  if (std::fflush(file_) != 0 || fsync(fileno(file_)) != 0) number = errno;
+  if (number == 0 && stat(target_.c_str(), &replaced) == 0 &&
+      fchmod(fileno(file_), replaced.st_mode & kPermissionBits) != 0) {
+    number = errno;
+  }
+  if (std::fclose(file_) != 0 && number == 0) number = errno;
+  file_ = nullptr;
+  if (number == 0 && rename(temporary_.c_str(), target_.c_str()) != 0) number = errno;
+  if (number != 0) unlink(temporary_.c_str());
+  return {number, std::generic_category()};
+}
+
+std::optional<std::string> ReplaceFile(const std::filesystem::path& path,
+                                       const std::function<bool(std::FILE*)>& write) {
+  const auto target = ReplacementTarget(path);
+  if (const auto* refusal = std::get_if<OutputRefusal>(&target)) return refusal->message;
+  std::optional<FileBeside> partial;
+  try {
+    partial.emplace(std::get<std::filesystem::path>(target));
+  } catch (const std::system_error& error) {
+    return path.string() + ": cannot create: " + error.code().message();
+  }
+  errno = 0;
+  if (!write(partial->File())) {
+    const int number = errno;
+    return path.string() + ": cannot write the image" +
+           (number != 0 ? ": " + Reason(number) : std::string());
+  }
+  if (const std::error_code error = partial->PutInPlace()) {
+    return path.string() + ": cannot write: " + error.message();
+  }
+  return std::nullopt;
+}
+
+std::optional<OutputRefusal> CheckReplaceable(const std::filesystem::path& path) {
+  auto target = ReplacementTarget(path);
+  if (auto* refusal = std::get_if<OutputRefusal>(&target)) return *refusal;
+  try {
+    FileBeside probe(std::get<std::filesystem::path>(target));
+  } catch (const std::system_error& error) {
+    return OutputRefusal{OutputRefusal::Kind::CannotCreate,
+                         path.string() + ": cannot create: " + error.code().message()};
+  }
+  return std::nullopt;
+}
+
+}  // namespace host

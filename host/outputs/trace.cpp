@@ -1,0 +1,125 @@
+#include "host/outputs/trace.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <string_view>
+#include <system_error>
+
+namespace host {
+namespace {
+
+constexpr std::uint64_t kFnvOffsetBasis = 0xcbf29ce484222325;
+constexpr std::uint64_t kFnvPrime = 0x100000001b3;
+constexpr std::size_t kOutputBufferBytes = std::size_t{1} << 20;
+// The longest line: 20 + 2 + 6 + 6 + 8 + 8 + 8 + 6 + 16 characters, 8 blanks and "\n".
+constexpr std::size_t kLongestLine = 96;
+constexpr mode_t kNewFileMode = 0666;  // less the umask, as for any new file
+
+int FormatInto(char* out, std::size_t size, const TraceFields& fields) {
+  return std::snprintf(out, size,
+                       "%" PRIu64 " %02" PRIx8 " %" PRId16 " %" PRId16 " %08" PRIx32 " %08" PRIx32
+                       " %08" PRIx32 " %" PRId16 " %016" PRIx64 "\n",
+                       fields.pass, fields.port, fields.turn, fields.move,
+                       std::bit_cast<std::uint32_t>(fields.x),
+                       std::bit_cast<std::uint32_t>(fields.y),
+                       std::bit_cast<std::uint32_t>(fields.angle), fields.bobPhase, fields.frame);
+}
+
+}  // namespace
+
+std::uint64_t Fnv1a64(std::span<const std::uint8_t> bytes) {
+  std::uint64_t hash = kFnvOffsetBasis;
+  for (const std::uint8_t byte : bytes) {
+    hash ^= byte;
+    hash *= kFnvPrime;
+  }
+  return hash;
+}
+
+std::string FormatTraceLine(const TraceFields& fields) {
+  char line[kLongestLine];
+  const int length = FormatInto(line, sizeof line, fields);
+  return std::string(line, static_cast<std::size_t>(length));
+}
+
+TraceWriter::TraceWriter(const std::filesystem::path& path)
+    : descriptor_(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kNewFileMode)),
+      buffer_(new char[kOutputBufferBytes]) {
+  if (descriptor_ < 0) {
+    throw std::system_error(errno, std::generic_category(), path.string() + ": cannot create");
+  }
+}
+
+TraceWriter::~TraceWriter() {
+  Close();
+}
+
+void TraceWriter::PassComposed(const runtime::PassReport& pass, const pc::DisplayView& display) {
+  if (descriptor_ < 0 || failure_ != 0) return;
+  std::array<std::uint8_t, pc::kDisplayBytes> pixels;
+  display.CopyPixels(pixels);
+  const TraceFields fields{pass.pass, pass.port,  pass.turn,     pass.move,      pass.x,
+                           pass.y,    pass.angle, pass.bobPhase, Fnv1a64(pixels)};
+  if (kOutputBufferBytes - buffered_ < kLongestLine) WriteBuffer();
+  if (failure_ != 0) return;
+  const int length = FormatInto(buffer_.get() + buffered_, kLongestLine, fields);
+  buffered_ += static_cast<std::size_t>(length);
+  ++bufferedLines_;
+}
+
+void TraceWriter::WriteBuffer() {
+  std::size_t done = 0;
+  while (done < buffered_) {
+    const ssize_t count = write(descriptor_, buffer_.get() + done, buffered_ - done);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) {
+      Fail(count < 0 ? errno : EIO, done);
+      return;
+    }
+    done += static_cast<std::size_t>(count);
+  }
+  bytesWritten_ += buffered_;
+  linesWritten_ += bufferedLines_;
+  buffered_ = 0;
+  bufferedLines_ = 0;
+}
+
+// The buffer holds whole lines, so the file is cut back to the last line end that the failed
+// write got out (a pipe or a device cannot be cut back: what went there is gone).
+void TraceWriter::Fail(int number, std::size_t bytesWritten) {
+  failure_ = number;
+  const std::string_view written(buffer_.get(), bytesWritten);
+  const std::size_t lastLineEnd = written.rfind('\n');
+  const std::size_t kept = lastLineEnd == std::string_view::npos ? 0 : lastLineEnd + 1;
+  linesWritten_ += static_cast<std::uint64_t>(
+      std::count(written.begin(), written.begin() + static_cast<std::ptrdiff_t>(kept), '\n'));
+  if (kept < bytesWritten) {
+    [[maybe_unused]] const int ignored =
+        ftruncate(descriptor_, static_cast<off_t>(bytesWritten_ + kept));
+  }
+  bytesWritten_ += kept;
+  buffered_ = 0;
+  bufferedLines_ = 0;
+}
+
+bool TraceWriter::Close() {
+  if (descriptor_ >= 0) {
+    if (failure_ == 0) WriteBuffer();
+    if (close(descriptor_) != 0 && failure_ == 0) failure_ = errno;
+    descriptor_ = -1;
+  }
+  return failure_ == 0;
+}
+
+std::string TraceWriter::FailureReason() const {
+  return failure_ == 0 ? std::string() : std::generic_category().message(failure_);
+}
+
+}  // namespace host

@@ -1,0 +1,70 @@
+// The per-pass trace: one line for every pass that composes a frame,
+//
+//   pass port turn move x y angle bobPhase frame
+//
+// pass decimal; port the byte read from the keyboard port, 2 hex digits; turn and move
+// decimal; x, y and angle the float32 bit patterns, 8 hex digits; bobPhase decimal; frame the
+// FNV-1a 64 hash of the 64,000 display bytes, 16 hex digits. Hex digits are lower case.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "host/run/hosted_run.h"
+
+namespace host {
+
+std::uint64_t Fnv1a64(std::span<const std::uint8_t> bytes);
+
+struct TraceFields {
+  std::uint64_t pass = 0;
+  std::uint8_t port = 0;
+  std::int16_t turn = 0;
+  std::int16_t move = 0;
+  float x = 0.0f;
+  float y = 0.0f;
+  float angle = 0.0f;
+  std::int16_t bobPhase = 0;
+  std::uint64_t frame = 0;
+};
+
+// The line with its "\n".
+std::string FormatTraceLine(const TraceFields& fields);
+
+// Writes the trace of a run to a file, buffered: a long run has millions of lines. The file
+// only ever holds whole lines: a write that fails (a full disk, a file-size limit) takes back
+// the part of a line it wrote, and nothing is written after it.
+class TraceWriter final : public RunObserver {
+ public:
+  // Throws std::system_error when the file cannot be created.
+  explicit TraceWriter(const std::filesystem::path& path);
+  ~TraceWriter() override;
+  TraceWriter(const TraceWriter&) = delete;
+  TraceWriter& operator=(const TraceWriter&) = delete;
+
+  void PassComposed(const runtime::PassReport& pass, const pc::DisplayView& display) override;
+  // Writes what is buffered and closes; returns false when some of the trace could not be
+  // written.
+  bool Close();
+  // The system's reason for the first failed write; empty while there was none.
+  std::string FailureReason() const;
+  // The lines the file holds (after Close, all of them when it did not fail).
+  std::uint64_t LinesWritten() const { return linesWritten_; }
+
+ private:
+  void WriteBuffer();
+  void Fail(int number, std::size_t bytesWritten);
+
+  int descriptor_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t buffered_ = 0;
+  std::uint64_t bufferedLines_ = 0;
+  std::uint64_t bytesWritten_ = 0;
+  std::uint64_t linesWritten_ = 0;
+  int failure_ = 0;  // the errno of the first failure
+};
+
+}  // namespace host

@@ -1,0 +1,104 @@
+// One hosted run of the program, the same for every host: the emulated PC, the program on its
+// own thread, the pacer, the switch-off, the exit status and the observers of each pass. A host
+// varies only in where its keys come from (a KeySource) and how it presents the display.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <future>
+#include <memory>
+#include <span>
+#include <thread>
+
+#include "driver/program.h"
+#include "host/run/pacer.h"
+#include "pc/display_view.h"
+#include "pc/keyboard_sink.h"
+#include "runtime/pass_report.h"
+
+namespace pc {
+class Machine;
+}
+
+namespace host {
+
+// Where a run's keys come from. Both calls come on the program's thread.
+class KeySource {
+ public:
+  virtual ~KeySource() = default;
+  // At the program's `read`th read of the keyboard port (1 for the first), before the byte is
+  // taken: a script types the bytes of that pass here.
+  virtual void BeforeKeyboardRead(std::uint64_t /*read*/, pc::KeyboardSink& /*keyboard*/) {}
+  // The program waits for a keystroke and the BIOS buffer is empty: returns once bytes may
+  // have been sent. May throw runtime::ProgramEnded to end the run.
+  virtual void WaitForKeystroke(pc::KeyboardSink& keyboard) = 0;
+};
+
+// Sees the run on the program's thread, where display memory holds still.
+class RunObserver {
+ public:
+  virtual ~RunObserver() = default;
+  // After each pass's frame is in display memory.
+  virtual void PassComposed(const runtime::PassReport& pass, const pc::DisplayView& display) = 0;
+  // Each time the program waits for a keystroke (the last picture, with the rate, is shown).
+  virtual void WaitsForKeystroke(const pc::DisplayView& /*display*/) {}
+  // Just before the program's `read`th read of the keyboard port (1 for the first), the start
+  // of that pass: `bytes` are what the keyboard delivered for it, in order (often none).
+  virtual void PassStarts(std::uint64_t /*read*/, std::span<const std::uint8_t> /*bytes*/) {}
+  // The run is over after `reads` complete reads of the port.
+  virtual void RunEnded(std::uint64_t /*reads*/) {}
+};
+
+// Where the console's text goes. Screen: standard input and output count as the console, so
+// the text is drawn on the emulated screen, and it is copied to standard output as well.
+// Window: they count as the console too (keys come from the window), and the text is copied to
+// standard output only where that is not a terminal, for a launcher or a pipe to read.
+// Terminal: they count as the console only where they are a terminal, as the program expects.
+enum class ConsoleAt { Screen, Window, Terminal };
+
+struct RunSettings {
+  Pace pace;
+  ConsoleAt console = ConsoleAt::Terminal;
+};
+
+class HostedRun {
+ public:
+  // `render` says how the program casts and composes its passes.
+  HostedRun(KeySource& keys, RunSettings settings, render::RenderSettings render = {});
+  // Switches the machine off and waits for the program if it still runs.
+  ~HostedRun();
+  HostedRun(const HostedRun&) = delete;
+  HostedRun& operator=(const HostedRun&) = delete;
+
+  // Before Start: `observer` sees every pass of the run.
+  void Observe(RunObserver& observer);
+  // Where a host types, from any thread. What is typed reaches the emulated keyboard just
+  // before the program's next read of the port (or in its key wait), so that every byte is
+  // known to belong to one pass.
+  pc::KeyboardSink& Keyboard();
+  pc::DisplayView Display() const;
+
+  // Starts the program on its own thread.
+  void Start();
+  // Whether the program has ended, waiting at most `patience` for it.
+  bool Ended(std::chrono::milliseconds patience = std::chrono::milliseconds(0)) const;
+  // Waits for the program's end and returns its exit status; the observers then see RunEnded.
+  int Join();
+  // Any thread: the program ends at its next hook (the pacer's wait and a key wait are woken);
+  // then waits for the end and returns the program's status.
+  int SwitchOffAndJoin();
+
+ private:
+  class ProgramHost;
+  class TypedKeys;
+
+  std::unique_ptr<pc::Machine> machine_;
+  std::unique_ptr<TypedKeys> typedKeys_;
+  std::unique_ptr<ProgramHost> programHost_;
+  render::RenderSettings renderSettings_;
+  std::promise<int> result_;
+  std::future<int> status_;
+  std::thread thread_;
+};
+
+}  // namespace host

@@ -1,0 +1,34 @@
+#include "host/run/standard_output.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <system_error>
+
+namespace host {
+namespace {
+
+// The errno of the first failed write or flush; 0 while none failed.
+int firstFailure = 0;
+
+void NoteFailure() {
+  if (firstFailure == 0) firstFailure = errno != 0 ? errno : EIO;
+}
+
+}  // namespace
+
+void WriteStandardOutput(std::string_view bytes) {
+  errno = 0;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) NoteFailure();
+  errno = 0;
+  if (std::fflush(stdout) != 0) NoteFailure();
+}
+
+std::optional<std::string> StandardOutputFailure() {
+  errno = 0;
+  // Text written through std::cout (help, version) sits in the same buffer.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) NoteFailure();
+  if (firstFailure == 0) return std::nullopt;
+  return "standard output: cannot write: " + std::generic_category().message(firstFailure);
+}
+
+}  // namespace host

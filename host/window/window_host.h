@@ -1,0 +1,22 @@
+// The window host: the program runs on its own thread while this thread shows display memory
+// in an SDL window through the colour table and turns host key events into PC keyboard bytes.
+#pragma once
+
+#include "host/outputs/output_options.h"
+#include "host/run/pacer.h"
+#include "host/window/window_options.h"
+#include "render/render_settings.h"
+
+namespace host {
+
+struct WindowRunOptions {
+  Pace pace;
+  render::RenderSettings render;
+  OutputOptions outputs;
+  WindowOptions window;
+};
+
+// The whole windowed run; returns the process's exit status.
+int RunWindow(const WindowRunOptions& options);
+
+}  // namespace host

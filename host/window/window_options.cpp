@@ -1,0 +1,72 @@
+#include "host/window/window_options.h"
+
+#include <CLI/CLI.hpp>
+#include <charconv>
+#include <string>
+
+namespace host {
+namespace {
+
+constexpr int kSmallestWidth = 320;
+constexpr int kSmallestHeight = 240;
+constexpr int kLargestSide = 16384;
+constexpr int kLargestScale = 16;
+
+std::optional<int> WholeNumber(std::string_view text) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+std::optional<PixelSize> ParseWindowSize(std::string_view text) {
+  const std::size_t by = text.find('x');
+  if (by == std::string_view::npos) return std::nullopt;
+  const std::optional<int> width = WholeNumber(text.substr(0, by));
+  const std::optional<int> height = WholeNumber(text.substr(by + 1));
+  if (!width || !height || *width < kSmallestWidth || *height < kSmallestHeight ||
+      *width > kLargestSide || *height > kLargestSide) {
+    return std::nullopt;
+  }
+  return PixelSize{*width, *height};
+}
+
+void AddWindowOptions(CLI::App& app, WindowOptions& options, CLI::Option& headless) {
+  CLI::Option* scaling =
+      app.add_option_function<std::string>(
+             "--scaling",
+             [&options](const std::string& name) { options.scaling = *ScalingNamed(name); },
+             "window: sharp (default), nearest or integer")
+          ->check(CLI::IsMember({"sharp", "nearest", "integer"}))
+          ->type_name("MODE");
+  CLI::Option* fullscreen =
+      app.add_flag("--fullscreen", options.fullscreen, "window: start in full screen");
+  CLI::Option* window =
+      app.add_option_function<std::string>(
+             "--window",
+             [&options](const std::string& text) {
+               options.size = ParseWindowSize(text);
+               if (!options.size)
+                 throw CLI::ValidationError("--window", "expected WIDTHxHEIGHT, at least 320x240");
+             },
+             "window: its size in pixels (default: 5, 4, 3 or 2 times 320x240, as fits)")
+          ->type_name("WxH");
+  CLI::Option* scale =
+      app.add_option_function<int>(
+             "--scale", [&options](int factor) { options.size = WindowForScale(factor); },
+             "window: N times 320x240 pixels")
+          ->check(CLI::Range(1, kLargestScale))
+          ->type_name("N");
+  CLI::Option* directory =
+      app.add_option("--screenshot-dir", options.screenshotDirectory,
+                     "window: where F12 saves screenshots (default: the current directory)")
+          ->check(CLI::ExistingDirectory.description(""))
+          ->type_name("DIR");
+  window->excludes(scale);
+  for (CLI::Option* option : {scaling, fullscreen, window, scale, directory})
+    option->excludes(&headless);
+}
+
+}  // namespace host

@@ -1,0 +1,25 @@
+// F12 in the window: the exact indexed PNG and, beside it, the enlarged 4:3 copy to share.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <variant>
+
+#include "host/picture/display_snapshot.h"
+
+namespace host {
+
+struct SavedScreenshot {
+  std::filesystem::path exact;   // mazewalk-YYYYMMDD-HHMMSS.png
+  std::filesystem::path shared;  // mazewalk-YYYYMMDD-HHMMSS-1280x960.png
+};
+
+// The names for a screenshot taken now in `directory` (empty: the current one): the local
+// time, and -2, -3 ... after it while either file exists already.
+SavedScreenshot ScreenshotNames(const std::filesystem::path& directory);
+
+// Writes both files; a message when either could not be written.
+std::variant<SavedScreenshot, std::string> SaveScreenshot(const std::filesystem::path& directory,
+                                                          const DisplaySnapshot& snapshot);
+
+}  // namespace host

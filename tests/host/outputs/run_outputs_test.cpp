@@ -1,0 +1,195 @@
+#include "host/outputs/run_outputs.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/headless/headless_host.h"
+#include "host/outputs/recorder.h"
+#include "host/outputs/run_statistics.h"
+#include "host/run/key_script.h"
+#include "host/run/script_keys.h"
+#include "pc/machine.h"
+
+namespace host {
+namespace {
+
+std::filesystem::path TemporaryPath(const std::string& name) {
+  return ::testing::TempDir() + "mazewalk-" + std::to_string(getpid()) + "-" + name;
+}
+
+std::string Contents(const std::filesystem::path& path) {
+  std::ifstream file(path);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+class ScreenshotTest : public ::testing::Test {
+ protected:
+  ScreenshotTest() {
+    display_ = machine_.SegmentBase(pc::kDisplaySegment);
+    machine_.Out(static_cast<std::uint16_t>(pc::Port::DacWriteIndex), 15);
+    for (const int intensity : {31, 32, 33}) {
+      machine_.Out(static_cast<std::uint16_t>(pc::Port::DacData),
+                   static_cast<std::uint8_t>(intensity));
+    }
+  }
+  runtime::PassReport Pass(std::uint64_t number) {
+    runtime::PassReport pass;
+    pass.pass = number;
+    return pass;
+  }
+
+  pc::Machine machine_;
+  std::uint8_t* display_;
+};
+
+TEST_F(ScreenshotTest, KeepsThePictureOfTheFirstKeyWait) {
+  Screenshot screenshot(std::nullopt);
+  display_[0] = 15;
+  display_[pc::kDisplayBytes - 1] = 200;
+  screenshot.PassComposed(Pass(1), machine_.Display());
+  ASSERT_EQ(screenshot.Picture(), nullptr);
+  screenshot.WaitsForKeystroke(machine_.Display());
+  display_[0] = 0;  // what the end of the program does to the screen later is not kept
+  screenshot.WaitsForKeystroke(machine_.Display());
+
+  const DisplaySnapshot* picture = screenshot.Picture();
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(picture->pixels[0], 15);
+  EXPECT_EQ(picture->pixels[pc::kDisplayBytes - 1], 200);
+  EXPECT_EQ(picture->colours[15], (pc::DacColour{31, 32, 33}));
+}
+
+TEST_F(ScreenshotTest, AtAPassKeepsThatPassesPictureAndNotTheLast) {
+  Screenshot screenshot(std::uint64_t{2});
+  for (std::uint64_t pass = 1; pass <= 3; ++pass) {
+    display_[0] = static_cast<std::uint8_t>(pass);
+    screenshot.PassComposed(Pass(pass), machine_.Display());
+  }
+  screenshot.WaitsForKeystroke(machine_.Display());
+  ASSERT_NE(screenshot.Picture(), nullptr);
+  EXPECT_EQ(screenshot.Picture()->pixels[0], 2);
+}
+
+TEST(RunStatisticsTest, NearestRankPercentiles) {
+  std::vector<float> times;
+  for (int i = 100; i >= 1; --i) times.push_back(static_cast<float>(i));
+  const PassTimeSummary summary = Summarise(times);
+  EXPECT_EQ(summary.minimum, 1.0);
+  EXPECT_EQ(summary.median, 50.0);
+  EXPECT_EQ(summary.percentile95, 95.0);
+  EXPECT_EQ(summary.percentile99, 99.0);
+  EXPECT_EQ(summary.maximum, 100.0);
+  EXPECT_EQ(Summarise({}).maximum, 0.0);
+  EXPECT_EQ(Summarise({7.0f}).percentile99, 7.0);
+}
+
+TEST(RunStatisticsTest, JsonHoldsEveryFigure) {
+  RunFigures figures;
+  figures.passes = 110;
+  figures.loopSeconds = 3.125;
+  figures.passesPerSecond = 34.88;
+  figures.timedPasses = 109;
+  figures.passTime = {40.5, 60.25, 88.0, 120.0, 130.5};
+  const nlohmann::json json = nlohmann::json::parse(FormatFiguresAsJson(figures));
+  EXPECT_EQ(json["passes"], 110);
+  EXPECT_EQ(json["frame_loop_seconds"], 3.125);
+  EXPECT_EQ(json["passes_per_second"], 34.88);
+  EXPECT_EQ(json["composed_passes"], 109);
+  EXPECT_EQ(json["pass_microseconds"]["min"], 40.5);
+  EXPECT_EQ(json["pass_microseconds"]["median"], 60.25);
+  EXPECT_EQ(json["pass_microseconds"]["p95"], 88.0);
+  EXPECT_EQ(json["pass_microseconds"]["p99"], 120.0);
+  EXPECT_EQ(json["pass_microseconds"]["max"], 130.5);
+  EXPECT_THAT(FormatFigures(figures), ::testing::HasSubstr("passes per second: 34.880\n"));
+}
+
+// The recording of a run is a key script whose replay makes the same passes.
+TEST(RecorderTest, RecordsEveryPassesBytesAndReadsBackAsTheSameScript) {
+  const std::filesystem::path path = TemporaryPath("walk.keys");
+  {
+    Recorder recorder(path);
+    const std::uint8_t grey[] = {0xE0, 0x48};
+    const std::uint8_t tap[] = {0x39, 0xB9};
+    const std::uint8_t escape[] = {0x01};
+    recorder.PassStarts(1, {});
+    recorder.PassStarts(2, grey);
+    recorder.PassStarts(5, tap);
+    recorder.PassStarts(9, escape);
+    recorder.RunEnded(9);
+    ASSERT_TRUE(recorder.Close());
+  }
+  EXPECT_THAT(
+      LoadKeyScript(path).lines,
+      ::testing::ElementsAre(KeyScriptLine{2, 0xE0}, KeyScriptLine{2, 0x48}, KeyScriptLine{5, 0x39},
+                             KeyScriptLine{5, 0xB9}, KeyScriptLine{9, 0x01}));
+  std::filesystem::remove(path);
+}
+
+TEST(RecorderTest, AWalkEndedWithoutEscapeGetsOneOnThePassAfterItsLast) {
+  const std::filesystem::path path = TemporaryPath("cut.keys");
+  {
+    Recorder recorder(path);
+    const std::uint8_t up[] = {0x48};
+    recorder.PassStarts(3, up);
+    recorder.RunEnded(40);  // closed, or a signal, after 40 reads
+  }
+  EXPECT_THAT(LoadKeyScript(path).lines,
+              ::testing::ElementsAre(KeyScriptLine{3, 0x48}, KeyScriptLine{41, 0x01}));
+  EXPECT_THAT(Contents(path), ::testing::HasSubstr("# the walk ended here without Escape\n"));
+  std::filesystem::remove(path);
+}
+
+// A whole headless run with every output: the recording replays to the same trace.
+TEST(RunOutputsTest, RecordingOfAScriptedRunReplaysToTheSameTrace) {
+  const std::filesystem::path trace = TemporaryPath("first.trace");
+  const std::filesystem::path record = TemporaryPath("first.keys");
+  const std::filesystem::path again = TemporaryPath("again.trace");
+  OutputOptions options;
+  options.tracePath = trace.string();
+  options.recordPath = record.string();
+  {
+    ScriptKeys keys(KeyScript{
+        {{2, 0xE0}, {2, 0x48}, {30, 0xE0}, {30, 0xC8}, {31, 0x4D}, {40, 0xCD}, {44, 0x01}}});
+    HostedRun run(keys, {Pace{}, ConsoleAt::Screen});
+    RunOutputs outputs(options, Pace{});
+    outputs.AttachTo(run);
+    run.Start();
+    ASSERT_EQ(outputs.Finish(run.Join(), false, run.Display()), 0);
+  }
+  OutputOptions replay;
+  replay.tracePath = again.string();
+  {
+    ScriptKeys keys(LoadKeyScript(record));
+    HostedRun run(keys, {Pace{}, ConsoleAt::Screen});
+    RunOutputs outputs(replay, Pace{});
+    outputs.AttachTo(run);
+    run.Start();
+    ASSERT_EQ(outputs.Finish(run.Join(), false, run.Display()), 0);
+  }
+  EXPECT_EQ(Contents(trace).size() > 0, true);
+  EXPECT_EQ(Contents(again), Contents(trace));
+  for (const auto& path : {trace, record, again}) std::filesystem::remove(path);
+}
+
+TEST(RunOutputsTest, AnOutputThatCannotBeCreatedIsRefusedBeforeTheRun) {
+  for (const auto set : {+[](OutputOptions& o) { o.recordPath = "/nonexistent/dir/r.keys"; },
+                         +[](OutputOptions& o) { o.capturePath = "/nonexistent/dir/c.gif"; },
+                         +[](OutputOptions& o) { o.statsPath = "/nonexistent/dir/s.txt"; },
+                         +[](OutputOptions& o) { o.statsJsonPath = "/nonexistent/dir/s.json"; }}) {
+    OutputOptions options;
+    set(options);
+    EXPECT_THROW(RunOutputs(options, Pace{}), OutputError);
+  }
+}
+
+}  // namespace
+}  // namespace host

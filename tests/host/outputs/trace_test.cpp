@@ -1,0 +1,141 @@
+#include "host/outputs/trace.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <string_view>
+
+#include "pc/machine.h"
+
+namespace host {
+namespace {
+
+std::span<const std::uint8_t> Bytes(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+TEST(TraceTest, FrameHashIsFnv1a64) {
+  // Published FNV-1a 64 test vectors.
+  EXPECT_EQ(Fnv1a64({}), 0xcbf29ce484222325u);
+  EXPECT_EQ(Fnv1a64(Bytes("a")), 0xaf63dc4c8601ec8cu);
+  EXPECT_EQ(Fnv1a64(Bytes("foobar")), 0x85944171f73967e8u);
+}
+
+TEST(TraceTest, LineHasFixedWidthHexAndSignedDecimals) {
+  const TraceFields fields{7, 0x0d, -1, 2, 1.5f, -0.0f, 0.1f, 15, 0x00000000000000abu};
+  EXPECT_EQ(FormatTraceLine(fields), "7 0d -1 2 3fc00000 80000000 3dcccccd 15 00000000000000ab\n");
+}
+
+TEST(TraceTest, ExtremesKeepTheirFullWidth) {
+  const TraceFields fields{std::numeric_limits<std::uint64_t>::max(),
+                           0xff,
+                           std::numeric_limits<std::int16_t>::min(),
+                           std::numeric_limits<std::int16_t>::max(),
+                           std::numeric_limits<float>::quiet_NaN(),
+                           std::numeric_limits<float>::denorm_min(),
+                           -std::numeric_limits<float>::max(),
+                           -1,
+                           0xffffffffffffffffu};
+  EXPECT_EQ(
+      FormatTraceLine(fields),
+      "18446744073709551615 ff -32768 32767 7fc00000 00000001 ff7fffff -1 ffffffffffffffff\n");
+}
+
+TEST(TraceTest, WriterRecordsThePassAndTheHashOfDisplayMemory) {
+  pc::Machine machine;
+  std::uint8_t* display = machine.SegmentBase(pc::kDisplaySegment);
+  for (int offset = 0; offset < pc::kDisplayBytes; ++offset) {
+    display[offset] = static_cast<std::uint8_t>(offset * 7);
+  }
+  display[pc::kDisplayBytes] = 0x55;  // just past the screen: not part of the frame
+  const std::filesystem::path path =
+      ::testing::TempDir() + "mazewalk-trace-" + std::to_string(getpid()) + ".trace";
+  runtime::PassReport pass;
+  pass.pass = 41;
+  pass.port = 0x4D;
+  pass.turn = 1;
+  pass.move = -1;
+  pass.x = 2.25f;
+  pass.y = 3.5f;
+  pass.angle = -0.5f;
+  pass.bobPhase = 3;
+  {
+    TraceWriter writer(path);
+    writer.PassComposed(pass, machine.Display());
+    ASSERT_TRUE(writer.Close());
+  }
+  std::ifstream file(path);
+  const std::string written((std::istreambuf_iterator<char>(file)),
+                            std::istreambuf_iterator<char>());
+  const std::uint64_t frame = Fnv1a64({display, pc::kDisplayBytes});
+  EXPECT_EQ(written, FormatTraceLine({41, 0x4D, 1, -1, 2.25f, 3.5f, -0.5f, 3, frame}));
+  std::filesystem::remove(path);
+}
+
+TEST(TraceTest, WriterRefusesAFileItCannotCreate) {
+  EXPECT_THROW(TraceWriter("/nonexistent/dir/run.trace"), std::system_error);
+}
+
+TEST(TraceTest, AFailedWriteSaysWhy) {
+  pc::Machine machine;
+  TraceWriter writer("/dev/full");
+  runtime::PassReport pass;
+  pass.pass = 1;
+  writer.PassComposed(pass, machine.Display());
+  EXPECT_FALSE(writer.Close());
+  EXPECT_EQ(writer.FailureReason(), "No space left on device");
+  EXPECT_EQ(writer.LinesWritten(), 0u);
+}
+
+// Writes `passes` lines under a file-size limit and tells on standard error how it went.
+void WriteUnderLimit(const std::filesystem::path& path, rlim_t bytes, std::uint64_t passes) {
+  std::signal(SIGXFSZ, SIG_IGN);
+  const rlimit limit{bytes, bytes};
+  setrlimit(RLIMIT_FSIZE, &limit);
+  pc::Machine machine;
+  TraceWriter writer(path);
+  runtime::PassReport pass;
+  for (pass.pass = 1; pass.pass <= passes; ++pass.pass)
+    writer.PassComposed(pass, machine.Display());
+  const bool closed = writer.Close();
+  std::fprintf(stderr, "%s, %s, %llu lines\n", closed ? "closed" : "failed",
+               writer.FailureReason().c_str(),
+               static_cast<unsigned long long>(writer.LinesWritten()));
+  std::exit(0);
+}
+
+// Under a file-size limit the write that crosses it gets only part of its bytes out: the file
+// is cut back to whole lines, the first ones of the run.
+TEST(TraceTest, AFailedWriteLeavesWholeLinesOnly) {
+  const std::filesystem::path path =
+      ::testing::TempDir() + "mazewalk-limited-" + std::to_string(getpid()) + ".trace";
+  constexpr rlim_t kLimit = 10000;
+  EXPECT_EXIT(WriteUnderLimit(path, kLimit, 1000), ::testing::ExitedWithCode(0),
+              "^failed, File too large, [0-9]+ lines\n$");
+  pc::Machine machine;
+  const std::uint8_t* display = machine.SegmentBase(pc::kDisplaySegment);
+  const std::uint64_t frame = Fnv1a64({display, pc::kDisplayBytes});
+  std::string expected;
+  for (std::uint64_t pass = 1; expected.size() <= kLimit; ++pass) {
+    const runtime::PassReport report;
+    const std::string line = FormatTraceLine({pass, report.port, report.turn, report.move, report.x,
+                                              report.y, report.angle, report.bobPhase, frame});
+    if (expected.size() + line.size() > kLimit) break;
+    expected += line;
+  }
+  std::ifstream file(path);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), expected);
+  std::filesystem::remove(path);
+}
+
+}  // namespace
+}  // namespace host

@@ -1,0 +1,118 @@
+#include "host/web/web_run.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "host/run/key_script.h"
+
+namespace web {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsSupersetOf;
+
+std::string ReadAll(const std::filesystem::path& path) {
+  std::ifstream file(path);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+std::vector<std::uint8_t> BytesOf(const host::KeyScript& script) {
+  std::vector<std::uint8_t> bytes;
+  for (const host::KeyScriptLine& line : script.lines) bytes.push_back(line.byte);
+  return bytes;
+}
+
+class WebRunTest : public ::testing::Test {
+ protected:
+  // Unpaced, drawn as the program draws by default.
+  static WebRunSettings Settings(std::optional<host::KeyScript> script, std::string tracePath,
+                                 std::string recordPath) {
+    WebRunSettings settings;
+    settings.script = std::move(script);
+    settings.tracePath = std::move(tracePath);
+    settings.recordPath = std::move(recordPath);
+    return settings;
+  }
+  std::filesystem::path File(const std::string& name) const { return folder_ / name; }
+
+  // Taps Escape until the program has ended, as a person would: it ends the walk, and then
+  // is the key that leaves. Each tap is held long enough for a pass to see it.
+  static void TapEscapeUntilTheEnd(WebRun& run) {
+    constexpr std::chrono::milliseconds kHeld{30};
+    for (int tries = 0; tries < 200 && !run.Ended(kHeld); ++tries) {
+      run.KeyDown("Escape");
+      std::this_thread::sleep_for(kHeld);
+      run.KeyUp("Escape");
+    }
+  }
+
+  const std::filesystem::path folder_ =
+      std::filesystem::path(::testing::TempDir()) /
+      ("mazewalk-web-" + std::to_string(getpid()) + "-" +
+       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  const std::filesystem::path scripts_ = std::filesystem::path(MAZEWALK_TEST_DATA) / "scripts";
+
+  void SetUp() override { std::filesystem::create_directories(folder_); }
+};
+
+TEST_F(WebRunTest, APlayedScriptLeavesTheRecordedTrace) {
+  WebRun run(Settings(host::LoadKeyScript(scripts_ / "walk.keys"), File("walk.trace"), ""));
+  EXPECT_FALSE(run.KeyDown("ArrowUp"));  // the script has the keyboard
+  run.Start();
+  EXPECT_EQ(run.Finish(), 0);
+  EXPECT_EQ(ReadAll(File("walk.trace")), ReadAll(scripts_ / "walk.trace"));
+}
+
+TEST_F(WebRunTest, PageKeysAreRecordedAndTheRecordingReplaysPassForPass) {
+  {
+    WebRun run(Settings(std::nullopt, File("page.trace"), File("page.keys")));
+    run.Start();
+    EXPECT_FALSE(run.KeyDown("F13"));
+    EXPECT_TRUE(run.KeyDown("ArrowUp"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_TRUE(run.KeyUp("ArrowUp"));
+    TapEscapeUntilTheEnd(run);
+    ASSERT_TRUE(run.Ended());
+    EXPECT_EQ(run.Finish(), 0);
+  }
+  const host::KeyScript recording = host::LoadKeyScript(File("page.keys"));
+  EXPECT_THAT(BytesOf(recording), IsSupersetOf({0xE0, 0x48, 0xC8, 0x01}));
+
+  WebRun replay(Settings(recording, File("replay.trace"), ""));
+  replay.Start();
+  EXPECT_EQ(replay.Finish(), 0);
+  EXPECT_EQ(ReadAll(File("replay.trace")), ReadAll(File("page.trace")));
+}
+
+TEST_F(WebRunTest, KeysHeldWhenThePageLosesTheKeyboardAreLetGo) {
+  WebRun run(Settings(std::nullopt, "", File("page.keys")));
+  run.Start();
+  run.KeyDown("ArrowUp");
+  run.KeyDown("ShiftLeft");
+  run.ReleaseKeys();
+  // The browser's late releases of those keys send nothing more.
+  EXPECT_TRUE(run.KeyUp("ArrowUp"));
+  EXPECT_TRUE(run.KeyUp("ShiftLeft"));
+  TapEscapeUntilTheEnd(run);
+  ASSERT_EQ(run.Finish(), 0);
+  const std::vector<std::uint8_t> bytes = BytesOf(host::LoadKeyScript(File("page.keys")));
+  ASSERT_GE(bytes.size(), 7u);
+  EXPECT_THAT(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 7),
+              ElementsAre(0xE0, 0x48, 0x2A, 0xE0, 0xC8, 0xAA, 0x01));
+}
+
+}  // namespace
+}  // namespace web

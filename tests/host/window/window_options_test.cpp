@@ -1,0 +1,88 @@
+#include "host/window/window_options.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <vector>
+
+#include "host/cli/options.h"
+#include "tests/support/test_names.h"
+
+namespace host {
+namespace {
+
+std::variant<Options, int> Parse(std::vector<const char*> arguments, std::string* error = nullptr) {
+  arguments.insert(arguments.begin(), "mazewalk");
+  std::ostringstream out;
+  std::ostringstream errors;
+  auto result = ParseCommandLine(static_cast<int>(arguments.size()), arguments.data(), out, errors);
+  if (error != nullptr) *error = errors.str();
+  return result;
+}
+
+TEST(WindowOptionsTest, DefaultsAreSharpWindowedHere) {
+  const auto parsed = Parse({});
+  ASSERT_TRUE(std::holds_alternative<Options>(parsed));
+  const WindowOptions& window = std::get<Options>(parsed).window;
+  EXPECT_EQ(window.scaling, Scaling::Sharp);
+  EXPECT_FALSE(window.fullscreen);
+  EXPECT_EQ(window.size, std::nullopt);
+  EXPECT_TRUE(window.screenshotDirectory.empty());
+}
+
+TEST(WindowOptionsTest, EachOptionFillsItsField) {
+  const auto parsed = Parse(
+      {"--scaling", "integer", "--fullscreen", "--window", "1100x500", "--screenshot-dir", "."});
+  ASSERT_TRUE(std::holds_alternative<Options>(parsed));
+  const WindowOptions& window = std::get<Options>(parsed).window;
+  EXPECT_EQ(window.scaling, Scaling::Integer);
+  EXPECT_TRUE(window.fullscreen);
+  EXPECT_EQ(window.size, (PixelSize{1100, 500}));
+  EXPECT_EQ(window.screenshotDirectory, ".");
+  const auto scaled = Parse({"--scale=3", "--scaling=nearest"});
+  ASSERT_TRUE(std::holds_alternative<Options>(scaled));
+  EXPECT_EQ(std::get<Options>(scaled).window.size, (PixelSize{960, 720}));
+  EXPECT_EQ(std::get<Options>(scaled).window.scaling, Scaling::Nearest);
+}
+
+class BadWindowOptionTest : public ::testing::TestWithParam<std::vector<const char*>> {};
+
+TEST_P(BadWindowOptionTest, EndsWithStatusTwoAndOneLine) {
+  std::string error;
+  const auto parsed = Parse(GetParam(), &error);
+  ASSERT_TRUE(std::holds_alternative<int>(parsed));
+  EXPECT_EQ(std::get<int>(parsed), 2);
+  EXPECT_EQ(error.rfind("mazewalk: ", 0), 0u) << error;
+  EXPECT_EQ(error.find('\n'), error.size() - 1) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadWindowOptionTest,
+    ::testing::Values(std::vector<const char*>{"--scaling", "bilinear"},
+                      std::vector<const char*>{"--window", "100x100"},
+                      std::vector<const char*>{"--window", "1280"},
+                      std::vector<const char*>{"--window", "1280x960x2"},
+                      std::vector<const char*>{"--scale", "0"},
+                      std::vector<const char*>{"--scale", "2", "--window", "800x600"},
+                      std::vector<const char*>{"--screenshot-dir", "/nonexistent/dir"},
+                      std::vector<const char*>{"--headless", "--script", "k", "--fullscreen"},
+                      std::vector<const char*>{"--headless", "--script", "k", "--scaling",
+                                               "nearest"}),
+    testing_support::NameEachCaseBy([](const std::vector<const char*>& arguments) {
+      std::string line;
+      for (const char* argument : arguments)
+        line += std::string(line.empty() ? "" : " ") + argument;
+      return line;
+    }));
+
+TEST(WindowOptionsTest, WindowSizesParseWholeSidesFromTheSmallestWindowUp) {
+  EXPECT_EQ(ParseWindowSize("320x240"), (PixelSize{320, 240}));
+  EXPECT_EQ(ParseWindowSize("1600x1200"), (PixelSize{1600, 1200}));
+  EXPECT_EQ(ParseWindowSize("319x240"), std::nullopt);
+  EXPECT_EQ(ParseWindowSize("x240"), std::nullopt);
+  EXPECT_EQ(ParseWindowSize("640x-480"), std::nullopt);
+  EXPECT_EQ(ParseWindowSize("640 x 480"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace host
