@@ -104,7 +104,7 @@ test('a script or pace that cannot be played is refused before the run, with the
   for (const [query, reason] of [
     ['?script=out/no-escape.keys', /Escape/],
     ['?script=scripts/missing.keys', /404/],
-    ['?pace=0.001', /pace must be/],
+    ['?pace=0.001', /--pace: expected passes per second/],
   ]) {
     const log = [];
     const { page, errors } = await openPage(query, log);

@@ -170,10 +170,14 @@ Result<Options> Resolve(const CommandLine& line) {
 }  // namespace
 
 unsigned ProcessorsAvailable() {
+#if defined(__EMSCRIPTEN__)
+  return 1;  // the program's own thread is all there is
+#else
   cpu_set_t set;
   CPU_ZERO(&set);
   if (sched_getaffinity(0, sizeof(set), &set) != 0) return 1;
   return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+#endif
 }
 
 std::variant<Options, int> ParseCommandLine(int argc, const char* const* argv, std::ostream& out,

@@ -50,11 +50,7 @@ Result<void> CheckStreamed(const NamedPath& output) {
 
 // The screenshot is written beside its place and renamed into it.
 Result<void> CheckScreenshot(const std::string& path) {
-  const std::optional<OutputRefusal> refusal = CheckReplaceable(path);
-  if (!refusal) return {};
-  return Failure{refusal->message, refusal->kind == OutputRefusal::Kind::BadPath
-                                       ? exit_status::kBadInput
-                                       : exit_status::kOutputFailed};
+  return CheckReplaceable(path);
 }
 
 std::vector<NamedPath> StreamedOutputs(const Options& options) {

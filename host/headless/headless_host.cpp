@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <iostream>
 #include <system_error>
 
 #include "host/outputs/run_outputs.h"
@@ -24,14 +23,15 @@ int RunHeadless(const HeadlessOptions& options) {
   try {
     script = LoadKeyScript(options.scriptPath);
   } catch (const KeyScriptError& error) {
-    std::cerr << error.what() << '\n';
-    return exit_status::kBadInput;
+    return Report(Failure{error.what(), exit_status::kBadInput});
   }
-  const std::unique_ptr<RunOutputs> outputs = OpenRunOutputs(options.outputs, options.pace);
-  if (!outputs) return exit_status::kOutputFailed;
+  const Result<std::unique_ptr<RunOutputs>> created =
+      CreateRunOutputs(options.outputs, options.pace);
+  if (!created) return Report(created.failure());
+  RunOutputs& outputs = **created;
   ScriptKeys keys(std::move(script));
   HostedRun run(keys, {options.pace, ConsoleAt::Screen}, options.render);
-  outputs->AttachTo(run);
+  outputs.AttachTo(run);
 
   const SignalWatch signals;
   run.Start();
@@ -47,7 +47,7 @@ int RunHeadless(const HeadlessOptions& options) {
     status = run.Join();
   }
   std::fflush(stdout);
-  return outputs->Finish(status, interrupted, run.Display());
+  return outputs.Finish(status, interrupted, run.Display());
 }
 
 }  // namespace host

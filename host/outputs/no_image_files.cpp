@@ -26,9 +26,8 @@ bool GifCapture::Close() {
   return false;
 }
 
-std::optional<std::string> WriteIndexedPng(const std::filesystem::path& path,
-                                           const DisplaySnapshot&) {
-  return path.string() + ": this build writes no PNG files";
+Result<void> WriteIndexedPng(const std::filesystem::path& path, const DisplaySnapshot&) {
+  return Failure{path.string() + ": this build writes no PNG files"};
 }
 
 }  // namespace host

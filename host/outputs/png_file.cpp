@@ -31,8 +31,7 @@ PngPalette ToPngPalette(const DisplaySnapshot& snapshot) {
 
 }  // namespace
 
-std::optional<std::string> WriteIndexedPng(const std::filesystem::path& path,
-                                           const DisplaySnapshot& snapshot) {
+Result<void> WriteIndexedPng(const std::filesystem::path& path, const DisplaySnapshot& snapshot) {
   const PngPalette palette = ToPngPalette(snapshot);
   const auto describe = [&palette](png_structp png, png_infop info) {
     png_set_IHDR(png, info, pc::kScreenWidth, pc::kScreenHeight, kBitsPerIndex,

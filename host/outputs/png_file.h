@@ -3,17 +3,15 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
-#include <string>
 
 #include "host/picture/display_snapshot.h"
+#include "host/run/failure.h"
 
 namespace host {
 
 // Writes a new file beside the target first and renames it into place, so a reader never sees
 // half a file; a symbolic link is written through to its target, and a directory, device, FIFO
-// or socket is refused. Returns a message, naming `path`, when the file could not be written.
-std::optional<std::string> WriteIndexedPng(const std::filesystem::path& path,
-                                           const DisplaySnapshot& snapshot);
+// or socket is refused. The failure's message names `path`.
+Result<void> WriteIndexedPng(const std::filesystem::path& path, const DisplaySnapshot& snapshot);
 
 }  // namespace host

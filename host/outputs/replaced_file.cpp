@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <random>
+#include <string>
 
 namespace host {
 namespace {
@@ -20,8 +22,12 @@ std::string Reason(int number) {
   return std::generic_category().message(number);
 }
 
-OutputRefusal BadPath(const std::filesystem::path& path, const char* what) {
-  return {OutputRefusal::Kind::BadPath, path.string() + ": " + what};
+Failure BadPath(const std::filesystem::path& path, const char* what) {
+  return {path.string() + ": " + what, exit_status::kBadInput};
+}
+
+Failure CannotCreate(const std::filesystem::path& path, const std::string& reason) {
+  return {path.string() + ": cannot create: " + reason, exit_status::kOutputFailed};
 }
 
 // What a non-regular file is; nullptr for a regular file.
@@ -43,15 +49,13 @@ std::filesystem::path NameBeside(const std::filesystem::path& target, std::mt199
 
 }  // namespace
 
-std::variant<std::filesystem::path, OutputRefusal> ReplacementTarget(
-    const std::filesystem::path& path) {
+Result<std::filesystem::path> ReplacementTarget(const std::filesystem::path& path) {
   std::filesystem::path current = path;
   for (int links = 0;; ++links) {
     struct stat status {};
     if (lstat(current.c_str(), &status) != 0) {
       if (errno == ENOENT) return current;  // created new; a missing folder shows on creation
-      return OutputRefusal{OutputRefusal::Kind::CannotCreate,
-                           path.string() + ": cannot create: " + Reason(errno)};
+      return CannotCreate(path, Reason(errno));
     }
     if (!S_ISLNK(status.st_mode)) {
       if (const char* what = NotRegular(status.st_mode)) return BadPath(path, what);
@@ -61,8 +65,7 @@ std::variant<std::filesystem::path, OutputRefusal> ReplacementTarget(
     std::error_code error;
     const std::filesystem::path link = std::filesystem::read_symlink(current, error);
     if (error) {
-      return OutputRefusal{OutputRefusal::Kind::CannotCreate,
-                           path.string() + ": cannot create: " + error.message()};
+      return CannotCreate(path, error.message());
     }
     current = link.is_absolute() ? link : current.parent_path() / link;
   }
@@ -108,38 +111,37 @@ std::error_code FileBeside::PutInPlace() {
   return {number, std::generic_category()};
 }
 
-std::optional<std::string> ReplaceFile(const std::filesystem::path& path,
-                                       const std::function<bool(std::FILE*)>& write) {
-  const auto target = ReplacementTarget(path);
-  if (const auto* refusal = std::get_if<OutputRefusal>(&target)) return refusal->message;
+Result<void> ReplaceFile(const std::filesystem::path& path,
+                         const std::function<bool(std::FILE*)>& write) {
+  const Result<std::filesystem::path> target = ReplacementTarget(path);
+  if (!target) return target.failure();
   std::optional<FileBeside> partial;
   try {
-    partial.emplace(std::get<std::filesystem::path>(target));
+    partial.emplace(*target);
   } catch (const std::system_error& error) {
-    return path.string() + ": cannot create: " + error.code().message();
+    return CannotCreate(path, error.code().message());
   }
   errno = 0;
   if (!write(partial->File())) {
     const int number = errno;
-    return path.string() + ": cannot write the image" +
-           (number != 0 ? ": " + Reason(number) : std::string());
+    return Failure{path.string() + ": cannot write the image" +
+                   (number != 0 ? ": " + Reason(number) : std::string())};
   }
   if (const std::error_code error = partial->PutInPlace()) {
-    return path.string() + ": cannot write: " + error.message();
+    return Failure{path.string() + ": cannot write: " + error.message()};
   }
-  return std::nullopt;
+  return {};
 }
 
-std::optional<OutputRefusal> CheckReplaceable(const std::filesystem::path& path) {
-  auto target = ReplacementTarget(path);
-  if (auto* refusal = std::get_if<OutputRefusal>(&target)) return *refusal;
+Result<void> CheckReplaceable(const std::filesystem::path& path) {
+  const Result<std::filesystem::path> target = ReplacementTarget(path);
+  if (!target) return target.failure();
   try {
-    FileBeside probe(std::get<std::filesystem::path>(target));
+    FileBeside probe(*target);
   } catch (const std::system_error& error) {
-    return OutputRefusal{OutputRefusal::Kind::CannotCreate,
-                         path.string() + ": cannot create: " + error.code().message()};
+    return CannotCreate(path, error.code().message());
   }
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace host

@@ -6,26 +6,17 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
-#include <optional>
-#include <string>
 #include <system_error>
-#include <variant>
+
+#include "host/run/failure.h"
 
 namespace host {
 
-struct OutputRefusal {
-  enum class Kind {
-    BadPath,       // the path names something that cannot be replaced by a file
-    CannotCreate,  // the system refused (no such folder, no permission, ...)
-  };
-  Kind kind;
-  std::string message;  // names the path as the user gave it
-};
-
 // The regular file that writing `path` replaces or creates: `path` itself, or where its
-// symbolic links lead.
-std::variant<std::filesystem::path, OutputRefusal> ReplacementTarget(
-    const std::filesystem::path& path);
+// symbolic links lead. A path that names something no file can replace fails as bad input
+// (kBadPath); one the system refuses (no such folder, no permission, ...) as an output that
+// cannot be written. The message names the path as the user gave it.
+Result<std::filesystem::path> ReplacementTarget(const std::filesystem::path& path);
 
 // A new, uniquely named hidden file in the target's folder (so the rename stays within one
 // file system), open for writing; removed again unless it was put in place.
@@ -49,13 +40,13 @@ class FileBeside {
 };
 
 // Writes the file at `path` whole through `write`, given the open file beside its target, and
-// puts it in place. Returns a message naming `path` when it could not: `write` returning false
-// is "cannot write the image".
-std::optional<std::string> ReplaceFile(const std::filesystem::path& path,
-                                       const std::function<bool(std::FILE*)>& write);
+// puts it in place. The failure's message names `path`: `write` returning false is "cannot
+// write the image".
+Result<void> ReplaceFile(const std::filesystem::path& path,
+                         const std::function<bool(std::FILE*)>& write);
 
 // Whether a file written at `path` by replacement can be put there: its target resolves and a
 // file can be made beside it (made and removed at once).
-std::optional<OutputRefusal> CheckReplaceable(const std::filesystem::path& path);
+Result<void> CheckReplaceable(const std::filesystem::path& path);
 
 }  // namespace host

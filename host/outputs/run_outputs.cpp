@@ -113,20 +113,20 @@ int RunOutputs::Finish(int status, bool interrupted, const pc::DisplayView& disp
     } else {
       const DisplaySnapshot picture =
           screenshot_.Picture() ? *screenshot_.Picture() : TakeDisplaySnapshot(display);
-      if (const auto failure = WriteIndexedPng(options_.screenshotPath, picture)) {
-        report(false, *failure);
+      if (const Result<void> written = WriteIndexedPng(options_.screenshotPath, picture);
+          !written) {
+        report(false, written.failure().message);
       }
     }
   }
   return failed ? exit_status::kOutputFailed : status;
 }
 
-std::unique_ptr<RunOutputs> OpenRunOutputs(const OutputOptions& options, Pace pace) {
+Result<std::unique_ptr<RunOutputs>> CreateRunOutputs(const OutputOptions& options, Pace pace) {
   try {
     return std::make_unique<RunOutputs>(options, pace);
   } catch (const OutputError& error) {
-    Report(error.what());
-    return nullptr;
+    return Failure{error.what(), exit_status::kOutputFailed};
   }
 }
 

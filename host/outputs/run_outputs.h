@@ -12,6 +12,7 @@
 
 #include "host/outputs/output_options.h"
 #include "host/picture/display_snapshot.h"
+#include "host/run/failure.h"
 #include "host/run/hosted_run.h"
 #include "host/run/pacer.h"
 
@@ -70,8 +71,7 @@ class RunOutputs {
   std::FILE* statsJsonFile_ = nullptr;
 };
 
-// The outputs the options ask for, or none after one line on standard error saying which one
-// cannot be created.
-std::unique_ptr<RunOutputs> OpenRunOutputs(const OutputOptions& options, Pace pace);
+// The outputs the options ask for, or which one cannot be created.
+Result<std::unique_ptr<RunOutputs>> CreateRunOutputs(const OutputOptions& options, Pace pace);
 
 }  // namespace host

@@ -55,7 +55,7 @@ RgbImage UpscaledPicture(const DisplaySnapshot& snapshot, PixelSize size) {
   return image;
 }
 
-std::optional<std::string> WriteRgbPng(const std::filesystem::path& path, const RgbImage& image) {
+Result<void> WriteRgbPng(const std::filesystem::path& path, const RgbImage& image) {
   const auto describe = [&image](png_structp png, png_infop info) {
     png_set_IHDR(png, info, static_cast<png_uint_32>(image.size.width),
                  static_cast<png_uint_32>(image.size.height), kBitsPerChannel, PNG_COLOR_TYPE_RGB,

@@ -7,12 +7,11 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <optional>
-#include <string>
 #include <vector>
 
 #include "host/picture/display_snapshot.h"
 #include "host/picture/scaling.h"
+#include "host/run/failure.h"
 
 namespace host {
 
@@ -27,7 +26,7 @@ RgbImage UpscaledPicture(const DisplaySnapshot& snapshot, PixelSize size);
 
 // Writes an 8-bit RGB PNG through a temporary file of its own in the same folder, renamed
 // into place, so a reader never sees half a file; as the indexed screenshot, it follows a
-// symbolic link and refuses what is not a regular file. Returns a message when it could not.
-std::optional<std::string> WriteRgbPng(const std::filesystem::path& path, const RgbImage& image);
+// symbolic link and refuses what is not a regular file.
+Result<void> WriteRgbPng(const std::filesystem::path& path, const RgbImage& image);
 
 }  // namespace host

@@ -10,7 +10,6 @@
 #include <ctime>
 #include <deque>
 #include <exception>
-#include <iostream>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -18,6 +17,7 @@
 
 #include "driver/program.h"
 #include "host/run/exit_status.h"
+#include "host/run/failure.h"
 #include "host/run/standard_output.h"
 #include "pc/machine.h"
 #include "runtime/host.h"
@@ -228,7 +228,7 @@ void HostedRun::Start() {
     } catch (const runtime::ProgramEnded& ended) {
       status = ended.ExitStatus();
     } catch (const std::exception& failure) {
-      std::cerr << "mazewalk: " << failure.what() << '\n';
+      Report(failure.what());
     }
     result_.set_value(status);
   });

@@ -1,9 +1,9 @@
 #include "host/run/script_keys.h"
 
 #include <array>
-#include <iostream>
 
 #include "host/run/exit_status.h"
+#include "host/run/failure.h"
 #include "pc/facts.h"
 #include "runtime/session.h"
 
@@ -26,7 +26,7 @@ void ScriptKeys::BeforeKeyboardRead(std::uint64_t read, pc::KeyboardSink& keyboa
 
 void ScriptKeys::WaitForKeystroke(pc::KeyboardSink& keyboard) {
   if (++keystrokeWaits_ > kMostKeystrokeWaits) {
-    std::cerr << "mazewalk: the program still waits for a key after the script ended\n";
+    Report("the program still waits for a key after the script ended");
     throw runtime::ProgramEnded(exit_status::kInternalFailure);
   }
   if (keystrokeWaits_ == 1) ReleaseHeldKeys(keyboard);

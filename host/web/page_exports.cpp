@@ -4,56 +4,62 @@
 
 #include <iostream>
 #include <memory>
-#include <system_error>
+#include <sstream>
+#include <string>
+#include <vector>
 
+#include "host/cli/options.h"
+#include "host/cli/output_check.h"
 #include "host/run/exit_status.h"
-#include "host/run/pacer.h"
+#include "host/run/failure.h"
 #include "host/web/web_run.h"
 
 namespace web {
 namespace {
 
-// Where the run leaves its files in the page's in-memory file system; the page offers them
-// for download when the walk is over.
-constexpr char kTracePath[] = "/mazewalk.trace";
-constexpr char kRecordPath[] = "/mazewalk.keys";
-
 std::unique_ptr<WebRun> pageRun;
+
+// The words of a command line the page joined with line feeds (its own fixed paths hold none).
+std::vector<std::string> Words(const char* commandLine) {
+  std::vector<std::string> words{"mazewalk"};
+  std::istringstream lines(commandLine != nullptr ? commandLine : "");
+  for (std::string word; std::getline(lines, word);) words.push_back(word);
+  return words;
+}
+
+int Start(const char* commandLine) {
+  if (pageRun)
+    return host::Report(
+        host::Failure{"the page runs one walk at a time", host::exit_status::kInternalFailure});
+  const std::vector<std::string> words = Words(commandLine);
+  std::vector<const char*> arguments;
+  for (const std::string& word : words) arguments.push_back(word.c_str());
+  const auto parsed = host::ParseCommandLine(static_cast<int>(arguments.size()), arguments.data(),
+                                             std::cout, std::cerr);
+  if (const int* status = std::get_if<int>(&parsed)) return *status;
+  const host::Options& options = std::get<host::Options>(parsed);
+  if (const auto checked = host::CheckOutputs(options); !checked) {
+    return host::Report(checked.failure());
+  }
+  auto opened = WebRun::Open(options);
+  if (!opened) return host::Report(opened.failure());
+  pageRun = std::move(*opened);
+  pageRun->Start();
+  return 0;
+}
 
 }  // namespace
 }  // namespace web
 
 extern "C" {
 
-// Starts the walk: with the page's keys when `scriptPath` is empty, else playing the key script
-// the page put in that file. `pace` passes a second, or unpaced when it is 0. Returns 0, or the
-// exit status of a run refused before it starts (a bad script, an output that cannot be
-// created, a second run); the reason has gone to the page's console.
-EMSCRIPTEN_KEEPALIVE int mazewalk_start(const char* scriptPath, double pace) {
-  using namespace web;
-  if (pageRun) return host::exit_status::kInternalFailure;
-  if (pace != 0 && !(pace >= host::kSlowestPace && pace <= host::kFastestPace)) {
-    std::cerr << "mazewalk: the pace must be 0.01 to 1000000 passes per second, or max\n";
-    return host::exit_status::kBadInput;
-  }
-  WebRunSettings settings;
-  if (pace != 0) settings.pace = pace;
-  settings.tracePath = kTracePath;
-  settings.recordPath = kRecordPath;
-  try {
-    if (scriptPath != nullptr && *scriptPath != '\0') {
-      settings.script = host::LoadKeyScript(scriptPath);
-    }
-    pageRun = std::make_unique<WebRun>(std::move(settings));
-  } catch (const host::KeyScriptError& error) {
-    std::cerr << error.what() << '\n';
-    return host::exit_status::kBadInput;
-  } catch (const std::system_error& error) {
-    std::cerr << "mazewalk: " << error.what() << '\n';
-    return host::exit_status::kOutputFailed;
-  }
-  pageRun->Start();
-  return 0;
+// Starts the walk from a command line of the native program's options, one a line, as the
+// page makes it: with the page's keys, or --headless --script FILE to play a key script the
+// page put in its file system. Returns 0, or the exit status of a run refused before it starts
+// (a bad option or script, an output that cannot be created, a second run); the reason has gone
+// to the page's console.
+EMSCRIPTEN_KEEPALIVE int mazewalk_start(const char* commandLine) {
+  return web::Start(commandLine);
 }
 
 // 1 when the key is one of the PC keyboard's and went to it.

@@ -1,7 +1,6 @@
 #include "host/web/web_run.h"
 
 #include <algorithm>
-#include <iostream>
 #include <utility>
 
 #include "host/run/exit_status.h"
@@ -18,29 +17,31 @@ class PageKeys final : public host::KeySource {
   void WaitForKeystroke(pc::KeyboardSink& keyboard) override { keyboard.WaitForKeyboardByte(); }
 };
 
-std::unique_ptr<host::KeySource> KeysFor(const WebRunSettings& settings) {
-  if (settings.script) return std::make_unique<host::ScriptKeys>(*settings.script);
-  return std::make_unique<PageKeys>();
-}
-
-template <typename Output>
-std::unique_ptr<Output> CreateIfNamed(const std::string& path) {
-  return path.empty() ? nullptr : std::make_unique<Output>(path);
-}
-
 }  // namespace
 
-WebRun::WebRun(WebRunSettings settings)
-    : settings_(std::move(settings)),
-      keys_(KeysFor(settings_)),
-      statistics_(settings_.measure ? std::make_unique<host::RunStatistics>() : nullptr),
-      trace_(CreateIfNamed<host::TraceWriter>(settings_.tracePath)),
-      recorder_(CreateIfNamed<host::Recorder>(settings_.recordPath)),
-      run_(*keys_, {settings_.pace, host::ConsoleAt::Screen}, settings_.render) {
-  // The figures first, so that a pass's time leaves out what the other outputs do with it.
-  if (statistics_) run_.Observe(*statistics_);
-  if (trace_) run_.Observe(*trace_);
-  if (recorder_) run_.Observe(*recorder_);
+host::Result<std::unique_ptr<WebRun>> WebRun::Open(const host::Options& options) {
+  std::unique_ptr<host::KeySource> keys;
+  if (options.headless) {
+    try {
+      keys = std::make_unique<host::ScriptKeys>(host::LoadKeyScript(options.scriptPath));
+    } catch (const host::KeyScriptError& error) {
+      return host::Failure{error.what(), host::exit_status::kBadInput};
+    }
+  } else {
+    keys = std::make_unique<PageKeys>();
+  }
+  auto outputs = host::CreateRunOutputs(options.outputs, options.pace);
+  if (!outputs) return outputs.failure();
+  return std::unique_ptr<WebRun>(new WebRun(options, std::move(keys), std::move(*outputs)));
+}
+
+WebRun::WebRun(const host::Options& options, std::unique_ptr<host::KeySource> keys,
+               std::unique_ptr<host::RunOutputs> outputs)
+    : scripted_(options.headless),
+      keys_(std::move(keys)),
+      outputs_(std::move(outputs)),
+      run_(*keys_, {options.pace, host::ConsoleAt::Screen}, options.render) {
+  outputs_->AttachTo(run_);
 }
 
 void WebRun::Start() {
@@ -49,7 +50,7 @@ void WebRun::Start() {
 
 bool WebRun::KeyDown(std::string_view code) {
   const std::optional<host::PcKey> key = PcKeyForCode(code);
-  if (!key || settings_.script) return false;
+  if (!key || scripted_) return false;
   if (std::find(held_.begin(), held_.end(), *key) == held_.end()) held_.push_back(*key);
   Send(host::MakeBytes(*key));
   typematic_.Pressed(*key, host::Typematic::Clock::now());
@@ -58,7 +59,7 @@ bool WebRun::KeyDown(std::string_view code) {
 
 bool WebRun::KeyUp(std::string_view code) {
   const std::optional<host::PcKey> key = PcKeyForCode(code);
-  if (!key || settings_.script) return false;
+  if (!key || scripted_) return false;
   const auto held = std::find(held_.begin(), held_.end(), *key);
   // A key pressed before the page had the keyboard was never sent, so neither is its release.
   if (held == held_.end()) return true;
@@ -88,22 +89,8 @@ std::span<const std::uint8_t, kPictureBytes> WebRun::Picture() {
 }
 
 int WebRun::Finish() {
-  if (status_) return *status_;
-  int status = run_.Join();
-  const auto close = [&status](auto& output, const std::string& path, const char* what) {
-    if (output && !output->Close()) {
-      std::cerr << "mazewalk: " << path << ": cannot write the " << what << '\n';
-      status = host::exit_status::kOutputFailed;
-    }
-  };
-  close(trace_, settings_.tracePath, "trace");
-  close(recorder_, settings_.recordPath, "recording");
-  status_ = status;
-  return status;
-}
-
-const host::RunFigures* WebRun::Figures() const {
-  return status_ && statistics_ ? &statistics_->Figures() : nullptr;
+  if (!status_) status_ = outputs_->Finish(run_.Join(), false, run_.Display());
+  return *status_;
 }
 
 void WebRun::Send(const std::vector<std::uint8_t>& bytes) {

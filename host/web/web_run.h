@@ -1,6 +1,6 @@
-// One run of the walk-through in a web page or under node: the hosted run, its keys from the
-// page or from a key script, and the files it leaves behind (the trace, the recording and the
-// figures), as the other hosts leave them.
+// One run of the walk-through in a web page: the hosted run, its keys from the page or from a
+// key script, and the files it leaves behind, from the same command line and the same outputs
+// as the other hosts.
 #pragma once
 
 #include <array>
@@ -9,33 +9,23 @@
 #include <memory>
 #include <optional>
 #include <span>
-#include <string>
 #include <string_view>
 #include <vector>
 
-#include "host/outputs/recorder.h"
-#include "host/outputs/run_statistics.h"
-#include "host/outputs/trace.h"
+#include "host/cli/options.h"
+#include "host/outputs/run_outputs.h"
+#include "host/run/failure.h"
 #include "host/run/hosted_run.h"
-#include "host/run/key_script.h"
 #include "host/run/pc_keys.h"
 #include "host/web/picture.h"
 
 namespace web {
 
-struct WebRunSettings {
-  host::Pace pace;
-  std::optional<host::KeyScript> script;  // none: the keys come from the page
-  std::string tracePath;                  // empty: no trace
-  std::string recordPath;                 // empty: no recording
-  bool measure = false;                   // keep the run's figures
-  render::RenderSettings render;          // one thread: a web worker each would be needed
-};
-
 class WebRun {
  public:
-  // Throws std::system_error when the trace or the recording cannot be created.
-  explicit WebRun(WebRunSettings settings);
+  // The keys come from the key script of `--headless --script FILE`, otherwise from the page.
+  // Fails (nothing started) when the script cannot be read or an output cannot be created.
+  static host::Result<std::unique_ptr<WebRun>> Open(const host::Options& options);
   WebRun(const WebRun&) = delete;
   WebRun& operator=(const WebRun&) = delete;
 
@@ -57,21 +47,19 @@ class WebRun {
   bool Ended(std::chrono::milliseconds patience = std::chrono::milliseconds(0)) const {
     return run_.Ended(patience);
   }
-  // Waits for the end and closes the files. Returns the exit status, or kOutputFailed when a
-  // file could not be written.
+  // Waits for the end and completes the files. Returns the exit status, or kOutputFailed when
+  // a file could not be written.
   int Finish();
-  // After Finish, with `measure`.
-  const host::RunFigures* Figures() const;
 
  private:
+  WebRun(const host::Options& options, std::unique_ptr<host::KeySource> keys,
+         std::unique_ptr<host::RunOutputs> outputs);
   void Send(const std::vector<std::uint8_t>& bytes);
 
-  WebRunSettings settings_;
+  bool scripted_;
   std::unique_ptr<host::KeySource> keys_;
-  // The observers outlive the run, which may still be switching off when it is destroyed.
-  std::unique_ptr<host::RunStatistics> statistics_;
-  std::unique_ptr<host::TraceWriter> trace_;
-  std::unique_ptr<host::Recorder> recorder_;
+  // The outputs outlive the run, which may still be switching off when it is destroyed.
+  std::unique_ptr<host::RunOutputs> outputs_;
   host::HostedRun run_;
   host::Typematic typematic_;
   std::vector<host::PcKey> held_;

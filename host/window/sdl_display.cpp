@@ -46,7 +46,7 @@ SDL_Rect ToSdl(const PixelRectangle& rectangle) {
 
 }  // namespace
 
-std::unique_ptr<SdlDisplay> SdlDisplay::Open(const WindowOptions& options, std::string& error) {
+Result<std::unique_ptr<SdlDisplay>> SdlDisplay::Open(const WindowOptions& options) {
   const PixelSize size = options.size ? *options.size : DefaultWindow(UsableArea());
   // Hidden and untitled until the renderer exists: creating the renderer may replace the
   // window by a new one, and nobody should find or see the one that goes away.
@@ -54,24 +54,23 @@ std::unique_ptr<SdlDisplay> SdlDisplay::Open(const WindowOptions& options, std::
       SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height,
                        SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
   if (window == nullptr) {
-    error = SdlFailure("cannot open a window");
-    return nullptr;
+    return Failure{SdlFailure("cannot open a window")};
   }
   SDL_SetWindowMinimumSize(window, kSmallestWindow.width, kSmallestWindow.height);
   SDL_Renderer* renderer = CreateRenderer(window);
   if (renderer == nullptr) {
-    error = SdlFailure("cannot draw in the window");
+    const Failure failure{SdlFailure("cannot draw in the window")};
     SDL_DestroyWindow(window);
-    return nullptr;
+    return failure;
   }
   SDL_Texture* screen =
       SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                         pc::kScreenWidth, pc::kScreenHeight);
   if (screen == nullptr) {
-    error = SdlFailure("cannot make the screen texture");
+    const Failure failure{SdlFailure("cannot make the screen texture")};
     SDL_DestroyRenderer(renderer);
     SDL_DestroyWindow(window);
-    return nullptr;
+    return failure;
   }
   // Without render targets there is no enlargement to smooth: sharp falls back to nearest.
   const Scaling scaling = options.scaling == Scaling::Sharp && !SDL_RenderTargetSupported(renderer)

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "host/run/failure.h"
 #include "host/window/window_options.h"
 #include "pc/display_view.h"
 
@@ -16,8 +17,8 @@ namespace host {
 
 class SdlDisplay {
  public:
-  // Needs SDL's video subsystem; no value (and `error` set) when no window can be made.
-  static std::unique_ptr<SdlDisplay> Open(const WindowOptions& options, std::string& error);
+  // Needs SDL's video subsystem; fails when no window can be made.
+  static Result<std::unique_ptr<SdlDisplay>> Open(const WindowOptions& options);
   ~SdlDisplay();
   SdlDisplay(const SdlDisplay&) = delete;
   SdlDisplay& operator=(const SdlDisplay&) = delete;

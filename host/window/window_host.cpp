@@ -17,6 +17,7 @@
 
 #include "host/outputs/run_outputs.h"
 #include "host/run/exit_status.h"
+#include "host/run/failure.h"
 #include "host/run/hosted_run.h"
 #include "host/run/signal_watch.h"
 #include "host/window/keyboard_translation.h"
@@ -143,14 +144,13 @@ class EventLoop {
   // Said on standard error and, for two seconds, in the title.
   void Screenshot() {
     const auto saved = SaveScreenshot(screenshotDirectory_, TakeDisplaySnapshot(display_));
-    if (const auto* failure = std::get_if<std::string>(&saved)) {
-      std::cerr << "mazewalk: " << *failure << '\n';
-      title_.Announce("screenshot not saved: " + *failure, Clock::now());
+    if (!saved) {
+      Report(saved.failure().message);
+      title_.Announce("screenshot not saved: " + saved.failure().message, Clock::now());
       return;
     }
-    const auto& names = std::get<SavedScreenshot>(saved);
-    std::cerr << "mazewalk: screenshot saved as " << names.exact.string() << " and "
-              << names.shared.string() << '\n';
+    const SavedScreenshot& names = *saved;
+    Report("screenshot saved as " + names.exact.string() + " and " + names.shared.string());
     title_.Announce(
         "saved " + names.exact.filename().string() + " and " + names.shared.filename().string(),
         Clock::now());
@@ -218,38 +218,36 @@ struct SdlVideo {
   ~SdlVideo() { SDL_Quit(); }
 };
 
+Failure NoDisplay(const std::string& why) {
+  return {why + "; use --headless --script FILE to run without a window", exit_status::kNoDisplay};
+}
+
 }  // namespace
 
 int RunWindow(const WindowRunOptions& options) {
   // Before any window shows: an output that cannot be created ends the run at once.
-  const std::unique_ptr<RunOutputs> outputs = OpenRunOutputs(options.outputs, options.pace);
-  if (!outputs) return exit_status::kOutputFailed;
+  const Result<std::unique_ptr<RunOutputs>> created =
+      CreateRunOutputs(options.outputs, options.pace);
+  if (!created) return Report(created.failure());
+  RunOutputs& outputs = **created;
   // Ctrl-C is ours to handle, not turned into a window close.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SkipUnreachableWayland();
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    std::cerr << "mazewalk: no display available (" << SDL_GetError()
-              << "); use --headless --script FILE to run without a window\n";
-    return exit_status::kNoDisplay;
+    return Report(NoDisplay(std::string("no display available (") + SDL_GetError() + ")"));
   }
   const SdlVideo video;
   if (!ShowsAWindow()) {
-    std::cerr << "mazewalk: no display available (no window system found); use --headless "
-                 "--script FILE to run without a window\n";
-    return exit_status::kNoDisplay;
+    return Report(NoDisplay("no display available (no window system found)"));
   }
-  std::string failure;
-  const std::unique_ptr<SdlDisplay> display = SdlDisplay::Open(options.window, failure);
-  if (!display) {
-    std::cerr << "mazewalk: " << failure
-              << "; use --headless --script FILE to run without a window\n";
-    return exit_status::kNoDisplay;
-  }
+  const Result<std::unique_ptr<SdlDisplay>> opened = SdlDisplay::Open(options.window);
+  if (!opened) return Report(NoDisplay(opened.failure().message));
+  SdlDisplay& display = **opened;
   WindowKeys keys;
   // The window is the console: the rate is drawn on the screen and the final key wait is
   // answered in the window, also when started from a launcher with no terminal.
   HostedRun run(keys, {options.pace, ConsoleAt::Window}, options.render);
-  outputs->AttachTo(run);
+  outputs.AttachTo(run);
   PassWatch watch;
   run.Observe(watch);
   HandleLossOfTheDisplay();
@@ -266,14 +264,14 @@ int RunWindow(const WindowRunOptions& options) {
   sigemptyset(&brokenPipe);
   sigaddset(&brokenPipe, SIGPIPE);
   pthread_sigmask(SIG_BLOCK, &brokenPipe, nullptr);
-  EventLoop loop(run, *display, watch, options.window);
+  EventLoop loop(run, display, watch, options.window);
   loop.Run(run, signals);
-  if (run.Ended()) return outputs->Finish(run.Join(), false, run.Display());
+  if (run.Ended()) return outputs.Finish(run.Join(), false, run.Display());
   const bool interrupted = signals.Caught() != 0;
   const int status =
       interrupted ? exit_status::kSignalBase + signals.Caught() : exit_status::kNormal;
   run.SwitchOffAndJoin();
-  return outputs->Finish(status, interrupted, run.Display());
+  return outputs.Finish(status, interrupted, run.Display());
 }
 
 }  // namespace host

@@ -1,6 +1,7 @@
 #include "host/window/window_screenshot.h"
 
 #include <ctime>
+#include <string>
 #include <system_error>
 
 #include "host/outputs/png_file.h"
@@ -35,13 +36,13 @@ SavedScreenshot ScreenshotNames(const std::filesystem::path& directory) {
   return names;
 }
 
-std::variant<SavedScreenshot, std::string> SaveScreenshot(const std::filesystem::path& directory,
-                                                          const DisplaySnapshot& snapshot) {
+Result<SavedScreenshot> SaveScreenshot(const std::filesystem::path& directory,
+                                       const DisplaySnapshot& snapshot) {
   const SavedScreenshot names = ScreenshotNames(directory);
-  if (const auto failure = WriteIndexedPng(names.exact, snapshot)) return *failure;
-  if (const auto failure =
-          WriteRgbPng(names.shared, UpscaledPicture(snapshot, kSharedPictureSize))) {
-    return *failure;
+  if (auto written = WriteIndexedPng(names.exact, snapshot); !written) return written.failure();
+  if (auto written = WriteRgbPng(names.shared, UpscaledPicture(snapshot, kSharedPictureSize));
+      !written) {
+    return written.failure();
   }
   return names;
 }

@@ -2,10 +2,9 @@
 #pragma once
 
 #include <filesystem>
-#include <string>
-#include <variant>
 
 #include "host/picture/display_snapshot.h"
+#include "host/run/failure.h"
 
 namespace host {
 
@@ -18,8 +17,8 @@ struct SavedScreenshot {
 // time, and -2, -3 ... after it while either file exists already.
 SavedScreenshot ScreenshotNames(const std::filesystem::path& directory);
 
-// Writes both files; a message when either could not be written.
-std::variant<SavedScreenshot, std::string> SaveScreenshot(const std::filesystem::path& directory,
-                                                          const DisplaySnapshot& snapshot);
+// Writes both files.
+Result<SavedScreenshot> SaveScreenshot(const std::filesystem::path& directory,
+                                       const DisplaySnapshot& snapshot);
 
 }  // namespace host

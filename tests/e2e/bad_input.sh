@@ -34,12 +34,12 @@ cases=$(cat <<'CASES'
 2|mazewalk: fifo.png: is a FIFO, not a regular file|--headless;--script;walk.keys;--screenshot;fifo.png
 4|mazewalk: missing/walk.png: cannot create: No such file or directory|--headless;--script;walk.keys;--screenshot;missing/walk.png
 4|mazewalk: missing/walk.trace: cannot create: No such file or directory|--headless;--script;walk.keys;--trace;missing/walk.trace
-2|folder: is a directory, not a key script|--headless;--script;folder
-2|missing.keys: cannot open: No such file or directory|--headless;--script;missing.keys
-2|mac.keys:1: a carriage return inside the line: lines must end in a line feed (LF or CR LF), not in a carriage return alone|--headless;--script;mac.keys
-2|long.keys:1: the line is longer than 4096 bytes: "1 xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"...|--headless;--script;long.keys
-2|nul.keys:1: byte "0x4\0" is neither 0x-hexadecimal nor decimal|--headless;--script;nul.keys
-2|utf16.keys:1: the script is UTF-16 text (it starts with a UTF-16 byte-order mark); save it as UTF-8 or ASCII|--headless;--script;utf16.keys
+2|mazewalk: folder: is a directory, not a key script|--headless;--script;folder
+2|mazewalk: missing.keys: cannot open: No such file or directory|--headless;--script;missing.keys
+2|mazewalk: mac.keys:1: a carriage return inside the line: lines must end in a line feed (LF or CR LF), not in a carriage return alone|--headless;--script;mac.keys
+2|mazewalk: long.keys:1: the line is longer than 4096 bytes: "1 xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"...|--headless;--script;long.keys
+2|mazewalk: nul.keys:1: byte "0x4\0" is neither 0x-hexadecimal nor decimal|--headless;--script;nul.keys
+2|mazewalk: utf16.keys:1: the script is UTF-16 text (it starts with a UTF-16 byte-order mark); save it as UTF-8 or ASCII|--headless;--script;utf16.keys
 CASES
 )
 

@@ -76,7 +76,7 @@ printf '2 0x48\n1 0x01\n' >twice.keys
 status=0
 "$mazewalk" --headless --script twice.keys >/dev/null 2>refusal.txt || status=$?
 ((status == 2)) || fail "a script whose passes go back gave status $status"
-grep -q '^twice.keys:2: ' refusal.txt || fail "refusal message: $(cat refusal.txt)"
+grep -q '^mazewalk: twice.keys:2: ' refusal.txt || fail "refusal message: $(cat refusal.txt)"
 printf '1 0x48\n' >noescape.keys
 status=0
 "$mazewalk" --headless --script noescape.keys >/dev/null 2>/dev/null || status=$?

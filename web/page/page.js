@@ -4,6 +4,7 @@
 //
 //   index.html                       the walk, with the keyboard, at 35 passes a second
 //   index.html?script=URL&pace=max   a key script played, unpaced (pace=N: N passes a second)
+//   index.html?reference             drawn by the straightforward exact path
 //
 // window.mazewalk tells how the run goes: started, ended, status, and at the end the trace and
 // the recording of the walk (a key script to replay anywhere), both also offered for download.
@@ -34,11 +35,17 @@ function show(text, downloads = []) {
   }
 }
 
-// 0 runs unpaced; the program refuses a pace out of its range (NaN included).
+// As the command line has it: "max" runs unpaced; the program refuses a pace out of its range.
 function pace() {
-  const asked = parameters.get('pace');
-  if (asked === null) return kWindowPace;
-  return asked === 'max' ? 0 : Number(asked);
+  return parameters.get('pace') ?? String(kWindowPace);
+}
+
+// The native program's options, one a line: the page's run is the same command line.
+function commandLine(scriptPath) {
+  const words = ['--pace', pace(), '--trace', '/mazewalk.trace', '--record', '/mazewalk.keys'];
+  if (scriptPath !== '') words.push('--headless', '--script', scriptPath);
+  if (parameters.has('reference')) words.push('--reference');
+  return words.join('\n');
 }
 
 function readFile(path) {
@@ -89,7 +96,7 @@ async function start() {
     scriptPath = '/script.keys';
     Module.FS.writeFile(scriptPath, await response.text());
   }
-  const refused = Module.ccall('mazewalk_start', 'number', ['string', 'number'], [scriptPath, pace()]);
+  const refused = Module.ccall('mazewalk_start', 'number', ['string'], [commandLine(scriptPath)]);
   if (refused !== 0) {
     finish(refused);
     return;

@@ -12,13 +12,23 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/folder_names.h"
 
 namespace host {
 namespace {
+
+// The failure's message, or nothing when the file was written.
+template <typename... Arguments>
+std::optional<std::string> IndexedPngFailure(Arguments&&... arguments) {
+  const Result<void> written = WriteIndexedPng(std::forward<Arguments>(arguments)...);
+  if (written) return std::nullopt;
+  return written.failure().message;
+}
 
 struct ReadBack {
   png_uint_32 width = 0;
@@ -86,7 +96,7 @@ class PngFileTest : public ::testing::Test {
 };
 
 TEST_F(PngFileTest, RoundTripKeepsIndicesPaletteAndAspect) {
-  ASSERT_EQ(WriteIndexedPng(path_, snapshot_), std::nullopt);
+  ASSERT_EQ(IndexedPngFailure(path_, snapshot_), std::nullopt);
   EXPECT_FALSE(std::filesystem::exists(path_.string() + ".tmp"));
   ReadBack image;
   ASSERT_TRUE(ReadPng(path_, image));
@@ -114,7 +124,7 @@ TEST_F(PngFileTest, RoundTripKeepsIndicesPaletteAndAspect) {
 TEST_F(PngFileTest, SixBitIntensitiesScaleToTheFullEightBitRange) {
   snapshot_.colours[0] = {0, 63, 31};
   snapshot_.colours[1] = {16, 1, 32};
-  ASSERT_EQ(WriteIndexedPng(path_, snapshot_), std::nullopt);
+  ASSERT_EQ(IndexedPngFailure(path_, snapshot_), std::nullopt);
   ReadBack image;
   ASSERT_TRUE(ReadPng(path_, image));
   ASSERT_EQ(image.palette.size(), 256u);
@@ -127,7 +137,7 @@ TEST_F(PngFileTest, SixBitIntensitiesScaleToTheFullEightBitRange) {
 }
 
 TEST_F(PngFileTest, UnwritablePlaceGivesAMessageAndNoFile) {
-  const auto failure = WriteIndexedPng("/nonexistent/dir/shot.png", snapshot_);
+  const auto failure = IndexedPngFailure("/nonexistent/dir/shot.png", snapshot_);
   ASSERT_TRUE(failure.has_value());
   EXPECT_NE(failure->find("/nonexistent/dir/shot.png"), std::string::npos);
 }
@@ -159,7 +169,7 @@ TEST_F(ScreenshotPlaceTest, ASymbolicLinkIsWrittenThroughToItsTarget) {
   std::filesystem::create_directory(folder_ / "pictures");
   std::ofstream(folder_ / "pictures" / "last.png") << "old";
   std::filesystem::create_symlink("pictures/last.png", folder_ / "shot.png");
-  ASSERT_EQ(WriteIndexedPng(folder_ / "shot.png", snapshot_), std::nullopt);
+  ASSERT_EQ(IndexedPngFailure(folder_ / "shot.png", snapshot_), std::nullopt);
   EXPECT_TRUE(std::filesystem::is_symlink(folder_ / "shot.png"));
   EXPECT_TRUE(IsOurPng(folder_ / "pictures" / "last.png"));
   EXPECT_EQ(FolderNames(), (std::vector<std::string>{"pictures", "shot.png"}));
@@ -167,7 +177,7 @@ TEST_F(ScreenshotPlaceTest, ASymbolicLinkIsWrittenThroughToItsTarget) {
 
 TEST_F(ScreenshotPlaceTest, ADanglingLinkGetsItsTargetCreated) {
   std::filesystem::create_symlink("new.png", folder_ / "shot.png");
-  ASSERT_EQ(WriteIndexedPng(folder_ / "shot.png", snapshot_), std::nullopt);
+  ASSERT_EQ(IndexedPngFailure(folder_ / "shot.png", snapshot_), std::nullopt);
   EXPECT_TRUE(std::filesystem::is_symlink(folder_ / "shot.png"));
   EXPECT_TRUE(IsOurPng(folder_ / "new.png"));
 }
@@ -176,7 +186,7 @@ TEST_F(ScreenshotPlaceTest, TheUsersOwnFilesBesideItAreLeftAlone) {
   std::ofstream(folder_ / "shot.png.tmp") << "mine";
   std::ofstream(folder_ / "shot.png") << "old";
   std::filesystem::permissions(folder_ / "shot.png", std::filesystem::perms(0640));
-  ASSERT_EQ(WriteIndexedPng(folder_ / "shot.png", snapshot_), std::nullopt);
+  ASSERT_EQ(IndexedPngFailure(folder_ / "shot.png", snapshot_), std::nullopt);
   EXPECT_TRUE(IsOurPng(folder_ / "shot.png"));
   EXPECT_EQ(std::filesystem::status(folder_ / "shot.png").permissions(),
             std::filesystem::perms(0640));
@@ -203,7 +213,7 @@ TEST_F(ScreenshotPlaceTest, DirectoriesFifosAndDevicesAreRefusedByTheirName) {
   const std::vector<std::string> before = FolderNames();
   for (const Case& c : cases) {
     const std::filesystem::path path = folder_ / c.name;
-    EXPECT_EQ(WriteIndexedPng(path, snapshot_), path.string() + ": " + c.message);
+    EXPECT_EQ(IndexedPngFailure(path, snapshot_), path.string() + ": " + c.message);
   }
   EXPECT_EQ(FolderNames(), before);
   EXPECT_TRUE(std::filesystem::is_fifo(folder_ / "fifo.png"));
@@ -216,7 +226,7 @@ TEST_F(ScreenshotPlaceTest, DirectoriesFifosAndDevicesAreRefusedByTheirName) {
 TEST_F(ScreenshotPlaceTest, ALoopOfLinksIsRefused) {
   std::filesystem::create_symlink("b.png", folder_ / "a.png");
   std::filesystem::create_symlink("a.png", folder_ / "b.png");
-  EXPECT_EQ(WriteIndexedPng(folder_ / "a.png", snapshot_),
+  EXPECT_EQ(IndexedPngFailure(folder_ / "a.png", snapshot_),
             (folder_ / "a.png").string() + ": is a loop of symbolic links");
 }
 

@@ -7,11 +7,22 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "host/picture/true_colour.h"
 
 namespace host {
 namespace {
+
+// The failure's message, or nothing when the file was written.
+template <typename... Arguments>
+std::optional<std::string> RgbPngFailure(Arguments&&... arguments) {
+  const Result<void> written = WriteRgbPng(std::forward<Arguments>(arguments)...);
+  if (written) return std::nullopt;
+  return written.failure().message;
+}
 
 // Rows of four colours in turn, every column the same: each row of the copy is one screen row's
 // colour, or a blend of two neighbours.
@@ -77,7 +88,7 @@ TEST(UpscaledPngTest, WritesAnRgbPngAndLeavesNothingElse) {
       std::filesystem::path(::testing::TempDir()) / ("mazewalk-rgb-" + std::to_string(getpid()));
   std::filesystem::create_directories(folder);
   const std::filesystem::path path = folder / "shot.png";
-  ASSERT_EQ(WriteRgbPng(path, UpscaledPicture(Stripes(), kSharedPictureSize)), std::nullopt);
+  ASSERT_EQ(RgbPngFailure(path, UpscaledPicture(Stripes(), kSharedPictureSize)), std::nullopt);
   std::FILE* file = std::fopen(path.c_str(), "rb");
   ASSERT_NE(file, nullptr);
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -97,7 +108,7 @@ TEST(UpscaledPngTest, WritesAnRgbPngAndLeavesNothingElse) {
 }
 
 TEST(UpscaledPngTest, UnwritablePlaceGivesAMessage) {
-  const auto failure = WriteRgbPng("/nonexistent/dir/shot.png", RgbImage{{1, 1}, {0, 0, 0}});
+  const auto failure = RgbPngFailure("/nonexistent/dir/shot.png", RgbImage{{1, 1}, {0, 0, 0}});
   ASSERT_TRUE(failure.has_value());
   EXPECT_NE(failure->find("/nonexistent/dir/shot.png"), std::string::npos);
 }
@@ -108,10 +119,10 @@ TEST(UpscaledPngTest, AFifoIsRefusedAndALinkWrittenThrough) {
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
   ASSERT_EQ(mkfifo((folder / "fifo.png").c_str(), 0644), 0);
-  EXPECT_EQ(WriteRgbPng(folder / "fifo.png", RgbImage{{1, 1}, {0, 0, 0}}),
+  EXPECT_EQ(RgbPngFailure(folder / "fifo.png", RgbImage{{1, 1}, {0, 0, 0}}),
             (folder / "fifo.png").string() + ": is a FIFO, not a regular file");
   std::filesystem::create_symlink("target.png", folder / "link.png");
-  ASSERT_EQ(WriteRgbPng(folder / "link.png", RgbImage{{1, 1}, {0, 0, 0}}), std::nullopt);
+  ASSERT_EQ(RgbPngFailure(folder / "link.png", RgbImage{{1, 1}, {0, 0, 0}}), std::nullopt);
   EXPECT_TRUE(std::filesystem::is_symlink(folder / "link.png"));
   EXPECT_TRUE(std::filesystem::is_regular_file(folder / "target.png"));
   std::filesystem::remove_all(folder);

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -37,14 +38,18 @@ std::vector<std::uint8_t> BytesOf(const host::KeyScript& script) {
 
 class WebRunTest : public ::testing::Test {
  protected:
-  // Unpaced, drawn as the program draws by default.
-  static WebRunSettings Settings(std::optional<host::KeyScript> script, std::string tracePath,
-                                 std::string recordPath) {
-    WebRunSettings settings;
-    settings.script = std::move(script);
-    settings.tracePath = std::move(tracePath);
-    settings.recordPath = std::move(recordPath);
-    return settings;
+  // Unpaced, drawn as the program draws by default; the keys from `script`, or from the page
+  // when it is empty.
+  static std::unique_ptr<WebRun> Open(const std::filesystem::path& script, std::string tracePath,
+                                      std::string recordPath) {
+    host::Options options;
+    options.headless = !script.empty();
+    options.scriptPath = script.string();
+    options.outputs.tracePath = std::move(tracePath);
+    options.outputs.recordPath = std::move(recordPath);
+    auto opened = WebRun::Open(options);
+    if (!opened) ADD_FAILURE() << opened.failure().message;
+    return opened ? std::move(*opened) : nullptr;
   }
   std::filesystem::path File(const std::string& name) const { return folder_ / name; }
 
@@ -69,45 +74,49 @@ class WebRunTest : public ::testing::Test {
 };
 
 TEST_F(WebRunTest, APlayedScriptLeavesTheRecordedTrace) {
-  WebRun run(Settings(host::LoadKeyScript(scripts_ / "walk.keys"), File("walk.trace"), ""));
-  EXPECT_FALSE(run.KeyDown("ArrowUp"));  // the script has the keyboard
-  run.Start();
-  EXPECT_EQ(run.Finish(), 0);
+  const auto run = Open(scripts_ / "walk.keys", File("walk.trace"), "");
+  ASSERT_NE(run, nullptr);
+  EXPECT_FALSE(run->KeyDown("ArrowUp"));  // the script has the keyboard
+  run->Start();
+  EXPECT_EQ(run->Finish(), 0);
   EXPECT_EQ(ReadAll(File("walk.trace")), ReadAll(scripts_ / "walk.trace"));
 }
 
 TEST_F(WebRunTest, PageKeysAreRecordedAndTheRecordingReplaysPassForPass) {
   {
-    WebRun run(Settings(std::nullopt, File("page.trace"), File("page.keys")));
-    run.Start();
-    EXPECT_FALSE(run.KeyDown("F13"));
-    EXPECT_TRUE(run.KeyDown("ArrowUp"));
+    const auto run = Open("", File("page.trace"), File("page.keys"));
+    ASSERT_NE(run, nullptr);
+    run->Start();
+    EXPECT_FALSE(run->KeyDown("F13"));
+    EXPECT_TRUE(run->KeyDown("ArrowUp"));
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    EXPECT_TRUE(run.KeyUp("ArrowUp"));
-    TapEscapeUntilTheEnd(run);
-    ASSERT_TRUE(run.Ended());
-    EXPECT_EQ(run.Finish(), 0);
+    EXPECT_TRUE(run->KeyUp("ArrowUp"));
+    TapEscapeUntilTheEnd(*run);
+    ASSERT_TRUE(run->Ended());
+    EXPECT_EQ(run->Finish(), 0);
   }
   const host::KeyScript recording = host::LoadKeyScript(File("page.keys"));
   EXPECT_THAT(BytesOf(recording), IsSupersetOf({0xE0, 0x48, 0xC8, 0x01}));
 
-  WebRun replay(Settings(recording, File("replay.trace"), ""));
-  replay.Start();
-  EXPECT_EQ(replay.Finish(), 0);
+  const auto replay = Open(File("page.keys"), File("replay.trace"), "");
+  ASSERT_NE(replay, nullptr);
+  replay->Start();
+  EXPECT_EQ(replay->Finish(), 0);
   EXPECT_EQ(ReadAll(File("replay.trace")), ReadAll(File("page.trace")));
 }
 
 TEST_F(WebRunTest, KeysHeldWhenThePageLosesTheKeyboardAreLetGo) {
-  WebRun run(Settings(std::nullopt, "", File("page.keys")));
-  run.Start();
-  run.KeyDown("ArrowUp");
-  run.KeyDown("ShiftLeft");
-  run.ReleaseKeys();
+  const auto run = Open("", "", File("page.keys"));
+  ASSERT_NE(run, nullptr);
+  run->Start();
+  run->KeyDown("ArrowUp");
+  run->KeyDown("ShiftLeft");
+  run->ReleaseKeys();
   // The browser's late releases of those keys send nothing more.
-  EXPECT_TRUE(run.KeyUp("ArrowUp"));
-  EXPECT_TRUE(run.KeyUp("ShiftLeft"));
-  TapEscapeUntilTheEnd(run);
-  ASSERT_EQ(run.Finish(), 0);
+  EXPECT_TRUE(run->KeyUp("ArrowUp"));
+  EXPECT_TRUE(run->KeyUp("ShiftLeft"));
+  TapEscapeUntilTheEnd(*run);
+  ASSERT_EQ(run->Finish(), 0);
   const std::vector<std::uint8_t> bytes = BytesOf(host::LoadKeyScript(File("page.keys")));
   ASSERT_GE(bytes.size(), 7u);
   EXPECT_THAT(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 7),

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# The command line under node is the native one: for each case the WebAssembly program under
+# node gives the same exit status and the same standard error as the native headless host, and
+# the same standard output where it holds no measured rate.
+#   tests/e2e/node_command_line.sh NATIVE NODE_PROGRAM.js OUT
+set -euo pipefail
+native=$1
+node_program=$2
+out=$3
+source "$(dirname "$0")/checks.sh"
+rm -rf "$out"
+mkdir -p "$out"
+cd "$out"
+printf '1 0x48\n20 0xC8\n30 0x01\n' >walk.keys
+
+# One case a line: whether standard output is compared (the rate of a run is not) | arguments
+# (one a field, ';').
+cases=$(cat <<'CASES'
+out|--version
+out|--help
+out|--pace;0
+out|--headless;--script;walk.keys;--capture-every;0
+out|--headless;--script;walk.keys;--screenshot-at;0
+out|--headless;--script;walk.keys;--threads;0
+out|--headless;--script;walk.keys;--trace;walk.keys
+out|--headless;--script;walk.keys;--record;./walk.keys
+out|--headless;--script;walk.keys;--trace;
+out|--headless;--script;missing.keys
+out|--script;walk.keys
+out|--fulscreen
+err|--headless;--script;walk.keys;--trace;/dev/full
+err|--headless;--script;walk.keys;--stats-json;missing/figures.json
+err|--headless;--script;walk.keys;--pace;max;--threads;4
+CASES
+)
+
+while IFS='|' read -r compare fields; do
+  IFS=';' read -r -a arguments <<<"$fields"
+  [[ $fields == *';' ]] && arguments+=("")
+  native_status=0
+  "$native" "${arguments[@]}" >native.out 2>native.err </dev/null || native_status=$?
+  node_status=0
+  node "$node_program" "${arguments[@]}" >node.out 2>node.err </dev/null || node_status=$?
+  [[ $native_status == "$node_status" ]] ||
+    fail "mazewalk ${arguments[*]}: status $node_status under node, $native_status natively"
+  cmp -s native.err node.err ||
+    fail "mazewalk ${arguments[*]}: standard error under node [$(cat node.err)], natively [$(cat native.err)]"
+  if [[ $compare == out ]] && ! cmp -s native.out node.out; then
+    fail "mazewalk ${arguments[*]}: standard output differs under node: $(diff native.out node.out | head -n 4)"
+  fi
+done <<<"$cases"
+echo "node_command_line: $(wc -l <<<"$cases") command lines alike under node and natively"
