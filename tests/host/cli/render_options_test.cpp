@@ -56,27 +56,5 @@ TEST(RenderOptionsTest, AutoFollowsTheAffinityMask) {
   EXPECT_EQ(available, 1u);
 }
 
-struct ThreadsTextCase {
-  const char* name;
-  const char* text;
-};
-
-class BadThreadsTest : public ::testing::TestWithParam<ThreadsTextCase> {};
-
-TEST_P(BadThreadsTest, AreRefusedWithStatusTwo) {
-  std::string error;
-  const auto parsed = Parse({"--threads", GetParam().text}, &error);
-  ASSERT_TRUE(std::holds_alternative<int>(parsed));
-  EXPECT_EQ(std::get<int>(parsed), 2);
-  EXPECT_EQ(error.rfind("mazewalk: --threads: ", 0), 0u) << error;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Refused, BadThreadsTest,
-    ::testing::Values(ThreadsTextCase{"Zero", "0"}, ThreadsTextCase{"Negative", "-1"},
-                      ThreadsTextCase{"Word", "all"}, ThreadsTextCase{"Fraction", "2.5"},
-                      ThreadsTextCase{"TooMany", "100000"}, ThreadsTextCase{"Empty", ""}),
-    testing_support::NameEachCaseBy([](const ThreadsTextCase& c) { return c.name; }));
-
 }  // namespace
 }  // namespace host

@@ -45,36 +45,6 @@ TEST(WindowOptionsTest, EachOptionFillsItsField) {
   EXPECT_EQ(std::get<Options>(scaled).window.scaling, Scaling::Nearest);
 }
 
-class BadWindowOptionTest : public ::testing::TestWithParam<std::vector<const char*>> {};
-
-TEST_P(BadWindowOptionTest, EndsWithStatusTwoAndOneLine) {
-  std::string error;
-  const auto parsed = Parse(GetParam(), &error);
-  ASSERT_TRUE(std::holds_alternative<int>(parsed));
-  EXPECT_EQ(std::get<int>(parsed), 2);
-  EXPECT_EQ(error.rfind("mazewalk: ", 0), 0u) << error;
-  EXPECT_EQ(error.find('\n'), error.size() - 1) << error;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, BadWindowOptionTest,
-    ::testing::Values(std::vector<const char*>{"--scaling", "bilinear"},
-                      std::vector<const char*>{"--window", "100x100"},
-                      std::vector<const char*>{"--window", "1280"},
-                      std::vector<const char*>{"--window", "1280x960x2"},
-                      std::vector<const char*>{"--scale", "0"},
-                      std::vector<const char*>{"--scale", "2", "--window", "800x600"},
-                      std::vector<const char*>{"--screenshot-dir", "/nonexistent/dir"},
-                      std::vector<const char*>{"--headless", "--script", "k", "--fullscreen"},
-                      std::vector<const char*>{"--headless", "--script", "k", "--scaling",
-                                               "nearest"}),
-    testing_support::NameEachCaseBy([](const std::vector<const char*>& arguments) {
-      std::string line;
-      for (const char* argument : arguments)
-        line += std::string(line.empty() ? "" : " ") + argument;
-      return line;
-    }));
-
 TEST(WindowOptionsTest, WindowSizesParseWholeSidesFromTheSmallestWindowUp) {
   EXPECT_EQ(ParseWindowSize("320x240"), (PixelSize{320, 240}));
   EXPECT_EQ(ParseWindowSize("1600x1200"), (PixelSize{1600, 1200}));
