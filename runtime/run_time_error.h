@@ -8,6 +8,9 @@
 
 namespace runtime {
 
+// Exit status of a run that ends in a run-time error report. (A normal end is 0.)
+inline constexpr int kRunTimeErrorExitStatus = 1;
+
 enum class ErrorNumber : std::int16_t {
   SyntaxError = 2,
   OutOfData = 4,

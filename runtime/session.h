@@ -12,6 +12,7 @@
 
 #include "runtime/host.h"
 #include "runtime/run_time.h"
+#include "runtime/run_time_error.h"
 
 namespace pc {
 class Machine;
@@ -30,9 +31,6 @@ class ProgramEnded : public std::exception {
  private:
   int exitStatus_;
 };
-
-// Exit status of a run that ends in a run-time error report. (A normal end is 0.)
-inline constexpr int kRunTimeErrorExitStatus = 1;
 
 class Session {
  public:

@@ -1,7 +1,7 @@
 // The process's exit statuses, beyond the program's own 0 and the run-time error report's.
 #pragma once
 
-#include "runtime/session.h"
+#include "runtime/run_time_error.h"
 
 namespace host::exit_status {
 

@@ -10,7 +10,7 @@
 #include <span>
 #include <thread>
 
-#include "driver/program.h"
+#include "render/render_settings.h"
 #include "host/run/pacer.h"
 #include "pc/display_view.h"
 #include "pc/keyboard_sink.h"
