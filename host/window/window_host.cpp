@@ -184,6 +184,7 @@ bool ShowsAWindow() {
 // status of its own. The X library ends the process when this handler returns, so it ends
 // it here, with only async-signal-safe calls; nothing is left to save in a window run.
 extern "C" int DisplayLost(Display* /*display*/) {
+  // Report's line, written by hand: nothing here may allocate.
   static constexpr char kMessage[] = "mazewalk: the connection to the display was lost\n";
   const ssize_t written = write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
   static_cast<void>(written);

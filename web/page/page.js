@@ -179,14 +179,14 @@ document.addEventListener('visibilitychange', () => {
 
 // The program's memory is shared with its worker, which browsers allow only to a page served
 // with cross-origin isolation (scripts/web serves it so).
-// The program's own last complaint ("mazewalk: ..." or "/SCRIPT:LINE: ..."), to show at the
-// end; the runtime's notes go to the console only.
+// The program's own last complaint (its lines start "mazewalk: "), to show at the end; the
+// runtime's notes go to the console only.
 let lastError = '';
 
 var Module = {
   print: (text) => console.log(text),
   printErr: (text) => {
-    if (/^(mazewalk: |\/[^ ]*:\d+: )/.test(text)) lastError = text;
+    if (text.startsWith('mazewalk: ')) lastError = text;
     console.error(text);
   },
   onRuntimeInitialized: () => {
