@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 #include "pc/facts.h"
@@ -30,6 +31,11 @@ class DisplayView {
   std::uint8_t Pixel(std::size_t index) const { return LoadByte(pixels_ + index); }
   void CopyPixels(std::span<std::uint8_t, kDisplayBytes> out) const {
     for (std::size_t i = 0; i < out.size(); ++i) out[i] = Pixel(i);
+  }
+  // For the program's thread between its passes (an observer's call), when nothing writes
+  // display memory: a plain copy is then well defined, and runs at memory speed.
+  void CopyPixelsHeldStill(std::span<std::uint8_t, kDisplayBytes> out) const {
+    std::memcpy(out.data(), pixels_, out.size());
   }
   DacColour Colour(std::uint32_t index) const {
     const std::uint8_t* entry = colourTable_ + (index & 0xFF) * 3;

@@ -1,7 +1,5 @@
 #include "host/cli/options.h"
 
-#include <sched.h>
-
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cctype>
@@ -168,17 +166,6 @@ Result<Options> Resolve(const CommandLine& line) {
 }
 
 }  // namespace
-
-unsigned ProcessorsAvailable() {
-#if defined(__EMSCRIPTEN__)
-  return 1;  // the program's own thread is all there is
-#else
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof(set), &set) != 0) return 1;
-  return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
-#endif
-}
 
 std::variant<Options, int> ParseCommandLine(int argc, const char* const* argv, std::ostream& out,
                                             std::ostream& error) {

@@ -8,6 +8,7 @@
 #include "host/headless/headless_host.h"
 #include "host/outputs/output_options.h"
 #include "host/run/pacer.h"
+#include "host/run/processors.h"
 #include "host/window/window_host.h"
 #include "host/window/window_options.h"
 #include "render/render_settings.h"
@@ -25,9 +26,6 @@ struct Options {
   HeadlessOptions ForHeadless() const { return {scriptPath, pace, render, outputs}; }
   WindowRunOptions ForWindow() const { return {pace, render, outputs, window}; }
 };
-
-// The processors this process may run on (its affinity mask, which taskset limits); at least 1.
-unsigned ProcessorsAvailable();
 
 // Options to run with, or the exit status to end with at once (help, version, a bad option;
 // their text has gone to `out` or `error`).

@@ -37,10 +37,20 @@ std::string FormatTraceLine(const TraceFields& fields);
 // Writes the trace of a run to a file, buffered: a long run has millions of lines. The file
 // only ever holds whole lines: a write that fails (a full disk, a file-size limit) takes back
 // the part of a line it wrote, and nothing is written after it.
+//
+// A frame's hash takes about 60 us, every step depending on the one before, where a pass takes
+// a few: so each pass's frame is copied into a ring of frames and hashed by other threads, and
+// the lines are written in pass order on the program's thread as their hashes come in (all of
+// them by Close).
 class TraceWriter final : public RunObserver {
  public:
-  // Throws std::system_error when the file cannot be created.
-  explicit TraceWriter(const std::filesystem::path& path);
+  // The hashers a trace uses by default: one fewer than the processors, at most kMostHashers.
+  static unsigned DefaultHashers();
+  static constexpr unsigned kMostHashers = 8;
+
+  // Throws std::system_error when the file cannot be created. No hashers: each frame is hashed
+  // on the program's thread as it comes.
+  explicit TraceWriter(const std::filesystem::path& path, unsigned hashers = DefaultHashers());
   ~TraceWriter() override;
   TraceWriter(const TraceWriter&) = delete;
   TraceWriter& operator=(const TraceWriter&) = delete;
@@ -55,8 +65,13 @@ class TraceWriter final : public RunObserver {
   std::uint64_t LinesWritten() const { return linesWritten_; }
 
  private:
+  class Hashing;
+
+  void WriteLine(const TraceFields& fields);
   void WriteBuffer();
   void Fail(int number, std::size_t bytesWritten);
+
+  std::unique_ptr<Hashing> hashing_;
 
   int descriptor_;
   std::unique_ptr<char[]> buffer_;

@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <string>
 #include <string_view>
 
 #include "pc/machine.h"
@@ -135,6 +137,44 @@ TEST(TraceTest, AFailedWriteLeavesWholeLinesOnly) {
   std::ifstream file(path);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), expected);
   std::filesystem::remove(path);
+}
+
+// However many threads hash the frames, and however the ring wraps (many more frames than its
+// slots), the lines come out in pass order with the hash of each pass's own frame.
+TEST(TraceTest, FramesHashedOnOtherThreadsGiveTheLinesInOrder) {
+  pc::Machine machine;
+  std::uint8_t* display = machine.SegmentBase(pc::kDisplaySegment);
+  constexpr int kPasses = 200;
+  std::string expected;
+  for (int pass = 1; pass <= kPasses; ++pass) {
+    display[pass * 97 % pc::kDisplayBytes] ^= static_cast<std::uint8_t>(pass);
+    runtime::PassReport report;
+    report.pass = static_cast<std::uint64_t>(pass);
+    expected += FormatTraceLine(
+        {report.pass, 0, 0, 0, 0.0f, 0.0f, 0.0f, 0, Fnv1a64({display, pc::kDisplayBytes})});
+  }
+  for (const unsigned hashers : {0u, 1u, 3u, TraceWriter::kMostHashers}) {
+    std::fill_n(display, pc::kDisplayBytes, std::uint8_t{0});
+    const std::filesystem::path path = ::testing::TempDir() + "mazewalk-hashers-" +
+                                       std::to_string(getpid()) + "-" + std::to_string(hashers) +
+                                       ".trace";
+    {
+      TraceWriter writer(path, hashers);
+      for (int pass = 1; pass <= kPasses; ++pass) {
+        display[pass * 97 % pc::kDisplayBytes] ^= static_cast<std::uint8_t>(pass);
+        runtime::PassReport report;
+        report.pass = static_cast<std::uint64_t>(pass);
+        writer.PassComposed(report, machine.Display());
+      }
+      ASSERT_TRUE(writer.Close());
+      EXPECT_EQ(writer.LinesWritten(), static_cast<std::uint64_t>(kPasses));
+    }
+    std::ifstream file(path);
+    const std::string written((std::istreambuf_iterator<char>(file)),
+                              std::istreambuf_iterator<char>());
+    EXPECT_EQ(written, expected) << hashers << " hashers";
+    std::filesystem::remove(path);
+  }
 }
 
 }  // namespace
