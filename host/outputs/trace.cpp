@@ -8,15 +8,11 @@
 #include <bit>
 #include <cerrno>
 #include <cinttypes>
-#include <condition_variable>
 #include <cstdio>
-#include <mutex>
 #include <string_view>
 #include <system_error>
-#include <thread>
-#include <vector>
 
-#include "host/run/processors.h"
+#include "host/outputs/ordered_work.h"
 
 namespace host {
 namespace {
@@ -55,105 +51,19 @@ std::string FormatTraceLine(const TraceFields& fields) {
   return std::string(line, static_cast<std::size_t>(length));
 }
 
-// The ring of frames in hashing. The program's thread copies a pass's frame into the slot of
-// its sequence number and the hashers take the slots in order; the lines leave in order too, so
-// the slot of sequence n is free again once line n - slots is written. Everything a slot holds
-// is handed over under the mutex.
-class TraceWriter::Hashing {
- public:
-  explicit Hashing(unsigned hashers) : slots_(2 * static_cast<std::size_t>(hashers)) {
-    for (unsigned i = 0; i < hashers; ++i) threads_.emplace_back([this] { Hash(); });
-  }
-  ~Hashing() {
-    {
-      std::lock_guard lock(mutex_);
-      stopping_ = true;
-    }
-    submitted_.notify_all();
-    for (std::thread& thread : threads_) thread.join();
-  }
-  Hashing(const Hashing&) = delete;
-  Hashing& operator=(const Hashing&) = delete;
-
-  // Waits while every slot is in flight, writing the oldest line through `write` first.
-  template <typename Write>
-  void Submit(const TraceFields& fields, const pc::DisplayView& display, Write&& write) {
-    if (next_ - oldest_ == slots_.size()) WriteOldest(write, Wait::Yes);
-    Slot& slot = slots_[next_ % slots_.size()];
-    display.CopyPixelsHeldStill(slot.pixels);
-    slot.fields = fields;
-    {
-      std::lock_guard lock(mutex_);
-      slot.hashed = false;
-      ++next_;
-    }
-    submitted_.notify_one();
-    while (oldest_ < next_ && WriteOldest(write, Wait::No)) {
-    }
-  }
-
-  // Every line still in flight, in order.
-  template <typename Write>
-  void Drain(Write&& write) {
-    while (oldest_ < next_) WriteOldest(write, Wait::Yes);
-  }
-
- private:
-  struct Slot {
+// A pass's line and its frame, hashed on a worker.
+struct TraceWriter::Hashing {
+  struct Frame {
     std::array<std::uint8_t, pc::kDisplayBytes> pixels;
     TraceFields fields;
-    bool hashed = false;
   };
-  enum class Wait { No, Yes };
-
-  template <typename Write>
-  bool WriteOldest(Write& write, Wait wait) {
-    Slot& slot = slots_[oldest_ % slots_.size()];
-    {
-      std::unique_lock lock(mutex_);
-      if (wait == Wait::Yes) {
-        hashed_.wait(lock, [&slot] { return slot.hashed; });
-      } else if (!slot.hashed) {
-        return false;
-      }
-    }
-    write(slot.fields);
-    ++oldest_;
-    return true;
-  }
-
-  void Hash() {
-    std::unique_lock lock(mutex_);
-    while (true) {
-      submitted_.wait(lock, [this] { return stopping_ || claimed_ < next_; });
-      if (claimed_ == next_) return;  // stopping, and nothing left
-      Slot& slot = slots_[claimed_++ % slots_.size()];
-      lock.unlock();
-      const std::uint64_t frame = Fnv1a64(slot.pixels);
-      lock.lock();
-      slot.fields.frame = frame;
-      slot.hashed = true;
-      hashed_.notify_one();
-    }
-  }
-
-  std::vector<Slot> slots_;
-  std::vector<std::thread> threads_;
-  std::mutex mutex_;
-  std::condition_variable submitted_;
-  std::condition_variable hashed_;
-  std::uint64_t next_ = 0;     // the sequence number of the next frame submitted
-  std::uint64_t claimed_ = 0;  // under the mutex: the next a hasher takes
-  std::uint64_t oldest_ = 0;   // the program's thread: the next line to write
-  bool stopping_ = false;
+  explicit Hashing(unsigned hashers)
+      : frames(hashers, [](Frame& frame) { frame.fields.frame = Fnv1a64(frame.pixels); }) {}
+  OrderedWork<Frame> frames;
 };
 
 unsigned TraceWriter::DefaultHashers() {
-#if defined(__EMSCRIPTEN__)
-  return 0;  // a thread of its own would need a web worker started before the run
-#else
-  return std::min(ProcessorsAvailable() - 1, kMostHashers);
-#endif
+  return DefaultWorkers(kMostHashers);
 }
 
 TraceWriter::TraceWriter(const std::filesystem::path& path, unsigned hashers)
@@ -174,7 +84,11 @@ void TraceWriter::PassComposed(const runtime::PassReport& pass, const pc::Displa
   TraceFields fields{pass.pass, pass.port,  pass.turn,     pass.move, pass.x,
                      pass.y,    pass.angle, pass.bobPhase, 0};
   if (hashing_) {
-    hashing_->Submit(fields, display, [this](const TraceFields& hashed) { WriteLine(hashed); });
+    const auto write = [this](const Hashing::Frame& hashed) { WriteLine(hashed.fields); };
+    Hashing::Frame& frame = hashing_->frames.Next(write);
+    display.CopyPixelsHeldStill(frame.pixels);
+    frame.fields = fields;
+    hashing_->frames.Submit(write);
     return;
   }
   std::array<std::uint8_t, pc::kDisplayBytes> pixels;
@@ -229,7 +143,7 @@ void TraceWriter::Fail(int number, std::size_t bytesWritten) {
 
 bool TraceWriter::Close() {
   if (hashing_) {
-    hashing_->Drain([this](const TraceFields& hashed) { WriteLine(hashed); });
+    hashing_->frames.Drain([this](const Hashing::Frame& hashed) { WriteLine(hashed.fields); });
     hashing_.reset();
   }
   if (descriptor_ >= 0) {

@@ -65,7 +65,7 @@ class TraceWriter final : public RunObserver {
   std::uint64_t LinesWritten() const { return linesWritten_; }
 
  private:
-  class Hashing;
+  struct Hashing;
 
   void WriteLine(const TraceFields& fields);
   void WriteBuffer();
