@@ -3,13 +3,15 @@
 //  - is walked with held arrow keys and Escape, shows the rate (a screenshot is kept), ends on
 //    one more key, and the trace it made must be what the native program makes replaying the
 //    recording the page made of the same walk.
+// The traces are compared, and the native replay made, by scripts/replay-trace, as everywhere
+// else a trace is replayed.
 //
 //   MAZEWALK_PAGE=build-web/page MAZEWALK_NATIVE=build/mazewalk MAZEWALK_OUT=DIR \
 //     node web/browser_test.mjs
 //
 // MAZEWALK_CHROMIUM names the browser if it is not chromium on PATH.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
+import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -61,6 +63,13 @@ after(async () => {
   server?.close();
 });
 
+// scripts/replay-trace ARGUMENTS...: passes, or fails with the first differences it names.
+function replayTrace(...args) {
+  const result = spawnSync(path.join(root, 'scripts', 'replay-trace'), args,
+    { encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] });
+  assert.equal(result.status, 0, result.stderr || String(result.error));
+}
+
 // A page whose errors fail the test; its console goes to `log`.
 async function openPage(query, log) {
   const page = await browser.newPage({ viewport: { width: 960, height: 720 } });
@@ -90,11 +99,11 @@ for (const name of ['walk', 'turn', 'slide', 'tour']) {
     const log = [];
     const { page, errors } = await openPage(`?script=scripts/${name}.keys&pace=max`, log);
     const run = await waitForTheEnd(page);
-    fs.writeFileSync(path.join(out, `${name}.trace`), run.trace);
+    const trace = path.join(out, `${name}.trace`);
+    fs.writeFileSync(trace, run.trace);
     assert.equal(run.status, 0, log.join('\n'));
     assert.deepEqual(errors, []);
-    const expected = fs.readFileSync(path.join(scriptsFolder, `${name}.trace`), 'utf8');
-    assert.ok(run.trace === expected, `the page's trace of ${name}.keys differs`);
+    replayTrace('--compare', path.join(scriptsFolder, `${name}.trace`), trace);
     await page.close();
   });
 }
@@ -151,14 +160,12 @@ test('held keys walk and turn, Escape shows the rate, the trace replays natively
 
   const recording = path.join(out, 'page.keys');
   fs.writeFileSync(recording, run.recording);
-  fs.writeFileSync(path.join(out, 'page.trace'), run.trace);
-  const replay = path.join(out, 'native-replay.trace');
-  execFileSync(native, ['--headless', '--script', recording, '--trace', replay],
-    { stdio: ['ignore', 'ignore', 'inherit'] });
+  const trace = path.join(out, 'page.trace');
+  fs.writeFileSync(trace, run.trace);
   const walked = poses(run.trace);
   assert.ok(walked.length > 40, `only ${walked.length} passes`);
   assert.notEqual(walked[0], walked[walked.length - 1], 'the keys moved nothing');
-  assert.ok(fs.readFileSync(replay, 'utf8') === run.trace,
-    'the native replay of the page\'s recording differs from the page\'s trace');
+  // The native replay of the page's recording must make the page's trace.
+  replayTrace('--expect', trace, recording, path.join(out, 'native-replay.trace'), native);
   await page.close();
 });
