@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <optional>
 #include <system_error>
 
+#include "host/outputs/ordered_work.h"
 #include "host/picture/true_colour.h"
 
 namespace host {
@@ -47,20 +49,11 @@ Rectangle ChangedArea(const std::vector<std::uint8_t>& before,
 
 }  // namespace
 
-struct GifCapture::File {
-  GifFileType* gif = nullptr;
-  ColorMapObject* globalColours = nullptr;
-  std::array<pc::DacColour, pc::kDacEntries> global{};
-  bool started = false;
-
-  ~File() {
-    if (globalColours != nullptr) GifFreeMapObject(globalColours);
-  }
-};
-
 namespace {
 
-ColorMapObject* ColourMapOf(const std::array<pc::DacColour, pc::kDacEntries>& colours) {
+using Colours = std::array<pc::DacColour, pc::kDacEntries>;
+
+ColorMapObject* ColourMapOf(const Colours& colours) {
   ColorMapObject* map = GifMakeMapObject(static_cast<int>(colours.size()), nullptr);
   for (std::size_t i = 0; i < colours.size(); ++i) {
     const TrueColour colour = ToTrueColour(colours[i]);
@@ -79,47 +72,117 @@ bool PutLoopExtension(GifFileType* gif) {
          EGifPutExtensionTrailer(gif) == GIF_OK;
 }
 
+int AppendBytes(GifFileType* gif, const GifByteType* bytes, int length) {
+  auto& out = *static_cast<std::vector<std::uint8_t>*>(gif->UserData);
+  out.insert(out.end(), bytes, bytes + length);
+  return length;
+}
+
+// What the start of the file, or one frame, is: the GIF library writes the header and the
+// screen descriptor (with the global colours) first, kept for the start of the file only, then
+// what `put` adds, and the trailer, left out. None when the library failed. An image's
+// compression starts afresh at its image descriptor, so its bytes are the same whatever image
+// came before it in the file.
+enum class Opening { Left, Kept };
+
+template <typename Put>
+std::optional<std::vector<std::uint8_t>> MakeInMemory(const Colours& global, Opening opening,
+                                                      Put&& put) {
+  std::vector<std::uint8_t> out;
+  int error = 0;
+  GifFileType* gif = EGifOpen(&out, AppendBytes, &error);
+  if (gif == nullptr) return std::nullopt;
+  EGifSetGifVersion(gif, true);
+  ColorMapObject* globalMap = ColourMapOf(global);
+  bool ok =
+      EGifPutScreenDesc(gif, kCaptureWidth, kCaptureHeight, kColourBits, 0, globalMap) == GIF_OK;
+  GifFreeMapObject(globalMap);
+  const std::size_t start = opening == Opening::Kept ? 0 : out.size();
+  ok = ok && put(gif);
+  ok = EGifCloseFile(gif, &error) == GIF_OK && ok;
+  constexpr std::size_t kTrailer = 1;  // ';'
+  if (!ok || out.size() < start + kTrailer) return std::nullopt;
+  out.resize(out.size() - kTrailer);
+  out.erase(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(start));
+  return out;
+}
+
 }  // namespace
 
+// One frame to encode: everything its bytes depend on, and then the bytes.
+struct GifCapture::Frame {
+  std::vector<std::uint8_t> pixels;
+  std::vector<std::uint8_t> before;  // the picture the frame is drawn over
+  Colours colours{};
+  Colours global{};
+  int delay = 0;
+  bool first = false;
+  std::optional<std::vector<std::uint8_t>> bytes;
+};
+
+void GifCapture::Encode(Frame& frame) {
+  frame.bytes = MakeInMemory(frame.global, Opening::Left, [&frame](GifFileType* gif) {
+    GraphicsControlBlock control{};
+    control.DisposalMode = DISPOSE_DO_NOT;
+    control.TransparentColor = NO_TRANSPARENT_COLOR;
+    control.DelayTime = frame.delay;
+    GifByteType extension[4];
+    EGifGCBToExtension(&control, extension);
+    const Rectangle area = frame.first ? Rectangle{0, 0, kCaptureWidth, kCaptureHeight}
+                                       : ChangedArea(frame.before, frame.pixels);
+    ColorMapObject* local = frame.colours == frame.global ? nullptr : ColourMapOf(frame.colours);
+    bool ok =
+        EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension) == GIF_OK &&
+        EGifPutImageDesc(gif, area.left, area.top, area.width, area.height, false, local) == GIF_OK;
+    for (int row = area.top; row < area.top + area.height && ok; ++row) {
+      GifPixelType* line = frame.pixels.data() + row * kCaptureWidth + area.left;
+      ok = EGifPutLine(gif, line, area.width) == GIF_OK;
+    }
+    if (local != nullptr) GifFreeMapObject(local);
+    return ok;
+  });
+}
+
+struct GifCapture::File {
+  explicit File(unsigned encoders) : frames(encoders, &GifCapture::Encode) {}
+  int descriptor = -1;
+  Colours global{};
+  bool started = false;
+  OrderedWork<Frame> frames;
+};
+
 GifCapture::GifCapture(const std::filesystem::path& path, double framesPerSecond,
-                       std::uint64_t every)
-    : file_(std::make_unique<File>()),
+                       std::uint64_t every, unsigned encoders)
+    : file_(std::make_unique<File>(encoders)),
       framesPerSecond_(framesPerSecond),
       every_(std::max<std::uint64_t>(every, 1)),
       shown_(kFrameBytes, 0),
       pending_(kFrameBytes, 0) {
-  // Opened here rather than by the GIF library, which would leave the file readable by its
-  // owner only.
   constexpr mode_t kReadableByAll = 0666;  // less the user's umask
-  const int descriptor =
-      open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kReadableByAll);
-  if (descriptor < 0) {
+  file_->descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kReadableByAll);
+  if (file_->descriptor < 0) {
     throw std::system_error(errno, std::generic_category(), path.string() + ": cannot create");
   }
-  int error = 0;
-  file_->gif = EGifOpenFileHandle(descriptor, &error);
-  if (file_->gif == nullptr) {
-    close(descriptor);
-    throw std::system_error(ENOMEM, std::generic_category(), path.string() + ": cannot create");
-  }
-  EGifSetGifVersion(file_->gif, true);
 }
 
 GifCapture::~GifCapture() {
   Close();
 }
 
+unsigned GifCapture::DefaultEncoders() {
+  return DefaultWorkers(kMostEncoders);
+}
+
 void GifCapture::PassComposed(const runtime::PassReport& /*pass*/, const pc::DisplayView& display) {
-  if (composed_++ % every_ != 0 || file_->gif == nullptr) return;
+  if (composed_++ % every_ != 0 || file_->descriptor < 0) return;
+  std::array<std::uint8_t, pc::kDisplayBytes> screen;
+  display.CopyPixelsHeldStill(screen);
   std::vector<std::uint8_t> frame(kFrameBytes);
   for (int row = 0; row < kCaptureHeight; ++row) {
-    const std::size_t source = static_cast<std::size_t>(SourceRowOf(row)) * pc::kScreenWidth;
-    for (int column = 0; column < kCaptureWidth; ++column) {
-      frame[static_cast<std::size_t>(row * kCaptureWidth + column)] =
-          display.Pixel(source + static_cast<std::size_t>(column));
-    }
+    const auto source = screen.begin() + SourceRowOf(row) * pc::kScreenWidth;
+    std::copy(source, source + kCaptureWidth, frame.begin() + row * kCaptureWidth);
   }
-  std::array<pc::DacColour, pc::kDacEntries> colours{};
+  Colours colours{};
   for (std::uint32_t i = 0; i < colours.size(); ++i) colours[i] = display.Colour(i);
   // A frame like the one before only lengthens it.
   if (!hasPending_ || frame != pending_ || colours != colours_) {
@@ -132,45 +195,53 @@ void GifCapture::PassComposed(const runtime::PassReport& /*pass*/, const pc::Dis
   ++framesKept_;
 }
 
-// Writes the pending frame, shown from its start until the newest kept frame's end.
+void GifCapture::WriteBytes(const std::vector<std::uint8_t>& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size() && !failed_) {
+    const ssize_t count = write(file_->descriptor, bytes.data() + done, bytes.size() - done);
+    if (count < 0 && errno == EINTR) continue;
+    failed_ |= count <= 0;
+    if (count > 0) done += static_cast<std::size_t>(count);
+  }
+}
+
+void GifCapture::HandBack(const Frame& frame) {
+  if (!frame.bytes) failed_ = true;
+  if (!failed_) WriteBytes(*frame.bytes);
+}
+
+// Hands the pending frame to the encoders, shown from its start until the newest kept frame's
+// end; the file begins with the screen, its colours and the loop.
 void GifCapture::Flush() {
-  GifFileType* gif = file_->gif;
+  const auto handBack = [this](const Frame& frame) { HandBack(frame); };
   if (!file_->started) {
     file_->global = colours_;
-    file_->globalColours = ColourMapOf(colours_);
-    failed_ |= EGifPutScreenDesc(gif, kCaptureWidth, kCaptureHeight, kColourBits, 0,
-                                 file_->globalColours) != GIF_OK ||
-               !PutLoopExtension(gif);
+    const auto opening = MakeInMemory(colours_, Opening::Kept, PutLoopExtension);
+    if (opening) {
+      WriteBytes(*opening);
+    } else {
+      failed_ = true;
+    }
     file_->started = true;
   }
   const double unit = static_cast<double>(every_) * kCentisecondsPerSecond / framesPerSecond_;
   const auto at = [unit](std::uint64_t frame) {
     return static_cast<long long>(std::llround(static_cast<double>(frame) * unit));
   };
-  GraphicsControlBlock control{};
-  control.DisposalMode = DISPOSE_DO_NOT;
-  control.TransparentColor = NO_TRANSPARENT_COLOR;
-  control.DelayTime =
+  Frame& frame = file_->frames.Next(handBack);
+  frame.pixels = pending_;
+  frame.before = shown_;
+  frame.colours = colours_;
+  frame.global = file_->global;
+  frame.delay =
       static_cast<int>(std::max<long long>(at(framesKept_) - at(pendingSince_), kShortestDelay));
-  GifByteType extension[4];
-  EGifGCBToExtension(&control, extension);
-  const bool firstFrame = pendingSince_ == 0;
-  const Rectangle area =
-      firstFrame ? Rectangle{0, 0, kCaptureWidth, kCaptureHeight} : ChangedArea(shown_, pending_);
-  ColorMapObject* local = colours_ == file_->global ? nullptr : ColourMapOf(colours_);
-  failed_ |=
-      EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension) != GIF_OK ||
-      EGifPutImageDesc(gif, area.left, area.top, area.width, area.height, false, local) != GIF_OK;
-  for (int row = area.top; row < area.top + area.height && !failed_; ++row) {
-    GifPixelType* line = pending_.data() + row * kCaptureWidth + area.left;
-    failed_ |= EGifPutLine(gif, line, area.width) != GIF_OK;
-  }
-  if (local != nullptr) GifFreeMapObject(local);
+  frame.first = pendingSince_ == 0;
+  file_->frames.Submit(handBack);
   shown_ = pending_;
 }
 
 bool GifCapture::Close() {
-  if (file_->gif == nullptr) return !failed_;
+  if (file_->descriptor < 0) return !failed_;
   if (!hasPending_) {
     // Nothing was composed: one black frame, so the file is still a picture.
     colours_ = {};
@@ -178,9 +249,10 @@ bool GifCapture::Close() {
     framesKept_ = 1;
   }
   Flush();
-  int error = 0;
-  if (EGifCloseFile(file_->gif, &error) != GIF_OK) failed_ = true;
-  file_->gif = nullptr;
+  file_->frames.Drain([this](const Frame& frame) { HandBack(frame); });
+  WriteBytes({';'});
+  if (close(file_->descriptor) != 0) failed_ = true;
+  file_->descriptor = -1;
   return !failed_;
 }
 

@@ -24,9 +24,17 @@ constexpr int SourceRowOf(int row) {
 
 class GifCapture final : public RunObserver {
  public:
+  // The encoders a capture uses by default: one fewer than the processors, at most
+  // kMostEncoders.
+  static unsigned DefaultEncoders();
+  static constexpr unsigned kMostEncoders = 8;
+
   // Throws std::system_error when the file cannot be created. `framesPerSecond` > 0 is the
-  // pace of the passes; `every` >= 1 keeps every Nth composed pass.
-  GifCapture(const std::filesystem::path& path, double framesPerSecond, std::uint64_t every);
+  // pace of the passes; `every` >= 1 keeps every Nth composed pass. A frame takes about 0.6 ms
+  // to encode, many passes: the frames are encoded on `encoders` other threads (none: on the
+  // program's thread) and written in order.
+  GifCapture(const std::filesystem::path& path, double framesPerSecond, std::uint64_t every,
+             unsigned encoders = DefaultEncoders());
   ~GifCapture() override;
   GifCapture(const GifCapture&) = delete;
   GifCapture& operator=(const GifCapture&) = delete;
@@ -38,7 +46,10 @@ class GifCapture final : public RunObserver {
 
  private:
   struct Frame;
+  static void Encode(Frame& frame);
   void Flush();
+  void HandBack(const Frame& frame);
+  void WriteBytes(const std::vector<std::uint8_t>& bytes);
 
   struct File;
   std::unique_ptr<File> file_;

@@ -11,8 +11,12 @@ namespace host {
 
 struct GifCapture::File {};
 
+unsigned GifCapture::DefaultEncoders() {
+  return 0;
+}
+
 GifCapture::GifCapture(const std::filesystem::path& path, double framesPerSecond,
-                       std::uint64_t every)
+                       std::uint64_t every, unsigned /*encoders*/)
     : framesPerSecond_(framesPerSecond), every_(every) {
   throw std::system_error(ENOTSUP, std::generic_category(),
                           path.string() + ": this build writes no GIF files");

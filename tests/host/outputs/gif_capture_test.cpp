@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "host/picture/true_colour.h"
@@ -78,6 +81,45 @@ TEST(GifCaptureTest, FramesReadBackExactlyAndTimedAtThePace) {
   EXPECT_EQ(control.DelayTime, 6);  // two frames of 1/35 s: 3 cs, then to 6 of 5.71
   DGifCloseFile(gif, &error);
   std::filesystem::remove(path);
+}
+
+// Frames encoded on other threads make the same file, byte for byte, as frames encoded in
+// order on the program's thread: many frames (more than the ring's slots), every other one
+// with a colour of its own, some repeated, some every third pass.
+TEST(GifCaptureTest, EncodersMakeTheSameFileAsEncodingInOrder) {
+  pc::Machine machine;
+  std::uint8_t* display = machine.SegmentBase(pc::kDisplaySegment);
+  const auto capture = [&](unsigned encoders, std::uint64_t every) {
+    const std::filesystem::path path = ::testing::TempDir() + "mazewalk-" +
+                                       std::to_string(getpid()) + "-encoders-" +
+                                       std::to_string(encoders) + ".gif";
+    std::fill_n(display, pc::kDisplayBytes, std::uint8_t{3});
+    {
+      GifCapture gif(path, 20.0, every, encoders);
+      runtime::PassReport pass;
+      for (int frame = 0; frame < 60; ++frame) {
+        if (frame % 7 != 3) display[(frame * 4099) % pc::kDisplayBytes] ^= 0x5A;
+        machine.Out(static_cast<std::uint16_t>(pc::Port::DacWriteIndex), 9);
+        for (int channel = 0; channel < 3; ++channel) {
+          machine.Out(static_cast<std::uint16_t>(pc::Port::DacData),
+                      static_cast<std::uint8_t>(frame % 2 == 0 ? 0 : 40 + channel));
+        }
+        gif.PassComposed(pass, machine.Display());
+      }
+      EXPECT_TRUE(gif.Close());
+    }
+    std::ifstream file(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(path);
+    return bytes;
+  };
+  for (const std::uint64_t every : {1u, 3u}) {
+    const std::string inOrder = capture(0, every);
+    ASSERT_GT(inOrder.size(), 1000u);
+    for (const unsigned encoders : {1u, 3u, GifCapture::kMostEncoders}) {
+      EXPECT_TRUE(capture(encoders, every) == inOrder) << encoders << " encoders, every " << every;
+    }
+  }
 }
 
 }  // namespace
