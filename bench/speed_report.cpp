@@ -1,9 +1,12 @@
 // Prints, from one run, what the fast renderer gains over the reference: microseconds per
-// composition and per cast on one core, and passes per second of the program's own pass over
-// a long walk for 1, 2, 4, 8 and all threads, each with its ratio to the reference. Every
+// composition and per cast on one core, passes per second of the program's own pass over a
+// long walk for 1, 2, 4, 8 and all threads, and passes per second of whole hosted runs of that
+// walk (untraced, traced, captured as a GIF), each with its ratio to the reference. Every
 // figure is the median of several rounds, each round measuring the reference and the fast
 // path in turn, since the machine may be busy with other work.
+#include <fcntl.h>
 #include <sched.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -13,6 +16,9 @@
 #include <vector>
 
 #include "bench/bench_program.h"
+#include "host/outputs/run_outputs.h"
+#include "host/run/hosted_run.h"
+#include "host/run/script_keys.h"
 #include "render/frame_composer.h"
 #include "render/ray_caster.h"
 #include "render/renderer.h"
@@ -144,6 +150,49 @@ struct Figure {
   }
 };
 
+// What a whole run leaves behind besides the rate.
+enum class Outputs { None, Trace, Capture };
+constexpr const char* kOutputsNames[] = {"untraced", "traced", "captured"};
+constexpr int kWholeRunRounds = 3;
+
+// The walk as a key script: each key typed before its pass, and Escape after the last.
+host::KeyScript WalkScript(const std::vector<std::uint8_t>& keys) {
+  host::KeyScript script;
+  for (std::size_t pass = 0; pass < keys.size(); ++pass) {
+    if (keys[pass] != 0) script.lines.push_back({pass + 1, keys[pass]});
+  }
+  script.lines.push_back({keys.size() + 1, 0x01});
+  return script;
+}
+
+// Passes per second of a whole hosted run, as the headless host makes it, its files written to
+// /dev/null (and its rate line, which the program prints, too).
+double WholeRunPassesPerSecond(const host::KeyScript& script, render::RenderSettings settings,
+                               Outputs outputs) {
+  host::OutputOptions options;
+  if (outputs == Outputs::Trace) options.tracePath = "/dev/null";
+  if (outputs == Outputs::Capture) options.capturePath = "/dev/null";
+  std::fflush(stdout);
+  const int savedOutput = dup(STDOUT_FILENO);
+  const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  dup2(quiet, STDOUT_FILENO);
+  close(quiet);
+  host::ScriptKeys keys(script);
+  const Clock::time_point start = Clock::now();
+  double seconds = 0;
+  {
+    host::HostedRun run(keys, {host::Pace{}, host::ConsoleAt::Screen}, settings);
+    host::RunOutputs files(options, host::Pace{});
+    files.AttachTo(run);
+    run.Start();
+    static_cast<void>(files.Finish(run.Join(), false, run.Display()));
+    seconds = Seconds(Clock::now() - start);
+  }
+  dup2(savedOutput, STDOUT_FILENO);
+  close(savedOutput);
+  return double(script.lines.back().pass) / seconds;
+}
+
 unsigned ProcessorsAvailable() {
   cpu_set_t set;
   CPU_ZERO(&set);
@@ -188,6 +237,23 @@ int main() {
     }
   }
 
+  const host::KeyScript script = WalkScript(keys);
+  std::vector<double> wholeReference[3];
+  std::vector<std::vector<Figure>> wholeFast(3, std::vector<Figure>(threadCounts.size()));
+  for (int round = 0; round < kWholeRunRounds; ++round) {
+    for (int mode = 0; mode < 3; ++mode) {
+      const auto outputs = static_cast<Outputs>(mode);
+      const double rate =
+          WholeRunPassesPerSecond(script, Settings(render::RenderPath::Reference, 1), outputs);
+      wholeReference[mode].push_back(rate);
+      for (std::size_t i = 0; i < threadCounts.size(); ++i) {
+        const double fastRate = WholeRunPassesPerSecond(
+            script, Settings(render::RenderPath::Fast, threadCounts[i]), outputs);
+        wholeFast[mode][i].Add(fastRate, fastRate / rate);
+      }
+    }
+  }
+
   std::printf("one core        reference     fast    ratio\n");
   std::printf("composition  %9.1f us %6.1f us %7.2fx\n", Median(composeReference.values),
               Median(composeFast.values), Median(composeFast.ratios));
@@ -200,6 +266,25 @@ int main() {
     std::printf("  fast, %2u thread%s %7.0f  (%.2fx)%s\n", threads, threads == 1 ? " " : "s",
                 Median(walkFast[i].values), Median(walkFast[i].ratios),
                 threads == processors ? "  all" : "");
+  }
+  std::printf(
+      "whole runs, passes per second (ratio to the reference on one thread), medians of %d\n",
+      kWholeRunRounds);
+  std::printf("                    %-18s %-18s %-18s\n", kOutputsNames[0], kOutputsNames[1],
+              kOutputsNames[2]);
+  std::printf("  reference        ");
+  for (int mode = 0; mode < 3; ++mode) {
+    std::printf(" %7.0f  (1.00x)   ", Median(wholeReference[mode]));
+  }
+  std::printf("\n");
+  for (std::size_t i = 0; i < threadCounts.size(); ++i) {
+    const unsigned threads = threadCounts[i];
+    std::printf("  fast, %2u thread%s", threads, threads == 1 ? " " : "s");
+    for (int mode = 0; mode < 3; ++mode) {
+      std::printf(" %7.0f  (%5.2fx)  ", Median(wholeFast[mode][i].values),
+                  Median(wholeFast[mode][i].ratios));
+    }
+    std::printf("%s\n", threads == processors ? "all" : "");
   }
   return 0;
 }
