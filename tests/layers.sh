@@ -6,6 +6,7 @@
 #   host/run -> driver/program.h (the program's entry), runtime, pc
 #   check -> runtime                 (the differential checker of the numeric model)
 #   web -> runtime                   (the WebAssembly build's own files)
+#   base -> the standard library only (what any layer may use: work on other threads in order)
 # The program sees of the PC only its facts (pc/facts.h). Of the libraries the hosts use, only
 # host/window includes SDL, only host/outputs libpng and giflib, only host/cli and host/window
 # CLI11. Prints every include that breaks this and fails; passes silently.
@@ -13,11 +14,12 @@
 set -euo pipefail
 cd "${1:-$(dirname "${BASH_SOURCE[0]}")/..}"
 
-program='pc/facts\.h|runtime/'
-entry='pc/|runtime/|driver/program\.h|render/render_settings\.h'
+program='base/|pc/facts\.h|runtime/'
+entry='base/|pc/|runtime/|driver/program\.h|render/render_settings\.h'
 declare -A allowed=(
-  [pc]='pc/'
-  [runtime]='pc/|runtime/'
+  [base]='base/'
+  [pc]='base/|pc/'
+  [runtime]='base/|pc/|runtime/'
   [world]="$program|world/"
   [input]="$program|world/|input/"
   [render]="$program|world/|input/|render/"
@@ -62,7 +64,7 @@ for folder in $(git ls-files "*.h" "*.cpp" 2>/dev/null | xargs -r -n1 dirname | 
     status=1
   fi
 done
-sources=(pc runtime world input render driver host web check)
+sources=(base pc runtime world input render driver host web check)
 for library in "${!library_users[@]}"; do
   while IFS= read -r file; do
     if ! grep -qE "^(${library_users[$library]})/" <<<"$file"; then

@@ -5,7 +5,7 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 copy=$(mktemp -d)
 trap 'rm -rf "$copy"' EXIT
-folders=(pc runtime world input render driver host web check)
+folders=(base pc runtime world input render driver host web check)
 
 fresh_copy() {
   rm -rf "${copy:?}"/*

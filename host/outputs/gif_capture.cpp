@@ -10,7 +10,8 @@
 #include <optional>
 #include <system_error>
 
-#include "host/outputs/ordered_work.h"
+#include "base/ordered_work.h"
+#include "host/outputs/default_workers.h"
 #include "host/picture/true_colour.h"
 
 namespace host {
@@ -148,7 +149,7 @@ struct GifCapture::File {
   int descriptor = -1;
   Colours global{};
   bool started = false;
-  OrderedWork<Frame> frames;
+  base::OrderedWork<Frame> frames;
 };
 
 GifCapture::GifCapture(const std::filesystem::path& path, double framesPerSecond,

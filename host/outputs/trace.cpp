@@ -12,7 +12,8 @@
 #include <string_view>
 #include <system_error>
 
-#include "host/outputs/ordered_work.h"
+#include "base/ordered_work.h"
+#include "host/outputs/default_workers.h"
 
 namespace host {
 namespace {
@@ -59,7 +60,7 @@ struct TraceWriter::Hashing {
   };
   explicit Hashing(unsigned hashers)
       : frames(hashers, [](Frame& frame) { frame.fields.frame = Fnv1a64(frame.pixels); }) {}
-  OrderedWork<Frame> frames;
+  base::OrderedWork<Frame> frames;
 };
 
 unsigned TraceWriter::DefaultHashers() {

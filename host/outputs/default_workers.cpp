@@ -1,4 +1,4 @@
-#include "host/outputs/ordered_work.h"
+#include "host/outputs/default_workers.h"
 
 #include <algorithm>
 

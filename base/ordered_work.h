@@ -1,5 +1,6 @@
-// Work on a run's passes that takes longer than a pass (hashing a frame, encoding one), done on
-// other threads while the results are still taken in pass order on the program's thread.
+// Work on a run's passes that takes longer than a pass (composing a frame, hashing one,
+// encoding one), done on other threads while the results are still taken in pass order on the
+// program's thread. Standard library only: every layer may use it.
 #pragma once
 
 #include <condition_variable>
@@ -9,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-namespace host {
+namespace base {
 
 // A ring of job slots. The program's thread fills the slot of each job's sequence number and
 // submits it; the workers take the submitted jobs in order, each one job at a time; the jobs
@@ -20,10 +21,17 @@ template <typename Job>
 class OrderedWork {
  public:
   // `work` runs on the workers, once for each job; no workers: on the program's thread, at
-  // Submit. The slots are twice the workers.
-  OrderedWork(unsigned workers, std::function<void(Job&)> work)
+  // Submit. The slots are twice the workers. Each worker calls `start` first (to take the
+  // program's floating-point environment, say).
+  OrderedWork(unsigned workers, std::function<void(Job&)> work,
+              const std::function<void()>& start = {})
       : work_(std::move(work)), slots_(workers == 0 ? 1 : 2 * static_cast<std::size_t>(workers)) {
-    for (unsigned i = 0; i < workers; ++i) threads_.emplace_back([this] { Work(); });
+    for (unsigned i = 0; i < workers; ++i) {
+      threads_.emplace_back([this, start] {
+        if (start) start();
+        Work();
+      });
+    }
   }
   ~OrderedWork() {
     {
@@ -119,8 +127,4 @@ class OrderedWork {
   bool stopping_ = false;
 };
 
-// The workers an output uses by default: one fewer than the processors, at most `most`; none
-// in the WebAssembly build, where a thread would need a web worker started before the run.
-unsigned DefaultWorkers(unsigned most);
-
-}  // namespace host
+}  // namespace base
