@@ -50,7 +50,7 @@ std::vector<std::uint8_t> WalkKeys() {
 }
 
 struct Snapshot {
-  input::Viewer viewer;
+  motion::Viewer viewer;
   render::ColumnBuffers columns;
   world::RowDistanceTable rows;
 };

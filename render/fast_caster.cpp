@@ -63,7 +63,7 @@ bool WalkToWall(const CastStart& start, Rays& rays, std::size_t col, const world
   return false;
 }
 
-bool SetUpRay(const input::Viewer& viewer, const CastStart& start, std::size_t col, Rays& rays) {
+bool SetUpRay(const motion::Viewer& viewer, const CastStart& start, std::size_t col, Rays& rays) {
   const auto c = static_cast<std::int16_t>(static_cast<int>(col) - kCentreColumn);
   rays.stepX[col] = 0;
   rays.stepY[col] = 0;
@@ -77,7 +77,7 @@ bool SetUpRay(const input::Viewer& viewer, const CastStart& start, std::size_t c
 
 // The set-up of a range: four columns at a time on the vector unit when there is one, the
 // rest one at a time.
-void SetUpRays(const input::Viewer& viewer, const CastStart& start, std::size_t first,
+void SetUpRays(const motion::Viewer& viewer, const CastStart& start, std::size_t first,
                std::size_t end, VectorUnit unit, Rays& rays,
                std::array<bool, kColumns>& needsExact) {
   constexpr std::size_t kFour = 4;
@@ -107,7 +107,7 @@ void SetUpRays(const input::Viewer& viewer, const CastStart& start, std::size_t 
   for (; col < end; ++col) needsExact[col] = !SetUpRay(viewer, start, col, rays);
 }
 
-bool FinishColumn(const input::Viewer& viewer, const Rays& rays, std::size_t col,
+bool FinishColumn(const motion::Viewer& viewer, const Rays& rays, std::size_t col,
                   ColumnBuffers& buffers) {
   const float invDepth = kUnitsPerCell / rays.hitDistance[col];
   const auto aboveEye = static_cast<std::int16_t>(viewer.bobHeight + kEyeScale);
@@ -132,7 +132,7 @@ bool FinishColumn(const input::Viewer& viewer, const Rays& rays, std::size_t col
 
 // The last steps of a range: four columns at a time on the vector unit when there is one (and
 // x + y is exact, as it is for every position inside the map), the rest one at a time.
-void FinishColumns(const input::Viewer& viewer, const Rays& rays, std::size_t first,
+void FinishColumns(const motion::Viewer& viewer, const Rays& rays, std::size_t first,
                    std::size_t end, VectorUnit unit, ColumnBuffers& buffers,
                    std::array<bool, kColumns>& needsExact) {
   constexpr std::size_t kFour = 4;
@@ -164,12 +164,12 @@ bool WithinCell(float fraction) {
 
 }  // namespace
 
-bool FastCastApplies(const input::Viewer& viewer) {
+bool FastCastApplies(const motion::Viewer& viewer) {
   return WithinMap(viewer.x) && WithinMap(viewer.y) && WithinCell(viewer.fracX) &&
          WithinCell(viewer.fracY);
 }
 
-CastStart StartCast(const input::Viewer& viewer) {
+CastStart StartCast(const motion::Viewer& viewer) {
   CastStart start{};
   start.camera = CameraFor(viewer.angle);
   start.cellX = runtime::RoundToInt16(runtime::FloorReal(viewer.x));
@@ -177,7 +177,7 @@ CastStart StartCast(const input::Viewer& viewer) {
   return start;
 }
 
-void CastColumnsFast(const input::Viewer& viewer, const CastStart& start,
+void CastColumnsFast(const motion::Viewer& viewer, const CastStart& start,
                      const world::WorldMap& worldMap, ColumnBuffers& columnBuffers, int firstColumn,
                      int endColumn, std::array<bool, kColumns>& needsExact, VectorUnit unit) {
   const auto first = static_cast<std::size_t>(firstColumn);

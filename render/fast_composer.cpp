@@ -123,13 +123,13 @@ TexelBytes BuildTexelBytes(const world::TextureAtlas& atlas) {
   return texels;
 }
 
-bool FastCompositionApplies(const input::Viewer& viewer, const ColumnBuffers& columnBuffers,
+bool FastCompositionApplies(const motion::Viewer& viewer, const ColumnBuffers& columnBuffers,
                             const world::RowDistanceTable& rowDistanceTable) {
   return FrameFitsFastComposition(viewer, rowDistanceTable) &&
          ColumnsFitFastComposition(columnBuffers, 0, kColumns);
 }
 
-bool FrameFitsFastComposition(const input::Viewer& viewer,
+bool FrameFitsFastComposition(const motion::Viewer& viewer,
                               const world::RowDistanceTable& rowDistanceTable) {
   if (!Within(viewer.floorOffsetX, kLargestFloorOffset) ||
       !Within(viewer.floorOffsetY, kLargestFloorOffset)) {
@@ -156,7 +156,7 @@ bool ColumnsFitFastComposition(const ColumnBuffers& columnBuffers, int firstColu
   return fits;
 }
 
-void PrepareColumns(const input::Viewer& viewer, const ColumnBuffers& columnBuffers,
+void PrepareColumns(const motion::Viewer& viewer, const ColumnBuffers& columnBuffers,
                     const world::RowDistanceTable& rowDistanceTable, const TexelBytes& texels,
                     ComposeColumns& columns, int firstColumn, int endColumn) {
   for (auto col = static_cast<std::size_t>(firstColumn); col < static_cast<std::size_t>(endColumn);

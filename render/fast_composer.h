@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "input/viewer.h"
+#include "motion/viewer.h"
 #include "pc/facts.h"
 #include "render/column_buffers.h"
 #include "render/vector_unit.h"
@@ -54,17 +54,17 @@ struct ComposeColumns {
 // finite rays, row distances and offsets small enough that every texel coordinate stays below
 // 2^22, and wall spans without int16 wrap-around and with in-range texture columns and
 // textures. When it does not, the reference composes the frame (and raises any fault).
-bool FastCompositionApplies(const input::Viewer& viewer, const ColumnBuffers& columnBuffers,
+bool FastCompositionApplies(const motion::Viewer& viewer, const ColumnBuffers& columnBuffers,
                             const world::RowDistanceTable& rowDistanceTable);
 // Its two halves: the frame's own values (offsets and row distances), and the values of
 // columns firstColumn ... endColumn - 1.
-bool FrameFitsFastComposition(const input::Viewer& viewer,
+bool FrameFitsFastComposition(const motion::Viewer& viewer,
                               const world::RowDistanceTable& rowDistanceTable);
 bool ColumnsFitFastComposition(const ColumnBuffers& columnBuffers, int firstColumn, int endColumn);
 
 // The column values of columns firstColumn ... endColumn - 1 (multiples of 8), and the frame's
 // shared values.
-void PrepareColumns(const input::Viewer& viewer, const ColumnBuffers& columnBuffers,
+void PrepareColumns(const motion::Viewer& viewer, const ColumnBuffers& columnBuffers,
                     const world::RowDistanceTable& rowDistanceTable, const TexelBytes& texels,
                     ComposeColumns& columns, int firstColumn = 0, int endColumn = kColumns);
 

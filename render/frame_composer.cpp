@@ -73,7 +73,7 @@ RowRuns RunsOf(const Column& column) {
 
 class ColumnPainter {
  public:
-  ColumnPainter(runtime::RunTime& rt, const input::Viewer& viewer,
+  ColumnPainter(runtime::RunTime& rt, const motion::Viewer& viewer,
                 const world::RowDistanceTable& rowDistances, const world::TextureAtlas& atlas)
       : rt_(rt),
         floorOffsetX_(viewer.floorOffsetX),
@@ -143,7 +143,7 @@ class ColumnPainter {
 
 }  // namespace
 
-void ComposeFrame(runtime::RunTime& rt, const input::Viewer& viewer,
+void ComposeFrame(runtime::RunTime& rt, const motion::Viewer& viewer,
                   const ColumnBuffers& columnBuffers,
                   const world::RowDistanceTable& rowDistanceTable,
                   const world::TextureAtlas& textureAtlas) {

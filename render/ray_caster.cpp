@@ -92,13 +92,13 @@ Hit WalkToWall(RayWalk walk, const CastState& state, const world::WorldMap& map)
 
 // The hit point's x + y, in 32nds of a cell: on either kind of face one coordinate is whole,
 // so the texture column follows the other one.
-std::int16_t TextureColumn(const input::Viewer& viewer, float rx, float ry, float invDepth) {
+std::int16_t TextureColumn(const motion::Viewer& viewer, float rx, float ry, float invDepth) {
   const Real alongRay = runtime::Divide(Real(rx) + Real(ry), Real(invDepth));
   const Real sum = (Real(viewer.x) + Real(viewer.y)) + alongRay;
   return static_cast<std::int16_t>(runtime::RoundToInt32(sum * Real(kTexelsPerCell)) & kTexelMask);
 }
 
-void StoreWall(const input::Viewer& viewer, const Hit& hit, float rx, float ry,
+void StoreWall(const motion::Viewer& viewer, const Hit& hit, float rx, float ry,
                ColumnBuffers& buffers, std::size_t col) {
   const Real aboveEye = Real(runtime::Wrap16(viewer.bobHeight + kEyeScale));
   const Real belowEye = Real(runtime::Wrap16(kEyeScale - viewer.bobHeight));
@@ -110,7 +110,7 @@ void StoreWall(const input::Viewer& viewer, const Hit& hit, float rx, float ry,
   buffers.texU[col] = TextureColumn(viewer, rx, ry, hit.invDepth);
 }
 
-void CastColumn(const input::Viewer& viewer, const CameraTerms& camera, std::int16_t col,
+void CastColumn(const motion::Viewer& viewer, const CameraTerms& camera, std::int16_t col,
                 CastState& state, const world::WorldMap& map, ColumnBuffers& buffers) {
   const auto index = static_cast<std::size_t>(col);
   const std::int16_t c = runtime::Wrap16(col - kCentreColumn);
@@ -143,12 +143,12 @@ CameraTerms CameraFor(float angle) {
   return terms;
 }
 
-void CastColumns(const input::Viewer& viewer, const world::WorldMap& worldMap,
+void CastColumns(const motion::Viewer& viewer, const world::WorldMap& worldMap,
                  ColumnBuffers& columnBuffers) {
   CastColumnRange(viewer, worldMap, columnBuffers, 0, kColumns);
 }
 
-void CastColumnRange(const input::Viewer& viewer, const world::WorldMap& worldMap,
+void CastColumnRange(const motion::Viewer& viewer, const world::WorldMap& worldMap,
                      ColumnBuffers& columnBuffers, int firstColumn, int endColumn) {
   columnBuffers.fitFastComposition = false;
   const CameraTerms camera = CameraFor(viewer.angle);

@@ -72,7 +72,7 @@ void Renderer::Prepare(const world::TextureAtlas& textureAtlas) {
 
 // Columns split among the threads; the columns whose guard fired are cast again by the
 // reference afterwards, on this thread, in column order (a fault then ends the run here).
-void Renderer::Cast(const input::Viewer& viewer, const world::WorldMap& worldMap,
+void Renderer::Cast(const motion::Viewer& viewer, const world::WorldMap& worldMap,
                     ColumnBuffers& columnBuffers) {
   if (!fast_ || !FastCastApplies(viewer)) {
     CastColumns(viewer, worldMap, columnBuffers);
@@ -105,7 +105,7 @@ void Renderer::Cast(const input::Viewer& viewer, const world::WorldMap& worldMap
 }
 
 // Rows split among the threads, each thread the same bands on every pass.
-void Renderer::Compose(runtime::RunTime& rt, const input::Viewer& viewer,
+void Renderer::Compose(runtime::RunTime& rt, const motion::Viewer& viewer,
                        const ColumnBuffers& columnBuffers,
                        const world::RowDistanceTable& rowDistanceTable,
                        const world::TextureAtlas& textureAtlas) {

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "input/viewer.h"
+#include "motion/viewer.h"
 #include "render/column_buffers.h"
 #include "render/render_settings.h"
 
@@ -34,10 +34,10 @@ class Renderer {
   void Prepare(const world::TextureAtlas& textureAtlas);
 
   // CastColumns: every field of every column, the same values on either path.
-  void Cast(const input::Viewer& viewer, const world::WorldMap& worldMap,
+  void Cast(const motion::Viewer& viewer, const world::WorldMap& worldMap,
             ColumnBuffers& columnBuffers);
   // ComposeFrame: every pixel of the frame, the same bytes on either path.
-  void Compose(runtime::RunTime& rt, const input::Viewer& viewer,
+  void Compose(runtime::RunTime& rt, const motion::Viewer& viewer,
                const ColumnBuffers& columnBuffers, const world::RowDistanceTable& rowDistanceTable,
                const world::TextureAtlas& textureAtlas);
 

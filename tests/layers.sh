@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Each folder is one layer and includes only the layers under it:
-#   driver -> render -> input -> world -> runtime -> pc      (the program, its services, the PC)
+#   driver -> render -> motion -> world -> runtime -> pc     (the program, its services, the PC)
+#   driver -> input -> world                                 (the keyboard, beside the motion)
 #   host -> driver/program.h (the program's entry), runtime, pc
 #   check -> runtime                 (the differential checker of the numeric model)
 #   web -> host (its hosted run, without SDL), runtime, pc    (the browser's host)
@@ -14,8 +15,9 @@ declare -A allowed=(
   [runtime]='pc/|runtime/'
   [world]='pc/facts\.h|runtime/|world/'
   [input]='pc/facts\.h|runtime/|world/|input/'
-  [render]='pc/facts\.h|runtime/|world/|input/|render/'
-  [driver]='pc/facts\.h|runtime/|world/|input/|render/|driver/'
+  [motion]='pc/facts\.h|runtime/|world/|motion/'
+  [render]='pc/facts\.h|runtime/|world/|motion/|render/'
+  [driver]='pc/facts\.h|runtime/|world/|input/|motion/|render/|driver/'
   [host]='pc/|runtime/|driver/program\.h|host/'
   [check]='runtime/|check/'
   [web]='pc/|runtime/|host/|web/'
@@ -32,7 +34,7 @@ for layer in "${!allowed[@]}"; do
     fi
   done < <(grep -HE '^#include "' "$layer"/*.h "$layer"/*.cpp 2>/dev/null || true)
 done
-if sdl=$(grep -lE '#include <SDL' -r driver world input render runtime pc web 2>/dev/null); then
+if sdl=$(grep -lE '#include <SDL' -r driver world input motion render runtime pc web 2>/dev/null); then
   echo "outside host/, these include SDL: $sdl"
   status=1
 fi

@@ -27,7 +27,7 @@
 
 namespace {
 
-using input::Viewer;
+using motion::Viewer;
 using runtime::Real;
 
 constexpr float kClearance = 0.05f;

@@ -32,7 +32,7 @@ using Frame = std::vector<std::uint8_t>;
 
 // One frame's inputs.
 struct FrameInputs {
-  input::Viewer viewer;
+  motion::Viewer viewer;
   render::ColumnBuffers columns;
   world::RowDistanceTable rows;
 };

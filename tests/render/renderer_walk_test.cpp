@@ -45,7 +45,7 @@ class SteppedProgram {
   }
   const std::uint8_t* Display() { return machine_.SegmentBase(pc::kDisplaySegment); }
   const driver::ProgramState& State() const { return state_; }
-  const input::Viewer& Viewer() const { return loop_.viewer; }
+  const motion::Viewer& Viewer() const { return loop_.viewer; }
 
  private:
   pc::Machine machine_;
@@ -72,7 +72,7 @@ std::vector<std::uint8_t> RandomWalk(std::uint32_t seed) {
   return bytes;
 }
 
-bool SameViewer(const input::Viewer& a, const input::Viewer& b) {
+bool SameViewer(const motion::Viewer& a, const motion::Viewer& b) {
   return std::memcmp(&a, &b, sizeof(a)) == 0;
 }
 

@@ -1,11 +1,11 @@
-#include "input/viewer.h"
+#include "motion/viewer.h"
 
 #include <cstddef>
 
 #include "world/lookup_tables.h"
 #include "world/world_map.h"
 
-namespace input {
+namespace motion {
 
 namespace {
 
@@ -116,4 +116,4 @@ void MoveViewer(Viewer& viewer, std::int16_t turn, std::int16_t move, const worl
   MoveAlongY(viewer, step.deltaY, map);
 }
 
-}  // namespace input
+}  // namespace motion
