@@ -14,8 +14,6 @@ namespace render::cast_detail {
 namespace {
 
 constexpr int kLanes = 4;
-constexpr double kAboveWallTop = 99;
-constexpr double kBelowWallBottom = 102;
 constexpr double kSmallestInt16 = -32768;
 constexpr double kLargestInt16 = 32767;
 constexpr int kNearest = _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC;
@@ -70,7 +68,6 @@ MAZEWALK_AVX2_STEP __m256d TextureColumns(double position, __m128 rx, __m128 ry,
   return rounded;
 }
 
-constexpr int kCentreColumn = 160;
 constexpr int kAllLanes = 0xF;
 
 // StoresAsExtended on four lanes: the float32 store of each double, and the lanes where it is

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "render/fast_composer.h"
+#include "render/render_constants.h"
 
 namespace runtime {
 class RunTime;
@@ -13,9 +14,6 @@ class RunTime;
 namespace render::compose_detail {
 
 inline constexpr int kLanes = 8;  // pixels of one row per 8-byte store
-inline constexpr int kRowStride = pc::kScreenWidth;
-inline constexpr std::int32_t kTexelMask = world::kTextureSize - 1;
-inline constexpr int kTexelRowShift = 5;  // j x 32
 
 // The texture row and its remainder of (r - wallTop) x 32 / span at row r, rounded down
 // (the numerator is negative above the wall), so that stepping row by row stays exact.

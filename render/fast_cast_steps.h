@@ -8,22 +8,15 @@
 #include <cmath>
 #include <cstdint>
 
+#include "render/render_constants.h"
 #include "render/vector_unit.h"
 #include "runtime/numeric.h"
-#include "world/texture_atlas.h"
 
 #if MAZEWALK_X86_VECTOR_UNITS
 #include <emmintrin.h>
 #endif
 
 namespace render::cast_detail {
-
-inline constexpr float kNearZeroNegative = runtime::Float32FromBits(0xB8D1B717);  // -0.0001
-inline constexpr float kNearZeroPositive = runtime::Float32FromBits(0x38D1B717);  // 0.0001
-inline constexpr float kUnitsPerCell = 2048.0f;
-inline constexpr float kNoCrossingDistance = runtime::Float32FromBits(0x4A371B00);  // 3000000
-inline constexpr double kTexelsPerCell = 32.0;
-inline constexpr std::int32_t kTexelMask = world::kTextureSize - 1;
 
 // float32's normal range, where a double's 29 lowest significand bits are exactly the bits
 // that the float32 store drops.

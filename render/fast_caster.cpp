@@ -16,11 +16,6 @@ namespace {
 
 using runtime::Real;
 
-constexpr std::int16_t kCentreColumn = 160;
-constexpr std::int32_t kAboveWallTop = 99;
-constexpr std::int32_t kBelowWallBottom = 102;
-constexpr std::int16_t kEyeScale = 800;
-constexpr std::int16_t kTextureCount = world::kTextureCount;
 // Every walk inside the map's solid ring ends within 9 steps on each axis.
 constexpr int kLongestWalk = 4 * world::kMapSize;
 
@@ -126,7 +121,7 @@ bool FinishColumn(const motion::Viewer& viewer, const Rays& rays, std::size_t co
   buffers.wallBottom[col] = wallBottom;
   buffers.texU[col] = texU;
   // code rem 5, the sign following the code, as C++ gives it; 5 is never a faulting divisor.
-  buffers.wallTexture[col] = static_cast<std::int16_t>(rays.hitCode[col] % kTextureCount);
+  buffers.wallTexture[col] = static_cast<std::int16_t>(rays.hitCode[col] % world::kTextureCount);
   return true;
 }
 

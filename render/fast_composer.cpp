@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "render/compose_kernels.h"
+#include "render/render_constants.h"
 #include "render/vector_unit.h"
 #include "runtime/numeric.h"
 #include "runtime/run_time.h"
@@ -17,16 +18,7 @@ namespace render {
 namespace {
 
 using compose_detail::kLanes;
-using compose_detail::kRowStride;
-using compose_detail::kTexelMask;
-using compose_detail::kTexelRowShift;
 using runtime::Real;
-
-constexpr int kRows = pc::kScreenHeight;
-constexpr std::int32_t kTexelRowsPerWall = world::kTextureSize;
-constexpr int kSkyAndFloorTexture = static_cast<int>(world::TextureIndex::PlasmaTextureB);
-constexpr std::int16_t kSkyBase = 128;
-constexpr std::int16_t kFloorBase = 48;
 
 // Bounds that keep |ray x distance| + |offset| below 2^22, where float32 still holds every
 // half-integer and the sky's rounding constant 1.5 x 2^23 works (see the kernels); the

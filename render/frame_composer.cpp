@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "pc/facts.h"
+#include "render/render_constants.h"
 #include "runtime/numeric.h"
 #include "runtime/run_time.h"
 #include "world/lookup_tables.h"
@@ -14,14 +15,6 @@ namespace render {
 namespace {
 
 using runtime::Real;
-
-constexpr std::int32_t kRows = pc::kScreenHeight;
-constexpr std::int32_t kRowStride = pc::kScreenWidth;
-constexpr std::int32_t kTexelMask = world::kTextureSize - 1;
-constexpr std::int32_t kTexelRowsPerWall = world::kTextureSize;
-constexpr std::int16_t kSkyBase = 128;
-constexpr std::int16_t kFloorBase = 48;
-constexpr int kSkyAndFloorTexture = static_cast<int>(world::TextureIndex::PlasmaTextureB);
 
 // One column's values, fetched once before its rows.
 struct Column {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "render/render_constants.h"
 #include "world/texture_atlas.h"
 #include "world/world_map.h"
 
@@ -11,19 +12,6 @@ namespace {
 
 using runtime::Real;
 
-constexpr float kRayScale = runtime::Float32FromBits(0x3D4CCCCD);  // 0.05
-constexpr float kHalfColumns = 160.0f;
-constexpr std::int16_t kCentreColumn = 160;
-constexpr float kNearZeroNegative = runtime::Float32FromBits(0xB8D1B717);  // -0.0001
-constexpr float kNearZeroPositive = runtime::Float32FromBits(0x38D1B717);  // 0.0001
-constexpr float kUnitsPerCell = 2048.0f;
-constexpr float kUnitsPerCellNegative = -2048.0f;
-constexpr float kNoCrossingDistance = runtime::Float32FromBits(0x4A371B00);  // 3000000
-constexpr float kAboveWallTop = 99.0f;
-constexpr float kBelowWallBottom = 102.0f;
-constexpr float kTexelsPerCell = 32.0f;
-constexpr std::int16_t kEyeScale = 800;
-constexpr std::int32_t kTexelMask = world::kTextureSize - 1;
 constexpr std::int16_t kTextureCount = world::kTextureCount;
 
 // The boundary steps belong to the whole cast, not to one ray: a component too small to step
@@ -40,7 +28,7 @@ struct CastState {
 float FirstBoundaryDistance(float component, float fraction, float& boundaryStep) {
   if (component < kNearZeroNegative) {
     const float distance = runtime::StoreFloat32(runtime::Divide(-Real(fraction), component));
-    boundaryStep = runtime::StoreFloat32(runtime::Divide(Real(kUnitsPerCellNegative), component));
+    boundaryStep = runtime::StoreFloat32(runtime::Divide(-Real(kUnitsPerCell), component));
     return distance;
   }
   if (component > kNearZeroPositive) {
@@ -136,9 +124,9 @@ CameraTerms CameraFor(float angle) {
   CameraTerms terms{};
   terms.rayBaseX = runtime::StoreFloat32(cosine * Real(kRayScale));
   terms.raySpreadX =
-      runtime::StoreFloat32(runtime::Divide(sine * Real(kRayScale), Real(kHalfColumns)));
+      runtime::StoreFloat32(runtime::Divide(sine * Real(kRayScale), Real(kCentreColumn)));
   terms.raySpreadY =
-      runtime::StoreFloat32(runtime::Divide(cosine * Real(kRayScale), Real(kHalfColumns)));
+      runtime::StoreFloat32(runtime::Divide(cosine * Real(kRayScale), Real(kCentreColumn)));
   terms.rayBaseY = runtime::StoreFloat32(sine * Real(kRayScale));
   return terms;
 }

@@ -16,7 +16,6 @@ namespace render {
 
 namespace {
 
-constexpr int kRows = pc::kScreenHeight;
 // Pieces of whole cache lines of the column buffers' arrays (32 columns of int16), so that no
 // two threads write one line, and of a few rows, so that a thread that takes another's rows
 // pays little for the call.
