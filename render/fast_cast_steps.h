@@ -8,13 +8,9 @@
 #include <cmath>
 #include <cstdint>
 
+#include "render/fast_numeric.h"
 #include "render/render_constants.h"
-#include "render/vector_unit.h"
 #include "runtime/numeric.h"
-
-#if MAZEWALK_X86_VECTOR_UNITS
-#include <emmintrin.h>
-#endif
 
 namespace render::cast_detail {
 
@@ -24,27 +20,11 @@ inline constexpr double kSmallestNormalFloat32 = 0x1p-126;
 inline constexpr double kLargestStoredMagnitude = 0x1p127;
 inline constexpr std::uint64_t kDroppedBits = (std::uint64_t{1} << 29) - 1;
 inline constexpr std::uint64_t kMidpointBits = std::uint64_t{1} << 28;
-// |value| below 2^30 converts to int32 and int64 without a range question.
+// |value| below 2^30 converts to int32 without a range question.
 inline constexpr double kLargestConverted = 0x1p30;
 // Far beyond the difference of the double and the extended texture coordinate (below
 // 2^-46 of the operands' size, see TextureColumn).
 inline constexpr double kTextureGuardScale = 0x1p-40;
-
-inline std::int64_t RoundDouble(double value) {
-#if MAZEWALK_X86_VECTOR_UNITS
-  return _mm_cvtsd_si64(_mm_set_sd(value));  // the MXCSR rounds to nearest, ties to even
-#else
-  // The same: the rounding mode is to nearest, ties to even, and the value is an integer
-  // below 2^30 once rounded.
-  return static_cast<std::int64_t>(__builtin_rint(value));
-#endif
-}
-
-// Largest integer not above an exactly known double of magnitude below 2^30.
-inline std::int32_t FloorOf(double value) {
-  const auto truncated = static_cast<std::int32_t>(value);
-  return double(truncated) > value ? truncated - 1 : truncated;
-}
 
 // The reference rounds an exact value to 64 bits and then to float32; a double result of the
 // same exact value is rounded once, to 53 bits. Float32 midpoints are doubles and extended
@@ -113,7 +93,7 @@ inline bool TextureColumn(float x, float y, float rx, float ry, float invDepth,
   const double alongRay = ray / double(invDepth);
   const double scaled = (position + alongRay) * kTexelsPerCell;
   if (!(std::fabs(scaled) < kLargestConverted)) return false;
-  const std::int64_t rounded = RoundDouble(scaled);
+  const std::int32_t rounded = RoundDoubleToInt32(scaled);
   const double apart = std::fabs(scaled - double(rounded));  // exact
   const double margin =
       (std::fabs(position) + std::fabs(alongRay)) * kTexelsPerCell * kTextureGuardScale;
@@ -127,7 +107,7 @@ inline bool WallEdge(std::int16_t eye, float invDepth, std::int32_t sign, std::i
                      std::int16_t& edge) {
   const double product = double(eye) * double(invDepth);
   if (!(std::fabs(product) < kLargestConverted)) return false;
-  const std::int32_t value = sign * FloorOf(product) + offset;
+  const std::int32_t value = sign * FloorDoubleToInt32(product) + offset;
   edge = static_cast<std::int16_t>(value);
   return value == edge;
 }

@@ -4,14 +4,11 @@
 #include <cstddef>
 
 #include "render/compose_kernels.h"
+#include "render/fast_numeric.h"
 #include "render/render_constants.h"
 #include "render/vector_unit.h"
 #include "runtime/numeric.h"
 #include "runtime/run_time.h"
-
-#if MAZEWALK_X86_VECTOR_UNITS
-#include <emmintrin.h>
-#endif
 
 namespace render {
 
@@ -43,22 +40,13 @@ bool WallFits(const ColumnBuffers& buffers, std::size_t col) {
          buffers.wallTexture[col] < world::kTextureCount;
 }
 
-// Nearest integer, ties to even: cvtsd2si rounds by the MXCSR, which the program leaves at
-// round to nearest. The value lies within +-2^22 (FastCompositionApplies).
-std::int32_t RoundDouble(double value) {
-#if MAZEWALK_X86_VECTOR_UNITS
-  return _mm_cvtsd_si32(_mm_set_sd(value));
-#else
-  return static_cast<std::int32_t>(__builtin_rint(value));  // the same rounding
-#endif
-}
-
 // Sky: rx x d of two float32 values has at most 48 significant bits, so the double product is
-// exact, as the extended one is, and both round the same exact value once to an integer.
+// exact, as the extended one is, and both round the same exact value once to an integer. (Every
+// value the composition rounds lies within +-2^22: FastCompositionApplies.)
 std::int32_t SkyIndex(const ComposeColumns& columns, int col, double d) {
   const std::size_t lane = static_cast<std::size_t>(col);
-  const std::int32_t i = RoundDouble(double(columns.rayX[lane]) * d) & kTexelMask;
-  const std::int32_t j = RoundDouble(double(columns.rayY[lane]) * d) & kTexelMask;
+  const std::int32_t i = RoundDoubleToInt32(double(columns.rayX[lane]) * d) & kTexelMask;
+  const std::int32_t j = RoundDoubleToInt32(double(columns.rayY[lane]) * d) & kTexelMask;
   return TexelBytes::kSkySection + i + (j << kTexelRowShift);
 }
 
@@ -68,7 +56,7 @@ std::int32_t SkyIndex(const ComposeColumns& columns, int col, double d) {
 // Guard: a double sum exactly half-way between integers; then the extended sum decides.
 bool FloorCoordinate(double product, float offset, std::int32_t& rounded) {
   const double sum = product + double(offset);
-  rounded = RoundDouble(sum);
+  rounded = RoundDoubleToInt32(sum);
   return std::fabs(sum - double(rounded)) != 0.5;
 }
 
