@@ -79,17 +79,14 @@ inline bool FirstBoundaryDistance(float component, float fraction, float& distan
   return true;
 }
 
-// ((x + y) + (rx + ry) / invDepth) x 32, rounded: both sums of float32 pairs are checked to
-// be exact; the quotient and the outer sum are rounded to 53 bits here, to 64 bits in the
-// reference, so the two results differ by under 2^-50 of the operands' size. Guard: a double
-// result within a generous multiple of that of a half-integer.
-inline bool TextureColumn(float x, float y, float rx, float ry, float invDepth,
-                          std::int16_t& texU) {
-  double position = 0;
+// ((x + y) + (rx + ry) / invDepth) x 32, rounded: both sums of float32 pairs are exact (the
+// caller has checked the position x + y, the same for every column; rx + ry is checked here);
+// the quotient and the outer sum are rounded to 53 bits here, to 64 bits in the reference, so
+// the two results differ by under 2^-50 of the operands' size. Guard: a double result within a
+// generous multiple of that of a half-integer.
+inline bool TextureColumn(double position, float rx, float ry, float invDepth, std::int16_t& texU) {
   double ray = 0;
-  if (!ExactSum(double(x), double(y), position) || !ExactSum(double(rx), double(ry), ray)) {
-    return false;
-  }
+  if (!ExactSum(double(rx), double(ry), ray)) return false;
   const double alongRay = ray / double(invDepth);
   const double scaled = (position + alongRay) * kTexelsPerCell;
   if (!(std::fabs(scaled) < kLargestConverted)) return false;
@@ -101,11 +98,11 @@ inline bool TextureColumn(float x, float y, float rx, float ry, float invDepth,
   return std::fabs(apart - 0.5) > margin;
 }
 
-// 99 - floor(eye x invDepth) and floor(eye x invDepth) + 102: an int16 times a float32 is exact
-// in double (16 + 24 bits), so the floors are the exact ones.
-inline bool WallEdge(std::int16_t eye, float invDepth, std::int32_t sign, std::int32_t offset,
+// 99 - floor(eye x invDepth) and floor(eye x invDepth) + 102: the eye is an int16, and an int16
+// times a float32 is exact in double (16 + 24 bits), so the floors are the exact ones.
+inline bool WallEdge(double eye, float invDepth, std::int32_t sign, std::int32_t offset,
                      std::int16_t& edge) {
-  const double product = double(eye) * double(invDepth);
+  const double product = eye * double(invDepth);
   if (!(std::fabs(product) < kLargestConverted)) return false;
   const std::int32_t value = sign * FloorDoubleToInt32(product) + offset;
   edge = static_cast<std::int16_t>(value);

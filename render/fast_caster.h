@@ -9,8 +9,8 @@
 
 #include "motion/viewer.h"
 #include "render/column_buffers.h"
+#include "render/kernels.h"
 #include "render/ray_caster.h"
-#include "render/vector_unit.h"
 
 namespace world {
 struct WorldMap;
@@ -31,11 +31,11 @@ struct CastStart {
 bool FastCastApplies(const motion::Viewer& viewer);
 CastStart StartCast(const motion::Viewer& viewer);
 
-// Columns firstColumn ... endColumn - 1, with the instructions of `unit`. A column whose guard
+// Columns firstColumn ... endColumn - 1, by `kernels`. A column whose guard
 // fired is left for the reference: its flag in `needsExact` is set (and cleared for every
 // other column of the range); its fields may hold anything until the reference casts it.
 void CastColumnsFast(const motion::Viewer& viewer, const CastStart& start,
                      const world::WorldMap& worldMap, ColumnBuffers& columnBuffers, int firstColumn,
-                     int endColumn, std::array<bool, kColumns>& needsExact, VectorUnit unit);
+                     int endColumn, std::array<bool, kColumns>& needsExact, const Kernels& kernels);
 
 }  // namespace render

@@ -8,6 +8,7 @@
 #include "render/fast_caster.h"
 #include "render/fast_composer.h"
 #include "render/frame_composer.h"
+#include "render/kernels.h"
 #include "render/ray_caster.h"
 #include "render/worker_pool.h"
 #include "runtime/run_time.h"
@@ -45,12 +46,12 @@ struct alignas(64) ThreadScratch {
 struct Renderer::FastPath {
   explicit FastPath(const world::TextureAtlas& atlas, unsigned threads)
       : texels(BuildTexelBytes(atlas)),
-        unit(DetectVectorUnit()),
+        kernels(KernelsFor(DetectVectorUnit())),
         scratch(std::make_unique<ThreadScratch[]>(threads)),
         workers(threads) {}
 
   TexelBytes texels;
-  VectorUnit unit;
+  Kernels kernels;
   std::unique_ptr<ThreadScratch[]> scratch;
   std::uint64_t compositions = 0;
   std::array<bool, kColumns> needsExact{};
@@ -82,7 +83,7 @@ void Renderer::Cast(const motion::Viewer& viewer, const world::WorldMap& worldMa
   auto castPiece = [&](unsigned thread, int firstColumn, int endColumn) {
     std::array<bool, kColumns>& flags = fast.scratch[thread].needsExact;
     CastColumnsFast(viewer, start, worldMap, columnBuffers, firstColumn, endColumn, flags,
-                    fast.unit);
+                    fast.kernels);
     std::copy(flags.begin() + firstColumn, flags.begin() + endColumn,
               fast.needsExact.begin() + firstColumn);
     // Read back while still in this core's cache: the composition then need not read every
@@ -108,10 +109,7 @@ void Renderer::Compose(runtime::RunTime& rt, const motion::Viewer& viewer,
                        const ColumnBuffers& columnBuffers,
                        const world::RowDistanceTable& rowDistanceTable,
                        const world::TextureAtlas& textureAtlas) {
-  const bool fits =
-      FrameFitsFastComposition(viewer, rowDistanceTable) &&
-      (columnBuffers.fitFastComposition || ColumnsFitFastComposition(columnBuffers, 0, kColumns));
-  if (!fast_ || !fits) {
+  if (!fast_ || !FastCompositionApplies(viewer, columnBuffers, rowDistanceTable)) {
     ComposeFrame(rt, viewer, columnBuffers, rowDistanceTable, textureAtlas);
     return;
   }
@@ -134,10 +132,11 @@ void Renderer::Compose(runtime::RunTime& rt, const motion::Viewer& viewer,
                        firstColumn, firstColumn + kBlockColumns);
         scratch.preparedBlocks |= 1u << block;
       }
-      ComposeBlock(rt, scratch.columns,
-                   {item - block * kRows, endOfBlock - block * kRows, firstColumn,
-                    firstColumn + kBlockColumns},
-                   fast.unit);
+      fast.kernels.composeBlock(rt, scratch.columns,
+                                {.firstRow = item - block * kRows,
+                                 .endRow = endOfBlock - block * kRows,
+                                 .firstColumn = firstColumn,
+                                 .endColumn = firstColumn + kBlockColumns});
       item = endOfBlock;
     }
   };

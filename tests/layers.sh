@@ -2,6 +2,7 @@
 # Each folder is one layer and includes only the layers under it:
 #   driver -> render -> motion -> world -> runtime -> pc     (the program, its services, the PC)
 #   driver -> input -> world                                 (the keyboard, beside the motion)
+#   render/portable, render/avx2: the kernels, each set apart from the other
 #   host -> driver/program.h (the program's entry), runtime, pc
 #   check -> runtime                 (the differential checker of the numeric model)
 #   web -> host (its hosted run, without SDL), runtime, pc    (the browser's host)
@@ -17,6 +18,8 @@ declare -A allowed=(
   [input]='pc/facts\.h|runtime/|world/|input/'
   [motion]='pc/facts\.h|runtime/|world/|motion/'
   [render]='pc/facts\.h|runtime/|world/|motion/|render/'
+  [render/portable]='pc/facts\.h|runtime/|world/|motion/|render/[^/]+$|render/portable/'
+  [render/avx2]='pc/facts\.h|runtime/|world/|motion/|render/[^/]+$|render/avx2/'
   [driver]='pc/facts\.h|runtime/|world/|input/|motion/|render/|driver/'
   [host]='pc/|runtime/|driver/program\.h|host/'
   [check]='runtime/|check/'

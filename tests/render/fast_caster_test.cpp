@@ -17,6 +17,7 @@
 #include "render/cast_kernels.h"
 #include "render/fast_cast_steps.h"
 #include "render/fast_composer.h"
+#include "render/kernels.h"
 #include "render/ray_caster.h"
 #include "render/renderer.h"
 #include "runtime/numeric.h"
@@ -186,9 +187,9 @@ TEST(FastCastTest, ColumnsAgreeWithTheReferenceOnAdversarialViewers) {
       // Ranges of every length and start, as the threads' pieces are.
       const int split = cast % render::kColumns;
       render::CastColumnsFast(viewer, render::StartCast(viewer), map, fast, 0, split, needsExact,
-                              unit);
+                              render::KernelsFor(unit));
       render::CastColumnsFast(viewer, render::StartCast(viewer), map, fast, split, render::kColumns,
-                              needsExact, unit);
+                              needsExact, render::KernelsFor(unit));
       for (int col = 0; col < render::kColumns; ++col) {
         ++columns;
         if (needsExact[static_cast<std::size_t>(col)]) {
@@ -281,7 +282,8 @@ TEST(FastCastStepTest, CastOfAComponentOnAFloat32MidpointIsLeftToTheReferenceOrR
     for (const render::VectorUnit unit : UnitsOfThisProcessor()) {
       render::ColumnBuffers fast;
       std::array<bool, render::kColumns> needsExact{};
-      render::CastColumnsFast(viewer, start, map, fast, 312, render::kColumns, needsExact, unit);
+      render::CastColumnsFast(viewer, start, map, fast, 312, render::kColumns, needsExact,
+                              render::KernelsFor(unit));
       if (!needsExact[319]) {
         EXPECT_TRUE(SameBits(fast.rayX[319], extended))
             << "k " << k << ", unit " << static_cast<int>(unit);
@@ -318,7 +320,7 @@ TEST_P(TextureColumnNearAHalfTest, IsLeftToTheReferenceOrRight) {
   const std::int32_t naive = static_cast<std::int32_t>(std::nearbyint(naiveSum * 32)) & 31;
   ASSERT_NE(extended, naive) << "the case should trip a plain double";
   std::int16_t texU = 0;
-  if (render::cast_detail::TextureColumn(c.x, c.y, c.rx, c.ry, c.invDepth, texU)) {
+  if (render::cast_detail::TextureColumn(double(c.x) + double(c.y), c.rx, c.ry, c.invDepth, texU)) {
     EXPECT_EQ(texU, extended);
   }
   if (render::DetectVectorUnit() != render::VectorUnit::Avx2Fma) return;
@@ -326,8 +328,8 @@ TEST_P(TextureColumnNearAHalfTest, IsLeftToTheReferenceOrRight) {
   const float ry[4] = {c.ry, c.ry, c.ry, c.ry};
   const float invDepth[4] = {c.invDepth, c.invDepth, c.invDepth, c.invDepth};
   std::int16_t lanes[4] = {};
-  const int kept =
-      render::cast_detail::TextureColumnsAvx2(double(c.x) + double(c.y), rx, ry, invDepth, lanes);
+  const int kept = render::KernelsFor(render::VectorUnit::Avx2Fma)
+                       .textureColumns(double(c.x) + double(c.y), rx, ry, invDepth, lanes);
   for (int lane = 0; lane < 4; ++lane) {
     if ((kept & (1 << lane)) != 0) {
       EXPECT_EQ(lanes[lane], extended) << "vector lane " << lane;

@@ -19,6 +19,7 @@
 
 #include "pc/machine.h"
 #include "render/frame_composer.h"
+#include "render/kernels.h"
 #include "render/renderer.h"
 #include "runtime/numeric.h"
 #include "runtime/run_time.h"
@@ -187,10 +188,10 @@ class FastCompositionTest : public ::testing::Test {
       render::PrepareColumns(frame.viewer, frame.columns, frame.rows, texels, columns_, firstColumn,
                              endColumn);
       for (int band = 0; band < bands; ++band) {
-        render::ComposeBlock(rt_, columns_,
-                             {band * pc::kScreenHeight / bands,
-                              (band + 1) * pc::kScreenHeight / bands, firstColumn, endColumn},
-                             unit);
+        render::KernelsFor(unit).composeBlock(
+            rt_, columns_,
+            {band * pc::kScreenHeight / bands, (band + 1) * pc::kScreenHeight / bands, firstColumn,
+             endColumn});
       }
     }
     return Display();
