@@ -65,7 +65,7 @@ double Seconds(Clock::duration duration) {
 }
 
 render::RenderSettings Settings(render::RenderPath path, unsigned threads) {
-  return {path, threads};
+  return {.path = path, .threads = threads};
 }
 
 void UseRenderer(bench::BenchProgram& program, render::RenderSettings settings) {

@@ -61,7 +61,7 @@ struct RowRuns {
 RowRuns RunsOf(const Column& column) {
   const std::int32_t skyEnd = std::clamp<std::int32_t>(column.wallTop, 0, kRows);
   const std::int32_t wallEnd = std::clamp<std::int32_t>(column.wallBottom, skyEnd, kRows);
-  return {skyEnd, wallEnd};
+  return {.skyEnd = skyEnd, .wallEnd = wallEnd};
 }
 
 class ColumnPainter {

@@ -191,7 +191,7 @@ inline GroupRuns RunsOf(const ComposeColumns& columns, int group, int firstRow, 
     lowestFloor = std::max({lowestFloor, columns.wallTop[at], columns.wallBottom[at]});
   }
   const int skyEnd = std::clamp(lowestTop, firstRow, endRow);
-  return {skyEnd, std::clamp(lowestFloor, skyEnd, endRow)};
+  return {.skyEnd = skyEnd, .floorStart = std::clamp(lowestFloor, skyEnd, endRow)};
 }
 
 class GroupPainter {

@@ -68,7 +68,7 @@ WallStep WallStepAt(const ComposeColumns& columns, int col, int r) {
     remainder += span;
     --texV;
   }
-  return {texV, remainder};
+  return {.texV = texV, .remainder = remainder};
 }
 
 // The texture row advances by 32 / span per screen row, carried as quotient and remainder:

@@ -210,7 +210,7 @@ TEST(FastCastTest, RendererOnSeveralThreadsCastsTheReferenceColumns) {
   const world::WorldMap map = maze_fixture::BuiltInMaze();
   ViewerGenerator generator(23);
   for (const unsigned threads : {1u, 2u, 7u}) {
-    render::Renderer renderer({render::RenderPath::Fast, threads});
+    render::Renderer renderer({.path = render::RenderPath::Fast, .threads = threads});
     renderer.Prepare(world::TextureAtlas{});
     for (int cast = 0; cast < 300; ++cast) {
       const Viewer viewer = generator.Next(map);
@@ -276,7 +276,8 @@ TEST(FastCastStepTest, CastOfAComponentOnAFloat32MidpointIsLeftToTheReferenceOrR
     if (SameBits(extended, static_cast<float>(double(base) - 159.0 * double(spread)))) continue;
     ++tripped;
     render::CastStart start{};
-    start.camera = {base, spread, 0.0001f, 0.05f};
+    start.camera = {
+        .rayBaseX = base, .raySpreadX = spread, .raySpreadY = 0.0001f, .rayBaseY = 0.05f};
     start.cellX = 4;
     start.cellY = 4;
     for (const render::VectorUnit unit : UnitsOfThisProcessor()) {
@@ -341,11 +342,26 @@ INSTANTIATE_TEST_SUITE_P(
     Table, TextureColumnNearAHalfTest,
     ::testing::Values(
         // 10.515625 + 2^-50: the double sum ties to 10.515625, 336.5 texels, rounded to 336
-        TextureCase{"JustAboveAHalf", 9.0f, 1.515625f, 0x1p-50f, 0.0f, 1.0f},
+        TextureCase{.name = "JustAboveAHalf",
+                    .x = 9.0f,
+                    .y = 1.515625f,
+                    .rx = 0x1p-50f,
+                    .ry = 0.0f,
+                    .invDepth = 1.0f},
         // 10.546875 - 2^-50: the double ties to 337.5 texels, rounded to 338
-        TextureCase{"JustBelowAHalf", 9.0f, 1.546875f, -0x1p-50f, 0.0f, 1.0f},
+        TextureCase{.name = "JustBelowAHalf",
+                    .x = 9.0f,
+                    .y = 1.546875f,
+                    .rx = -0x1p-50f,
+                    .ry = 0.0f,
+                    .invDepth = 1.0f},
         // 5.015625 + 2^-51, the small part through the quotient by invDepth 2
-        TextureCase{"ThroughTheQuotient", 2.0f, 3.015625f, 0x1p-50f, 0.0f, 2.0f}),
+        TextureCase{.name = "ThroughTheQuotient",
+                    .x = 2.0f,
+                    .y = 3.015625f,
+                    .rx = 0x1p-50f,
+                    .ry = 0.0f,
+                    .invDepth = 2.0f}),
     testing_support::NameEachCaseBy([](const TextureCase& c) { return c.name; }));
 
 // A viewer outside the map is left to the reference (whose walk it is).

@@ -188,10 +188,11 @@ class FastCompositionTest : public ::testing::Test {
       render::PrepareColumns(frame.viewer, frame.columns, frame.rows, texels, columns_, firstColumn,
                              endColumn);
       for (int band = 0; band < bands; ++band) {
-        render::KernelsFor(unit).composeBlock(
-            rt_, columns_,
-            {band * pc::kScreenHeight / bands, (band + 1) * pc::kScreenHeight / bands, firstColumn,
-             endColumn});
+        render::KernelsFor(unit).composeBlock(rt_, columns_,
+                                              {.firstRow = band * pc::kScreenHeight / bands,
+                                               .endRow = (band + 1) * pc::kScreenHeight / bands,
+                                               .firstColumn = firstColumn,
+                                               .endColumn = endColumn});
       }
     }
     return Display();
@@ -249,7 +250,7 @@ TEST_F(FastCompositionTest, RendererOnSeveralThreadsDrawsTheReferenceFrame) {
   world::BuildTextureAtlas(atlas, random);
   Generator generator(11);
   for (const unsigned threads : {1u, 2u, 3u, 8u}) {
-    render::Renderer renderer({render::RenderPath::Fast, threads});
+    render::Renderer renderer({.path = render::RenderPath::Fast, .threads = threads});
     renderer.Prepare(atlas);
     for (int frameNumber = 0; frameNumber < 20; ++frameNumber) {
       const FrameInputs frame = RandomFrame(generator);
@@ -266,7 +267,7 @@ TEST_F(FastCompositionTest, RendererOnSeveralThreadsDrawsTheReferenceFrame) {
 TEST_F(FastCompositionTest, FramesOutsideTheFastRangeAreDrawnByTheReference) {
   world::TextureAtlas atlas;
   Generator generator(3);
-  render::Renderer renderer({render::RenderPath::Fast, 2});
+  render::Renderer renderer({.path = render::RenderPath::Fast, .threads = 2});
   renderer.Prepare(atlas);
   FrameInputs frame = RandomFrame(generator);
   frame.columns.rayX[17] = 1000.0f;  // 1000 x 25590: beyond 2^22, still an int32
@@ -296,7 +297,7 @@ TEST(TexelBytesTest, HoldEveryTexelAsTheByteItPutsOnTheScreen) {
 TEST_F(FastCompositionTest, DisplayStaysReadableWhileThreadsCompose) {
   world::TextureAtlas atlas;
   Generator generator(13);
-  render::Renderer renderer({render::RenderPath::Fast, 3});
+  render::Renderer renderer({.path = render::RenderPath::Fast, .threads = 3});
   renderer.Prepare(atlas);
   const FrameInputs frame = RandomFrame(generator);
   std::atomic<bool> done{false};

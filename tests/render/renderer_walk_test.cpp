@@ -91,10 +91,10 @@ struct WalkCase {
 class FastWalkTest : public ::testing::TestWithParam<WalkCase> {};
 
 TEST_P(FastWalkTest, AgreesWithTheReferenceOnEveryPass) {
-  const auto reference =
-      std::make_unique<SteppedProgram>(render::RenderSettings{render::RenderPath::Reference, 1});
+  const auto reference = std::make_unique<SteppedProgram>(
+      render::RenderSettings{.path = render::RenderPath::Reference, .threads = 1});
   const auto fast = std::make_unique<SteppedProgram>(
-      render::RenderSettings{render::RenderPath::Fast, GetParam().threads});
+      render::RenderSettings{.path = render::RenderPath::Fast, .threads = GetParam().threads});
   const std::vector<std::uint8_t> walk = RandomWalk(GetParam().seed);
   for (std::size_t pass = 0; pass < walk.size(); ++pass) {
     ASSERT_TRUE(reference->Pass(walk[pass]));
