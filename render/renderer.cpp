@@ -65,6 +65,10 @@ Renderer::~Renderer() = default;
 Renderer::Renderer(Renderer&&) noexcept = default;
 Renderer& Renderer::operator=(Renderer&&) noexcept = default;
 
+VectorUnit Renderer::FastVectorUnit() const {
+  return fast_ ? fast_->kernels.unit : VectorUnit::Portable;
+}
+
 void Renderer::Prepare(const world::TextureAtlas& textureAtlas) {
   if (settings_.path != RenderPath::Fast) return;
   fast_ = std::make_unique<FastPath>(textureAtlas, std::max(settings_.threads, 1u));
@@ -75,9 +79,11 @@ void Renderer::Prepare(const world::TextureAtlas& textureAtlas) {
 void Renderer::Cast(const motion::Viewer& viewer, const world::WorldMap& worldMap,
                     ColumnBuffers& columnBuffers) {
   if (!fast_ || !FastCastApplies(viewer)) {
+    ++counts_.referenceCasts;
     CastColumns(viewer, worldMap, columnBuffers);
     return;
   }
+  ++counts_.fastCasts;
   const CastStart start = StartCast(viewer);
   FastPath& fast = *fast_;
   auto castPiece = [&](unsigned thread, int firstColumn, int endColumn) {
@@ -97,6 +103,7 @@ void Renderer::Cast(const motion::Viewer& viewer, const world::WorldMap& worldMa
   bool fit = !fast.castMisfit.load(std::memory_order_relaxed);
   for (int col = 0; col < kColumns; ++col) {
     if (fast.needsExact[static_cast<std::size_t>(col)]) {
+      ++counts_.columnsCastAgain;
       CastColumnRange(viewer, worldMap, columnBuffers, col, col + 1);
       fit = fit && ColumnsFitFastComposition(columnBuffers, col, col + 1);
     }
@@ -110,9 +117,11 @@ void Renderer::Compose(runtime::RunTime& rt, const motion::Viewer& viewer,
                        const world::RowDistanceTable& rowDistanceTable,
                        const world::TextureAtlas& textureAtlas) {
   if (!fast_ || !FastCompositionApplies(viewer, columnBuffers, rowDistanceTable)) {
+    ++counts_.referenceCompositions;
     ComposeFrame(rt, viewer, columnBuffers, rowDistanceTable, textureAtlas);
     return;
   }
+  ++counts_.fastCompositions;
   FastPath& fast = *fast_;
   // Selected on every call, as the reference does: the keyboard poll selects another segment.
   rt.SetByteSegment(pc::kDisplaySegment);
