@@ -34,7 +34,7 @@ struct BenchProgram {
   runtime::RunTime& rt = session.Services();
   driver::ProgramState state;
   driver::FrameLoopState loop;
-  input::Viewer& viewer = loop.viewer;
+  motion::Viewer& viewer = loop.viewer;
 };
 
 }  // namespace bench

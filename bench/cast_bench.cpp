@@ -8,7 +8,7 @@ namespace {
 // 320 rays from the start, turning a little each time so the walks differ.
 void CastColumns(benchmark::State& benchState) {
   bench::BenchProgram program;
-  input::Viewer viewer = program.viewer;
+  motion::Viewer viewer = program.viewer;
   for (auto _ : benchState) {
     viewer.angle += 0.01f;
     render::CastColumns(viewer, program.state.worldMap, program.state.columnBuffers);

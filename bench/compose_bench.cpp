@@ -1,7 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_program.h"
-#include "input/viewer.h"
+#include "motion/viewer.h"
 #include "render/frame_composer.h"
 #include "render/ray_caster.h"
 
@@ -22,10 +22,10 @@ BENCHMARK(ComposeFrame);
 // Facing the east wall from as close as the viewer gets: nearly every pixel is a wall pixel.
 void ComposeFrameCloseToAWall(benchmark::State& benchState) {
   bench::BenchProgram program;
-  input::Viewer& viewer = program.viewer;
+  motion::Viewer& viewer = program.viewer;
   for (int step = 0; step < 160; ++step) {
-    input::MoveViewer(viewer, 0, -1, program.state.worldMap, program.state.bobTable,
-                      program.state.rowDistanceTable);
+    motion::MoveViewer(viewer, 0, -1, program.state.worldMap, program.state.bobTable,
+                       program.state.rowDistanceTable);
   }
   render::CastColumns(viewer, program.state.worldMap, program.state.columnBuffers);
   for (auto _ : benchState) {

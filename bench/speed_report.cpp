@@ -56,7 +56,7 @@ std::vector<std::uint8_t> WalkKeys() {
 }
 
 struct Snapshot {
-  input::Viewer viewer;
+  motion::Viewer viewer;
   render::ColumnBuffers columns;
   world::RowDistanceTable rows;
 };
@@ -71,7 +71,7 @@ double Seconds(Clock::duration duration) {
 }
 
 render::RenderSettings Settings(render::RenderPath path, unsigned threads) {
-  return {path, threads};
+  return {.path = path, .threads = threads};
 }
 
 void UseRenderer(bench::BenchProgram& program, render::RenderSettings settings) {

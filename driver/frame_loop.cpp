@@ -1,6 +1,6 @@
 #include "driver/walk_through.h"
 #include "input/keyboard.h"
-#include "input/viewer.h"
+#include "motion/viewer.h"
 #include "render/renderer.h"
 #include "runtime/numeric.h"
 #include "runtime/run_time.h"
@@ -17,8 +17,8 @@ void CountPass(ProgramState& state) {
 }
 
 void MotionStep(FrameLoopState& loop, ProgramState& state) {
-  input::MoveViewer(loop.viewer, loop.turn, loop.move, state.worldMap, state.bobTable,
-                    state.rowDistanceTable);
+  motion::MoveViewer(loop.viewer, loop.turn, loop.move, state.worldMap, state.bobTable,
+                     state.rowDistanceTable);
   loop.firstPass = 0;
   state.renderer.Cast(loop.viewer, state.worldMap, state.columnBuffers);
 }

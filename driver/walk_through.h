@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "driver/program_state.h"
-#include "input/viewer.h"
+#include "motion/viewer.h"
 
 namespace runtime {
 class RunTime;
@@ -15,7 +15,7 @@ namespace driver {
 
 // The frame loop's own state: lives from entry to return of the loop.
 struct FrameLoopState {
-  input::Viewer viewer{};
+  motion::Viewer viewer{};
   std::int16_t turn = 0;
   std::int16_t move = 0;
   std::int16_t firstPass = 0;

@@ -1,5 +1,7 @@
-// What the steps of the fast cast share, and the vector form of its last steps. Internal to
-// render/.
+// What the fast cast's kernels (render/kernels.h) share: the rays of a range of columns, the
+// values every column's steps use, and one column's set-up and last steps by the scalar steps
+// of fast_cast_steps.h, which the portable kernels run four times and the cast runs on the
+// columns of a range left over after the last four. Internal to render/.
 #pragma once
 
 #include <array>
@@ -7,6 +9,10 @@
 #include <cstdint>
 
 #include "render/column_buffers.h"
+#include "render/fast_cast_steps.h"
+#include "render/render_constants.h"
+#include "runtime/numeric.h"
+#include "world/texture_atlas.h"
 #include "world/world_map.h"
 
 namespace render::cast_detail {
@@ -43,11 +49,6 @@ struct Starting {
   bool numeratorYExact;
 };
 
-// Columns col ... col + 3 set up at once: the ray components and the first boundary distance
-// and step of each axis, by the same steps as RayComponent and FirstBoundaryDistance on four
-// lanes. Returns the lanes whose guards did not fire.
-int SetUpFourAvx2(const Starting& starting, std::size_t col, Rays& rays);
-
 // The viewer's values that every column's last steps use.
 struct Finishing {
   double position;  // x + y, exact (when not, every column goes to the reference)
@@ -55,15 +56,41 @@ struct Finishing {
   double belowEye;
 };
 
-// Columns col ... col + 3 finished at once: invDepth, wallTop, wallBottom, texU and
-// wallTexture, by the same steps as the scalar ones (fast_cast_steps.h) on four lanes. Returns
-// the lanes (bit k for col + k) whose values are the reference's and stored; the others are
-// left for the reference to cast again.
-int FinishFourAvx2(const Finishing& finishing, const Rays& rays, std::size_t col,
-                   ColumnBuffers& buffers);
+// Column col set up: its ray components and the first boundary distance and step of each
+// axis. False: a guard fired.
+inline bool SetUpRay(const Starting& starting, std::size_t col, Rays& rays) {
+  const auto c = static_cast<std::int16_t>(static_cast<int>(col) - kCentreColumn);
+  rays.stepX[col] = 0;
+  rays.stepY[col] = 0;
+  rays.hitDistance[col] = 1;
+  rays.hitCode[col] = 0;
+  return RayComponent(starting.rayBaseX, c, starting.raySpreadX, true, rays.rx[col]) &&
+         RayComponent(starting.rayBaseY, c, starting.raySpreadY, false, rays.ry[col]) &&
+         FirstBoundaryDistance(rays.rx[col], starting.fracX, rays.distX[col], rays.stepX[col]) &&
+         FirstBoundaryDistance(rays.ry[col], starting.fracY, rays.distY[col], rays.stepY[col]);
+}
 
-// texU of four lanes, as TextureColumn gives it; returns the lanes whose guard did not fire.
-int TextureColumnsAvx2(double position, const float* rx, const float* ry, const float* invDepth,
-                       std::int16_t* texU);
+// Column col finished and stored: invDepth, wallTop, wallBottom, texU and wallTexture. False:
+// a guard fired, and nothing is stored.
+inline bool FinishColumn(const Finishing& finishing, const Rays& rays, std::size_t col,
+                         ColumnBuffers& buffers) {
+  const float invDepth = kUnitsPerCell / rays.hitDistance[col];  // all float32
+  std::int16_t wallTop = 0;
+  std::int16_t wallBottom = 0;
+  std::int16_t texU = 0;
+  if (!WallEdge(finishing.aboveEye, invDepth, -1, kAboveWallTop, wallTop) ||
+      !WallEdge(finishing.belowEye, invDepth, 1, kBelowWallBottom, wallBottom) ||
+      !TextureColumn(finishing.position, rays.rx[col], rays.ry[col], invDepth, texU)) {
+    return false;
+  }
+  buffers.rayX[col] = rays.rx[col];
+  buffers.rayY[col] = rays.ry[col];
+  buffers.wallTop[col] = wallTop;
+  buffers.wallBottom[col] = wallBottom;
+  buffers.texU[col] = texU;
+  // code rem 5, the sign following the code, as C++ gives it; 5 is never a faulting divisor.
+  buffers.wallTexture[col] = static_cast<std::int16_t>(rays.hitCode[col] % world::kTextureCount);
+  return true;
+}
 
 }  // namespace render::cast_detail

@@ -4,11 +4,9 @@
 #include <array>
 #include <cstdint>
 
-#include "pc/facts.h"
+#include "render/render_constants.h"
 
 namespace render {
-
-inline constexpr int kColumns = pc::kScreenWidth;
 
 struct ColumnBuffers {
   std::array<std::int16_t, kColumns> wallTop{};

@@ -1,35 +1,17 @@
-// The per-block kernels of the fast composition, one per vector unit, and what they share.
-// Internal to render/.
+// What the fast composition's kernels (render/kernels.h) share. Internal to render/.
 #pragma once
 
 #include <cstdint>
 
 #include "render/fast_composer.h"
-
-namespace runtime {
-class RunTime;
-}
+#include "render/render_constants.h"
 
 namespace render::compose_detail {
 
 inline constexpr int kLanes = 8;  // pixels of one row per 8-byte store
-inline constexpr int kRowStride = pc::kScreenWidth;
-inline constexpr std::int32_t kTexelMask = world::kTextureSize - 1;
-inline constexpr int kTexelRowShift = 5;  // j x 32
-
-// The texture row and its remainder of (r - wallTop) x 32 / span at row r, rounded down
-// (the numerator is negative above the wall), so that stepping row by row stays exact.
-struct WallStep {
-  std::int32_t texV;
-  std::int32_t remainder;
-};
-WallStep WallStepAt(const ComposeColumns& columns, int col, int r);
 
 // The floor byte in extended precision, exactly as the reference forms it: the fallback of a
 // fast floor coordinate that came out exactly half-way between two integers.
 std::uint8_t ExactFloorByte(const ComposeColumns& columns, int col, float d);
-
-void ComposeBlockPortable(runtime::RunTime& rt, const ComposeColumns& columns, FrameBlock block);
-void ComposeBlockAvx2(runtime::RunTime& rt, const ComposeColumns& columns, FrameBlock block);
 
 }  // namespace render::compose_detail

@@ -8,22 +8,11 @@
 #include <cmath>
 #include <cstdint>
 
-#include "render/vector_unit.h"
+#include "render/fast_numeric.h"
+#include "render/render_constants.h"
 #include "runtime/numeric.h"
-#include "world/texture_atlas.h"
-
-#if MAZEWALK_X86_VECTOR_UNITS
-#include <emmintrin.h>
-#endif
 
 namespace render::cast_detail {
-
-inline constexpr float kNearZeroNegative = runtime::Float32FromBits(0xB8D1B717);  // -0.0001
-inline constexpr float kNearZeroPositive = runtime::Float32FromBits(0x38D1B717);  // 0.0001
-inline constexpr float kUnitsPerCell = 2048.0f;
-inline constexpr float kNoCrossingDistance = runtime::Float32FromBits(0x4A371B00);  // 3000000
-inline constexpr double kTexelsPerCell = 32.0;
-inline constexpr std::int32_t kTexelMask = world::kTextureSize - 1;
 
 // float32's normal range, where a double's 29 lowest significand bits are exactly the bits
 // that the float32 store drops.
@@ -31,27 +20,11 @@ inline constexpr double kSmallestNormalFloat32 = 0x1p-126;
 inline constexpr double kLargestStoredMagnitude = 0x1p127;
 inline constexpr std::uint64_t kDroppedBits = (std::uint64_t{1} << 29) - 1;
 inline constexpr std::uint64_t kMidpointBits = std::uint64_t{1} << 28;
-// |value| below 2^30 converts to int32 and int64 without a range question.
+// |value| below 2^30 converts to int32 without a range question.
 inline constexpr double kLargestConverted = 0x1p30;
 // Far beyond the difference of the double and the extended texture coordinate (below
 // 2^-46 of the operands' size, see TextureColumn).
 inline constexpr double kTextureGuardScale = 0x1p-40;
-
-inline std::int64_t RoundDouble(double value) {
-#if MAZEWALK_X86_VECTOR_UNITS
-  return _mm_cvtsd_si64(_mm_set_sd(value));  // the MXCSR rounds to nearest, ties to even
-#else
-  // The same: the rounding mode is to nearest, ties to even, and the value is an integer
-  // below 2^30 once rounded.
-  return static_cast<std::int64_t>(__builtin_rint(value));
-#endif
-}
-
-// Largest integer not above an exactly known double of magnitude below 2^30.
-inline std::int32_t FloorOf(double value) {
-  const auto truncated = static_cast<std::int32_t>(value);
-  return double(truncated) > value ? truncated - 1 : truncated;
-}
 
 // The reference rounds an exact value to 64 bits and then to float32; a double result of the
 // same exact value is rounded once, to 53 bits. Float32 midpoints are doubles and extended
@@ -106,21 +79,18 @@ inline bool FirstBoundaryDistance(float component, float fraction, float& distan
   return true;
 }
 
-// ((x + y) + (rx + ry) / invDepth) x 32, rounded: both sums of float32 pairs are checked to
-// be exact; the quotient and the outer sum are rounded to 53 bits here, to 64 bits in the
-// reference, so the two results differ by under 2^-50 of the operands' size. Guard: a double
-// result within a generous multiple of that of a half-integer.
-inline bool TextureColumn(float x, float y, float rx, float ry, float invDepth,
-                          std::int16_t& texU) {
-  double position = 0;
+// ((x + y) + (rx + ry) / invDepth) x 32, rounded: both sums of float32 pairs are exact (the
+// caller has checked the position x + y, the same for every column; rx + ry is checked here);
+// the quotient and the outer sum are rounded to 53 bits here, to 64 bits in the reference, so
+// the two results differ by under 2^-50 of the operands' size. Guard: a double result within a
+// generous multiple of that of a half-integer.
+inline bool TextureColumn(double position, float rx, float ry, float invDepth, std::int16_t& texU) {
   double ray = 0;
-  if (!ExactSum(double(x), double(y), position) || !ExactSum(double(rx), double(ry), ray)) {
-    return false;
-  }
+  if (!ExactSum(double(rx), double(ry), ray)) return false;
   const double alongRay = ray / double(invDepth);
   const double scaled = (position + alongRay) * kTexelsPerCell;
   if (!(std::fabs(scaled) < kLargestConverted)) return false;
-  const std::int64_t rounded = RoundDouble(scaled);
+  const std::int32_t rounded = RoundDoubleToInt32(scaled);
   const double apart = std::fabs(scaled - double(rounded));  // exact
   const double margin =
       (std::fabs(position) + std::fabs(alongRay)) * kTexelsPerCell * kTextureGuardScale;
@@ -128,13 +98,13 @@ inline bool TextureColumn(float x, float y, float rx, float ry, float invDepth,
   return std::fabs(apart - 0.5) > margin;
 }
 
-// 99 - floor(eye x invDepth) and floor(eye x invDepth) + 102: an int16 times a float32 is exact
-// in double (16 + 24 bits), so the floors are the exact ones.
-inline bool WallEdge(std::int16_t eye, float invDepth, std::int32_t sign, std::int32_t offset,
+// 99 - floor(eye x invDepth) and floor(eye x invDepth) + 102: the eye is an int16, and an int16
+// times a float32 is exact in double (16 + 24 bits), so the floors are the exact ones.
+inline bool WallEdge(double eye, float invDepth, std::int32_t sign, std::int32_t offset,
                      std::int16_t& edge) {
-  const double product = double(eye) * double(invDepth);
+  const double product = eye * double(invDepth);
   if (!(std::fabs(product) < kLargestConverted)) return false;
-  const std::int32_t value = sign * FloorOf(product) + offset;
+  const std::int32_t value = sign * FloorDoubleToInt32(product) + offset;
   edge = static_cast<std::int16_t>(value);
   return value == edge;
 }

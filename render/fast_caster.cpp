@@ -1,11 +1,13 @@
 #include "render/fast_caster.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
 
 #include "render/cast_kernels.h"
 #include "render/fast_cast_steps.h"
+#include "render/kernels.h"
 #include "runtime/numeric.h"
 #include "world/texture_atlas.h"
 #include "world/world_map.h"
@@ -16,11 +18,6 @@ namespace {
 
 using runtime::Real;
 
-constexpr std::int16_t kCentreColumn = 160;
-constexpr std::int32_t kAboveWallTop = 99;
-constexpr std::int32_t kBelowWallBottom = 102;
-constexpr std::int16_t kEyeScale = 800;
-constexpr std::int16_t kTextureCount = world::kTextureCount;
 // Every walk inside the map's solid ring ends within 9 steps on each axis.
 constexpr int kLongestWalk = 4 * world::kMapSize;
 
@@ -63,94 +60,62 @@ bool WalkToWall(const CastStart& start, Rays& rays, std::size_t col, const world
   return false;
 }
 
-bool SetUpRay(const input::Viewer& viewer, const CastStart& start, std::size_t col, Rays& rays) {
-  const auto c = static_cast<std::int16_t>(static_cast<int>(col) - kCentreColumn);
-  rays.stepX[col] = 0;
-  rays.stepY[col] = 0;
-  rays.hitDistance[col] = 1;
-  rays.hitCode[col] = 0;
-  return RayComponent(start.camera.rayBaseX, c, start.camera.raySpreadX, true, rays.rx[col]) &&
-         RayComponent(start.camera.rayBaseY, c, start.camera.raySpreadY, false, rays.ry[col]) &&
-         FirstBoundaryDistance(rays.rx[col], viewer.fracX, rays.distX[col], rays.stepX[col]) &&
-         FirstBoundaryDistance(rays.ry[col], viewer.fracY, rays.distY[col], rays.stepY[col]);
+Starting StartingFor(const motion::Viewer& viewer, const CastStart& start) {
+  Starting starting{.rayBaseX = start.camera.rayBaseX,
+                    .raySpreadX = start.camera.raySpreadX,
+                    .raySpreadY = start.camera.raySpreadY,
+                    .rayBaseY = start.camera.rayBaseY,
+                    .fracX = viewer.fracX,
+                    .fracY = viewer.fracY,
+                    .numeratorX = 0,
+                    .numeratorY = 0,
+                    .numeratorXExact = false,
+                    .numeratorYExact = false};
+  starting.numeratorXExact =
+      ExactSum(double(kUnitsPerCell), -double(viewer.fracX), starting.numeratorX);
+  starting.numeratorYExact =
+      ExactSum(double(kUnitsPerCell), -double(viewer.fracY), starting.numeratorY);
+  return starting;
 }
 
-// The set-up of a range: four columns at a time on the vector unit when there is one, the
-// rest one at a time.
-void SetUpRays(const input::Viewer& viewer, const CastStart& start, std::size_t first,
-               std::size_t end, VectorUnit unit, Rays& rays,
+// The set-up of a range: four columns at a time by the kernel, the rest one at a time.
+void SetUpRays(const motion::Viewer& viewer, const CastStart& start, std::size_t first,
+               std::size_t end, const Kernels& kernels, Rays& rays,
                std::array<bool, kColumns>& needsExact) {
-  constexpr std::size_t kFour = 4;
+  const Starting starting = StartingFor(viewer, start);
   std::size_t col = first;
-  if (unit == VectorUnit::Avx2Fma) {
-    Starting starting{start.camera.rayBaseX,
-                      start.camera.raySpreadX,
-                      start.camera.raySpreadY,
-                      start.camera.rayBaseY,
-                      viewer.fracX,
-                      viewer.fracY,
-                      0,
-                      0,
-                      false,
-                      false};
-    starting.numeratorXExact =
-        ExactSum(double(kUnitsPerCell), -double(viewer.fracX), starting.numeratorX);
-    starting.numeratorYExact =
-        ExactSum(double(kUnitsPerCell), -double(viewer.fracY), starting.numeratorY);
-    for (; col + kFour <= end; col += kFour) {
-      const int fits = SetUpFourAvx2(starting, col, rays);
-      for (std::size_t lane = 0; lane < kFour; ++lane) {
-        needsExact[col + lane] = (fits & (1 << lane)) == 0;
-      }
+  for (; col + kCastLanes <= end; col += kCastLanes) {
+    const int fits = kernels.setUpRays(starting, col, rays);
+    for (std::size_t lane = 0; lane < kCastLanes; ++lane) {
+      needsExact[col + lane] = (fits & (1 << lane)) == 0;
     }
   }
-  for (; col < end; ++col) needsExact[col] = !SetUpRay(viewer, start, col, rays);
+  for (; col < end; ++col) needsExact[col] = !SetUpRay(starting, col, rays);
 }
 
-bool FinishColumn(const input::Viewer& viewer, const Rays& rays, std::size_t col,
-                  ColumnBuffers& buffers) {
-  const float invDepth = kUnitsPerCell / rays.hitDistance[col];
-  const auto aboveEye = static_cast<std::int16_t>(viewer.bobHeight + kEyeScale);
-  const auto belowEye = static_cast<std::int16_t>(kEyeScale - viewer.bobHeight);
-  std::int16_t wallTop = 0;
-  std::int16_t wallBottom = 0;
-  std::int16_t texU = 0;
-  if (!WallEdge(aboveEye, invDepth, -1, kAboveWallTop, wallTop) ||
-      !WallEdge(belowEye, invDepth, 1, kBelowWallBottom, wallBottom) ||
-      !TextureColumn(viewer.x, viewer.y, rays.rx[col], rays.ry[col], invDepth, texU)) {
-    return false;
-  }
-  buffers.rayX[col] = rays.rx[col];
-  buffers.rayY[col] = rays.ry[col];
-  buffers.wallTop[col] = wallTop;
-  buffers.wallBottom[col] = wallBottom;
-  buffers.texU[col] = texU;
-  // code rem 5, the sign following the code, as C++ gives it; 5 is never a faulting divisor.
-  buffers.wallTexture[col] = static_cast<std::int16_t>(rays.hitCode[col] % kTextureCount);
-  return true;
-}
-
-// The last steps of a range: four columns at a time on the vector unit when there is one (and
-// x + y is exact, as it is for every position inside the map), the rest one at a time.
-void FinishColumns(const input::Viewer& viewer, const Rays& rays, std::size_t first,
-                   std::size_t end, VectorUnit unit, ColumnBuffers& buffers,
+// The last steps of a range: four columns at a time by the kernel, the rest one at a time.
+// x + y must be exact, as it is for every position inside the map; where it is not, the
+// reference casts the whole range.
+void FinishColumns(const motion::Viewer& viewer, const Rays& rays, std::size_t first,
+                   std::size_t end, const Kernels& kernels, ColumnBuffers& buffers,
                    std::array<bool, kColumns>& needsExact) {
-  constexpr std::size_t kFour = 4;
   Finishing finishing{};
-  const bool positionExact = ExactSum(double(viewer.x), double(viewer.y), finishing.position);
-  finishing.aboveEye = static_cast<std::int16_t>(viewer.bobHeight + kEyeScale);
-  finishing.belowEye = static_cast<std::int16_t>(kEyeScale - viewer.bobHeight);
+  if (!ExactSum(double(viewer.x), double(viewer.y), finishing.position)) {
+    std::fill(needsExact.begin() + static_cast<std::ptrdiff_t>(first),
+              needsExact.begin() + static_cast<std::ptrdiff_t>(end), true);
+    return;
+  }
+  finishing.aboveEye = runtime::Wrap16(viewer.bobHeight + kEyeScale);
+  finishing.belowEye = runtime::Wrap16(kEyeScale - viewer.bobHeight);
   std::size_t col = first;
-  if (unit == VectorUnit::Avx2Fma && positionExact) {
-    for (; col + kFour <= end; col += kFour) {
-      const int exact = FinishFourAvx2(finishing, rays, col, buffers);
-      for (std::size_t lane = 0; lane < kFour; ++lane) {
-        needsExact[col + lane] = needsExact[col + lane] || (exact & (1 << lane)) == 0;
-      }
+  for (; col + kCastLanes <= end; col += kCastLanes) {
+    const int exact = kernels.finishColumns(finishing, rays, col, buffers);
+    for (std::size_t lane = 0; lane < kCastLanes; ++lane) {
+      needsExact[col + lane] = needsExact[col + lane] || (exact & (1 << lane)) == 0;
     }
   }
   for (; col < end; ++col) {
-    if (!needsExact[col]) needsExact[col] = !FinishColumn(viewer, rays, col, buffers);
+    if (!needsExact[col]) needsExact[col] = !FinishColumn(finishing, rays, col, buffers);
   }
 }
 
@@ -164,12 +129,12 @@ bool WithinCell(float fraction) {
 
 }  // namespace
 
-bool FastCastApplies(const input::Viewer& viewer) {
+bool FastCastApplies(const motion::Viewer& viewer) {
   return WithinMap(viewer.x) && WithinMap(viewer.y) && WithinCell(viewer.fracX) &&
          WithinCell(viewer.fracY);
 }
 
-CastStart StartCast(const input::Viewer& viewer) {
+CastStart StartCast(const motion::Viewer& viewer) {
   CastStart start{};
   start.camera = CameraFor(viewer.angle);
   start.cellX = runtime::RoundToInt16(runtime::FloorReal(viewer.x));
@@ -177,17 +142,18 @@ CastStart StartCast(const input::Viewer& viewer) {
   return start;
 }
 
-void CastColumnsFast(const input::Viewer& viewer, const CastStart& start,
+void CastColumnsFast(const motion::Viewer& viewer, const CastStart& start,
                      const world::WorldMap& worldMap, ColumnBuffers& columnBuffers, int firstColumn,
-                     int endColumn, std::array<bool, kColumns>& needsExact, VectorUnit unit) {
+                     int endColumn, std::array<bool, kColumns>& needsExact,
+                     const Kernels& kernels) {
   const auto first = static_cast<std::size_t>(firstColumn);
   const auto end = static_cast<std::size_t>(endColumn);
   Rays rays;
-  SetUpRays(viewer, start, first, end, unit, rays, needsExact);
+  SetUpRays(viewer, start, first, end, kernels, rays, needsExact);
   for (std::size_t col = first; col < end; ++col) {
     if (!needsExact[col]) needsExact[col] = !WalkToWall(start, rays, col, worldMap);
   }
-  FinishColumns(viewer, rays, first, end, unit, columnBuffers, needsExact);
+  FinishColumns(viewer, rays, first, end, kernels, columnBuffers, needsExact);
 }
 
 }  // namespace render

@@ -7,10 +7,10 @@
 #include <array>
 #include <cstdint>
 
-#include "input/viewer.h"
+#include "motion/viewer.h"
 #include "render/column_buffers.h"
+#include "render/kernels.h"
 #include "render/ray_caster.h"
-#include "render/vector_unit.h"
 
 namespace world {
 struct WorldMap;
@@ -28,14 +28,14 @@ struct CastStart {
 
 // Whether the viewer lies where the fast steps cannot fault: a position inside the map and
 // cell fractions within a cell. When not, the reference casts every column.
-bool FastCastApplies(const input::Viewer& viewer);
-CastStart StartCast(const input::Viewer& viewer);
+bool FastCastApplies(const motion::Viewer& viewer);
+CastStart StartCast(const motion::Viewer& viewer);
 
-// Columns firstColumn ... endColumn - 1, with the instructions of `unit`. A column whose guard
+// Columns firstColumn ... endColumn - 1, by `kernels`. A column whose guard
 // fired is left for the reference: its flag in `needsExact` is set (and cleared for every
 // other column of the range); its fields may hold anything until the reference casts it.
-void CastColumnsFast(const input::Viewer& viewer, const CastStart& start,
+void CastColumnsFast(const motion::Viewer& viewer, const CastStart& start,
                      const world::WorldMap& worldMap, ColumnBuffers& columnBuffers, int firstColumn,
-                     int endColumn, std::array<bool, kColumns>& needsExact, VectorUnit unit);
+                     int endColumn, std::array<bool, kColumns>& needsExact, const Kernels& kernels);
 
 }  // namespace render

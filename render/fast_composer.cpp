@@ -4,29 +4,15 @@
 #include <cstddef>
 
 #include "render/compose_kernels.h"
-#include "render/vector_unit.h"
+#include "render/render_constants.h"
 #include "runtime/numeric.h"
 #include "runtime/run_time.h"
-
-#if MAZEWALK_X86_VECTOR_UNITS
-#include <emmintrin.h>
-#endif
 
 namespace render {
 
 namespace {
 
-using compose_detail::kLanes;
-using compose_detail::kRowStride;
-using compose_detail::kTexelMask;
-using compose_detail::kTexelRowShift;
 using runtime::Real;
-
-constexpr int kRows = pc::kScreenHeight;
-constexpr std::int32_t kTexelRowsPerWall = world::kTextureSize;
-constexpr int kSkyAndFloorTexture = static_cast<int>(world::TextureIndex::PlasmaTextureB);
-constexpr std::int16_t kSkyBase = 128;
-constexpr std::int16_t kFloorBase = 48;
 
 // Bounds that keep |ray x distance| + |offset| below 2^22, where float32 still holds every
 // half-integer and the sky's rounding constant 1.5 x 2^23 works (see the kernels); the
@@ -51,59 +37,7 @@ bool WallFits(const ColumnBuffers& buffers, std::size_t col) {
          buffers.wallTexture[col] < world::kTextureCount;
 }
 
-// Nearest integer, ties to even: cvtsd2si rounds by the MXCSR, which the program leaves at
-// round to nearest. The value lies within +-2^22 (FastCompositionApplies).
-std::int32_t RoundDouble(double value) {
-#if MAZEWALK_X86_VECTOR_UNITS
-  return _mm_cvtsd_si32(_mm_set_sd(value));
-#else
-  return static_cast<std::int32_t>(__builtin_rint(value));  // the same rounding
-#endif
-}
-
-// Sky: rx x d of two float32 values has at most 48 significant bits, so the double product is
-// exact, as the extended one is, and both round the same exact value once to an integer.
-std::int32_t SkyIndex(const ComposeColumns& columns, int col, double d) {
-  const std::size_t lane = static_cast<std::size_t>(col);
-  const std::int32_t i = RoundDouble(double(columns.rayX[lane]) * d) & kTexelMask;
-  const std::int32_t j = RoundDouble(double(columns.rayY[lane]) * d) & kTexelMask;
-  return TexelBytes::kSkySection + i + (j << kTexelRowShift);
-}
-
-// Floor: the reference rounds the exact sum rx x d + offset twice (to 64 bits, then to an
-// integer); the double sum rounds it once (to 53 bits). Half-integers are doubles and rounding
-// is monotone, so where the double sum is not a half-integer both land on the same integer.
-// Guard: a double sum exactly half-way between integers; then the extended sum decides.
-bool FloorCoordinate(double product, float offset, std::int32_t& rounded) {
-  const double sum = product + double(offset);
-  rounded = RoundDouble(sum);
-  return std::fabs(sum - double(rounded)) != 0.5;
-}
-
-std::uint8_t PortablePixel(const ComposeColumns& columns, int col, int r, float d,
-                           const compose_detail::WallStep& wall) {
-  const std::size_t lane = static_cast<std::size_t>(col);
-  if (r < columns.wallTop[lane]) return columns.texels[SkyIndex(columns, col, d)];
-  if (r < columns.wallBottom[lane]) return columns.texels[columns.wallBase[lane] + wall.texV];
-  std::int32_t i = 0;
-  std::int32_t j = 0;
-  if (!FloorCoordinate(double(columns.rayX[lane]) * double(d), columns.floorOffsetX, i) ||
-      !FloorCoordinate(double(columns.rayY[lane]) * double(d), columns.floorOffsetY, j)) {
-    return compose_detail::ExactFloorByte(columns, col, d);
-  }
-  return columns
-      .texels[TexelBytes::kFloorSection + (i & kTexelMask) + ((j & kTexelMask) << kTexelRowShift)];
-}
-
 }  // namespace
-
-VectorUnit DetectVectorUnit() {
-#if MAZEWALK_X86_VECTOR_UNITS
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) return VectorUnit::Avx2Fma;
-#endif
-  return VectorUnit::Portable;
-}
 
 TexelBytes BuildTexelBytes(const world::TextureAtlas& atlas) {
   TexelBytes texels;
@@ -123,13 +57,14 @@ TexelBytes BuildTexelBytes(const world::TextureAtlas& atlas) {
   return texels;
 }
 
-bool FastCompositionApplies(const input::Viewer& viewer, const ColumnBuffers& columnBuffers,
+bool FastCompositionApplies(const motion::Viewer& viewer, const ColumnBuffers& columnBuffers,
                             const world::RowDistanceTable& rowDistanceTable) {
   return FrameFitsFastComposition(viewer, rowDistanceTable) &&
-         ColumnsFitFastComposition(columnBuffers, 0, kColumns);
+         (columnBuffers.fitFastComposition ||
+          ColumnsFitFastComposition(columnBuffers, 0, kColumns));
 }
 
-bool FrameFitsFastComposition(const input::Viewer& viewer,
+bool FrameFitsFastComposition(const motion::Viewer& viewer,
                               const world::RowDistanceTable& rowDistanceTable) {
   if (!Within(viewer.floorOffsetX, kLargestFloorOffset) ||
       !Within(viewer.floorOffsetY, kLargestFloorOffset)) {
@@ -156,7 +91,7 @@ bool ColumnsFitFastComposition(const ColumnBuffers& columnBuffers, int firstColu
   return fits;
 }
 
-void PrepareColumns(const input::Viewer& viewer, const ColumnBuffers& columnBuffers,
+void PrepareColumns(const motion::Viewer& viewer, const ColumnBuffers& columnBuffers,
                     const world::RowDistanceTable& rowDistanceTable, const TexelBytes& texels,
                     ComposeColumns& columns, int firstColumn, int endColumn) {
   for (auto col = static_cast<std::size_t>(firstColumn); col < static_cast<std::size_t>(endColumn);
@@ -185,30 +120,7 @@ void PrepareColumns(const input::Viewer& viewer, const ColumnBuffers& columnBuff
   columns.texels = texels.bytes.data();
 }
 
-void ComposeBlock(runtime::RunTime& rt, const ComposeColumns& columns, FrameBlock block,
-                  VectorUnit unit) {
-  if (unit == VectorUnit::Avx2Fma) {
-    compose_detail::ComposeBlockAvx2(rt, columns, block);
-  } else {
-    compose_detail::ComposeBlockPortable(rt, columns, block);
-  }
-}
-
 namespace compose_detail {
-
-// Rounded down, unlike C++'s division: above the wall the numerator is negative.
-WallStep WallStepAt(const ComposeColumns& columns, int col, int r) {
-  const std::size_t lane = static_cast<std::size_t>(col);
-  const std::int32_t span = columns.span[lane];
-  const std::int32_t numerator = (r - columns.wallTop[lane]) * kTexelRowsPerWall;
-  std::int32_t texV = numerator / span;
-  std::int32_t remainder = numerator % span;
-  if (remainder < 0) {
-    remainder += span;
-    --texV;
-  }
-  return {texV, remainder};
-}
 
 std::uint8_t ExactFloorByte(const ComposeColumns& columns, int col, float d) {
   const std::size_t lane = static_cast<std::size_t>(col);
@@ -219,38 +131,6 @@ std::uint8_t ExactFloorByte(const ComposeColumns& columns, int col, float d) {
       runtime::RoundToInt32(Real(columns.rayY[lane]) * Real(d) + Real(columns.floorOffsetY)) &
       kTexelMask;
   return columns.texels[TexelBytes::kFloorSection + i + (j << kTexelRowShift)];
-}
-
-// The texture row advances by 32 / span per screen row, carried as quotient and remainder:
-// the same integers as dividing (r - wallTop) x 32 by span on every row.
-void StepWall(const ComposeColumns& columns, int col, WallStep& wall) {
-  const std::size_t lane = static_cast<std::size_t>(col);
-  wall.texV += columns.stepQuotient[lane];
-  wall.remainder += columns.stepRemainder[lane];
-  if (wall.remainder >= columns.span[lane]) {
-    wall.remainder -= columns.span[lane];
-    ++wall.texV;
-  }
-}
-
-void ComposeBlockPortable(runtime::RunTime& rt, const ComposeColumns& columns, FrameBlock block) {
-  const int firstRow = block.firstRow;
-  const int endRow = block.endRow;
-  for (int group = block.firstColumn; group < block.endColumn; group += kLanes) {
-    WallStep walls[kLanes];
-    for (int lane = 0; lane < kLanes; ++lane)
-      walls[lane] = WallStepAt(columns, group + lane, firstRow);
-    for (int r = firstRow; r < endRow; ++r) {
-      const float d = columns.rowDistance[r];
-      std::uint64_t word = 0;
-      for (int lane = 0; lane < kLanes; ++lane) {
-        const std::uint64_t byte = PortablePixel(columns, group + lane, r, d, walls[lane]);
-        word |= byte << (8 * lane);
-        StepWall(columns, group + lane, walls[lane]);
-      }
-      rt.WriteEightBytesAt(r * kRowStride + group, word);
-    }
-  }
 }
 
 }  // namespace compose_detail

@@ -7,16 +7,11 @@
 #include <array>
 #include <cstdint>
 
-#include "input/viewer.h"
+#include "motion/viewer.h"
 #include "pc/facts.h"
 #include "render/column_buffers.h"
-#include "render/vector_unit.h"
 #include "world/lookup_tables.h"
 #include "world/texture_atlas.h"
-
-namespace runtime {
-class RunTime;
-}
 
 namespace render {
 
@@ -53,33 +48,32 @@ struct ComposeColumns {
 // Whether every input of this frame lies inside the ranges where the fast steps are exact:
 // finite rays, row distances and offsets small enough that every texel coordinate stays below
 // 2^22, and wall spans without int16 wrap-around and with in-range texture columns and
-// textures. When it does not, the reference composes the frame (and raises any fault).
-bool FastCompositionApplies(const input::Viewer& viewer, const ColumnBuffers& columnBuffers,
+// textures. When it does not, the reference composes the frame (and raises any fault). The
+// renderer asks this before every fast composition; for the columns it takes the fast cast's
+// word where the cast gave it (ColumnBuffers::fitFastComposition).
+bool FastCompositionApplies(const motion::Viewer& viewer, const ColumnBuffers& columnBuffers,
                             const world::RowDistanceTable& rowDistanceTable);
 // Its two halves: the frame's own values (offsets and row distances), and the values of
 // columns firstColumn ... endColumn - 1.
-bool FrameFitsFastComposition(const input::Viewer& viewer,
+bool FrameFitsFastComposition(const motion::Viewer& viewer,
                               const world::RowDistanceTable& rowDistanceTable);
 bool ColumnsFitFastComposition(const ColumnBuffers& columnBuffers, int firstColumn, int endColumn);
 
 // The column values of columns firstColumn ... endColumn - 1 (multiples of 8), and the frame's
 // shared values.
-void PrepareColumns(const input::Viewer& viewer, const ColumnBuffers& columnBuffers,
+void PrepareColumns(const motion::Viewer& viewer, const ColumnBuffers& columnBuffers,
                     const world::RowDistanceTable& rowDistanceTable, const TexelBytes& texels,
                     ComposeColumns& columns, int firstColumn = 0, int endColumn = kColumns);
 
 // A block of the frame: rows firstRow ... endRow - 1 of columns firstColumn ... endColumn - 1,
-// the columns multiples of 8.
+// the columns multiples of 8. A composition kernel (render/kernels.h) draws one into display
+// memory, which the caller has selected; several threads may draw disjoint blocks of one frame
+// at once.
 struct FrameBlock {
   int firstRow;
   int endRow;
   int firstColumn = 0;
   int endColumn = kColumns;
 };
-
-// One block into display memory, which the caller has selected. Several threads may draw
-// disjoint blocks of one frame at once.
-void ComposeBlock(runtime::RunTime& rt, const ComposeColumns& columns, FrameBlock block,
-                  VectorUnit unit);
 
 }  // namespace render

@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "pc/facts.h"
+#include "render/render_constants.h"
 #include "runtime/numeric.h"
 #include "runtime/run_time.h"
 #include "world/lookup_tables.h"
@@ -14,14 +15,6 @@ namespace render {
 namespace {
 
 using runtime::Real;
-
-constexpr std::int32_t kRows = pc::kScreenHeight;
-constexpr std::int32_t kRowStride = pc::kScreenWidth;
-constexpr std::int32_t kTexelMask = world::kTextureSize - 1;
-constexpr std::int32_t kTexelRowsPerWall = world::kTextureSize;
-constexpr std::int16_t kSkyBase = 128;
-constexpr std::int16_t kFloorBase = 48;
-constexpr int kSkyAndFloorTexture = static_cast<int>(world::TextureIndex::PlasmaTextureB);
 
 // One column's values, fetched once before its rows.
 struct Column {
@@ -68,12 +61,12 @@ struct RowRuns {
 RowRuns RunsOf(const Column& column) {
   const std::int32_t skyEnd = std::clamp<std::int32_t>(column.wallTop, 0, kRows);
   const std::int32_t wallEnd = std::clamp<std::int32_t>(column.wallBottom, skyEnd, kRows);
-  return {skyEnd, wallEnd};
+  return {.skyEnd = skyEnd, .wallEnd = wallEnd};
 }
 
 class ColumnPainter {
  public:
-  ColumnPainter(runtime::RunTime& rt, const input::Viewer& viewer,
+  ColumnPainter(runtime::RunTime& rt, const motion::Viewer& viewer,
                 const world::RowDistanceTable& rowDistances, const world::TextureAtlas& atlas)
       : rt_(rt),
         floorOffsetX_(viewer.floorOffsetX),
@@ -143,7 +136,7 @@ class ColumnPainter {
 
 }  // namespace
 
-void ComposeFrame(runtime::RunTime& rt, const input::Viewer& viewer,
+void ComposeFrame(runtime::RunTime& rt, const motion::Viewer& viewer,
                   const ColumnBuffers& columnBuffers,
                   const world::RowDistanceTable& rowDistanceTable,
                   const world::TextureAtlas& textureAtlas) {

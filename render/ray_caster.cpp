@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "render/render_constants.h"
 #include "world/texture_atlas.h"
 #include "world/world_map.h"
 
@@ -11,19 +12,6 @@ namespace {
 
 using runtime::Real;
 
-constexpr float kRayScale = runtime::Float32FromBits(0x3D4CCCCD);  // 0.05
-constexpr float kHalfColumns = 160.0f;
-constexpr std::int16_t kCentreColumn = 160;
-constexpr float kNearZeroNegative = runtime::Float32FromBits(0xB8D1B717);  // -0.0001
-constexpr float kNearZeroPositive = runtime::Float32FromBits(0x38D1B717);  // 0.0001
-constexpr float kUnitsPerCell = 2048.0f;
-constexpr float kUnitsPerCellNegative = -2048.0f;
-constexpr float kNoCrossingDistance = runtime::Float32FromBits(0x4A371B00);  // 3000000
-constexpr float kAboveWallTop = 99.0f;
-constexpr float kBelowWallBottom = 102.0f;
-constexpr float kTexelsPerCell = 32.0f;
-constexpr std::int16_t kEyeScale = 800;
-constexpr std::int32_t kTexelMask = world::kTextureSize - 1;
 constexpr std::int16_t kTextureCount = world::kTextureCount;
 
 // The boundary steps belong to the whole cast, not to one ray: a component too small to step
@@ -40,7 +28,7 @@ struct CastState {
 float FirstBoundaryDistance(float component, float fraction, float& boundaryStep) {
   if (component < kNearZeroNegative) {
     const float distance = runtime::StoreFloat32(runtime::Divide(-Real(fraction), component));
-    boundaryStep = runtime::StoreFloat32(runtime::Divide(Real(kUnitsPerCellNegative), component));
+    boundaryStep = runtime::StoreFloat32(runtime::Divide(-Real(kUnitsPerCell), component));
     return distance;
   }
   if (component > kNearZeroPositive) {
@@ -92,13 +80,13 @@ Hit WalkToWall(RayWalk walk, const CastState& state, const world::WorldMap& map)
 
 // The hit point's x + y, in 32nds of a cell: on either kind of face one coordinate is whole,
 // so the texture column follows the other one.
-std::int16_t TextureColumn(const input::Viewer& viewer, float rx, float ry, float invDepth) {
+std::int16_t TextureColumn(const motion::Viewer& viewer, float rx, float ry, float invDepth) {
   const Real alongRay = runtime::Divide(Real(rx) + Real(ry), Real(invDepth));
   const Real sum = (Real(viewer.x) + Real(viewer.y)) + alongRay;
   return static_cast<std::int16_t>(runtime::RoundToInt32(sum * Real(kTexelsPerCell)) & kTexelMask);
 }
 
-void StoreWall(const input::Viewer& viewer, const Hit& hit, float rx, float ry,
+void StoreWall(const motion::Viewer& viewer, const Hit& hit, float rx, float ry,
                ColumnBuffers& buffers, std::size_t col) {
   const Real aboveEye = Real(runtime::Wrap16(viewer.bobHeight + kEyeScale));
   const Real belowEye = Real(runtime::Wrap16(kEyeScale - viewer.bobHeight));
@@ -110,7 +98,7 @@ void StoreWall(const input::Viewer& viewer, const Hit& hit, float rx, float ry,
   buffers.texU[col] = TextureColumn(viewer, rx, ry, hit.invDepth);
 }
 
-void CastColumn(const input::Viewer& viewer, const CameraTerms& camera, std::int16_t col,
+void CastColumn(const motion::Viewer& viewer, const CameraTerms& camera, std::int16_t col,
                 CastState& state, const world::WorldMap& map, ColumnBuffers& buffers) {
   const auto index = static_cast<std::size_t>(col);
   const std::int16_t c = runtime::Wrap16(col - kCentreColumn);
@@ -136,19 +124,19 @@ CameraTerms CameraFor(float angle) {
   CameraTerms terms{};
   terms.rayBaseX = runtime::StoreFloat32(cosine * Real(kRayScale));
   terms.raySpreadX =
-      runtime::StoreFloat32(runtime::Divide(sine * Real(kRayScale), Real(kHalfColumns)));
+      runtime::StoreFloat32(runtime::Divide(sine * Real(kRayScale), Real(kCentreColumn)));
   terms.raySpreadY =
-      runtime::StoreFloat32(runtime::Divide(cosine * Real(kRayScale), Real(kHalfColumns)));
+      runtime::StoreFloat32(runtime::Divide(cosine * Real(kRayScale), Real(kCentreColumn)));
   terms.rayBaseY = runtime::StoreFloat32(sine * Real(kRayScale));
   return terms;
 }
 
-void CastColumns(const input::Viewer& viewer, const world::WorldMap& worldMap,
+void CastColumns(const motion::Viewer& viewer, const world::WorldMap& worldMap,
                  ColumnBuffers& columnBuffers) {
   CastColumnRange(viewer, worldMap, columnBuffers, 0, kColumns);
 }
 
-void CastColumnRange(const input::Viewer& viewer, const world::WorldMap& worldMap,
+void CastColumnRange(const motion::Viewer& viewer, const world::WorldMap& worldMap,
                      ColumnBuffers& columnBuffers, int firstColumn, int endColumn) {
   columnBuffers.fitFastComposition = false;
   const CameraTerms camera = CameraFor(viewer.angle);

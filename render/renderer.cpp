@@ -8,6 +8,7 @@
 #include "render/fast_caster.h"
 #include "render/fast_composer.h"
 #include "render/frame_composer.h"
+#include "render/kernels.h"
 #include "render/ray_caster.h"
 #include "render/worker_pool.h"
 #include "runtime/run_time.h"
@@ -16,7 +17,6 @@ namespace render {
 
 namespace {
 
-constexpr int kRows = pc::kScreenHeight;
 // Pieces of whole cache lines of the column buffers' arrays (32 columns of int16), so that no
 // two threads write one line, and of a few rows, so that a thread that takes another's rows
 // pays little for the call.
@@ -46,12 +46,12 @@ struct alignas(64) ThreadScratch {
 struct Renderer::FastPath {
   explicit FastPath(const world::TextureAtlas& atlas, unsigned threads)
       : texels(BuildTexelBytes(atlas)),
-        unit(DetectVectorUnit()),
+        kernels(KernelsFor(DetectVectorUnit())),
         scratch(std::make_unique<ThreadScratch[]>(threads)),
         workers(threads) {}
 
   TexelBytes texels;
-  VectorUnit unit;
+  Kernels kernels;
   std::unique_ptr<ThreadScratch[]> scratch;
   std::uint64_t compositions = 0;
   std::array<bool, kColumns> needsExact{};
@@ -65,6 +65,10 @@ Renderer::~Renderer() = default;
 Renderer::Renderer(Renderer&&) noexcept = default;
 Renderer& Renderer::operator=(Renderer&&) noexcept = default;
 
+VectorUnit Renderer::FastVectorUnit() const {
+  return fast_ ? fast_->kernels.unit : VectorUnit::Portable;
+}
+
 void Renderer::Prepare(const world::TextureAtlas& textureAtlas) {
   if (settings_.path != RenderPath::Fast) return;
   fast_ = std::make_unique<FastPath>(textureAtlas, std::max(settings_.threads, 1u));
@@ -72,18 +76,20 @@ void Renderer::Prepare(const world::TextureAtlas& textureAtlas) {
 
 // Columns split among the threads; the columns whose guard fired are cast again by the
 // reference afterwards, on this thread, in column order (a fault then ends the run here).
-void Renderer::Cast(const input::Viewer& viewer, const world::WorldMap& worldMap,
+void Renderer::Cast(const motion::Viewer& viewer, const world::WorldMap& worldMap,
                     ColumnBuffers& columnBuffers) {
   if (!fast_ || !FastCastApplies(viewer)) {
+    ++counts_.referenceCasts;
     CastColumns(viewer, worldMap, columnBuffers);
     return;
   }
+  ++counts_.fastCasts;
   const CastStart start = StartCast(viewer);
   FastPath& fast = *fast_;
   auto castPiece = [&](unsigned thread, int firstColumn, int endColumn) {
     std::array<bool, kColumns>& flags = fast.scratch[thread].needsExact;
     CastColumnsFast(viewer, start, worldMap, columnBuffers, firstColumn, endColumn, flags,
-                    fast.unit);
+                    fast.kernels);
     std::copy(flags.begin() + firstColumn, flags.begin() + endColumn,
               fast.needsExact.begin() + firstColumn);
     // Read back while still in this core's cache: the composition then need not read every
@@ -97,6 +103,7 @@ void Renderer::Cast(const input::Viewer& viewer, const world::WorldMap& worldMap
   bool fit = !fast.castMisfit.load(std::memory_order_relaxed);
   for (int col = 0; col < kColumns; ++col) {
     if (fast.needsExact[static_cast<std::size_t>(col)]) {
+      ++counts_.columnsCastAgain;
       CastColumnRange(viewer, worldMap, columnBuffers, col, col + 1);
       fit = fit && ColumnsFitFastComposition(columnBuffers, col, col + 1);
     }
@@ -105,17 +112,16 @@ void Renderer::Cast(const input::Viewer& viewer, const world::WorldMap& worldMap
 }
 
 // Rows split among the threads, each thread the same bands on every pass.
-void Renderer::Compose(runtime::RunTime& rt, const input::Viewer& viewer,
+void Renderer::Compose(runtime::RunTime& rt, const motion::Viewer& viewer,
                        const ColumnBuffers& columnBuffers,
                        const world::RowDistanceTable& rowDistanceTable,
                        const world::TextureAtlas& textureAtlas) {
-  const bool fits =
-      FrameFitsFastComposition(viewer, rowDistanceTable) &&
-      (columnBuffers.fitFastComposition || ColumnsFitFastComposition(columnBuffers, 0, kColumns));
-  if (!fast_ || !fits) {
+  if (!fast_ || !FastCompositionApplies(viewer, columnBuffers, rowDistanceTable)) {
+    ++counts_.referenceCompositions;
     ComposeFrame(rt, viewer, columnBuffers, rowDistanceTable, textureAtlas);
     return;
   }
+  ++counts_.fastCompositions;
   FastPath& fast = *fast_;
   // Selected on every call, as the reference does: the keyboard poll selects another segment.
   rt.SetByteSegment(pc::kDisplaySegment);
@@ -135,10 +141,11 @@ void Renderer::Compose(runtime::RunTime& rt, const input::Viewer& viewer,
                        firstColumn, firstColumn + kBlockColumns);
         scratch.preparedBlocks |= 1u << block;
       }
-      ComposeBlock(rt, scratch.columns,
-                   {item - block * kRows, endOfBlock - block * kRows, firstColumn,
-                    firstColumn + kBlockColumns},
-                   fast.unit);
+      fast.kernels.composeBlock(rt, scratch.columns,
+                                {.firstRow = item - block * kRows,
+                                 .endRow = endOfBlock - block * kRows,
+                                 .firstColumn = firstColumn,
+                                 .endColumn = firstColumn + kBlockColumns});
       item = endOfBlock;
     }
   };

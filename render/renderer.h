@@ -2,11 +2,13 @@
 // or on the fast one with its worker threads, as the settings say.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
-#include "input/viewer.h"
+#include "motion/viewer.h"
 #include "render/column_buffers.h"
 #include "render/render_settings.h"
+#include "render/vector_unit.h"
 
 namespace runtime {
 class RunTime;
@@ -19,6 +21,17 @@ struct WorldMap;
 
 namespace render {
 
+// Which path drew each cast and composition, and how many columns of the fast casts the
+// reference cast again: how a test sees that the fast path ran. Counted on the calling thread,
+// once a cast or composition (and once a column cast again).
+struct RenderCounts {
+  std::uint64_t fastCasts = 0;
+  std::uint64_t referenceCasts = 0;
+  std::uint64_t columnsCastAgain = 0;
+  std::uint64_t fastCompositions = 0;
+  std::uint64_t referenceCompositions = 0;
+};
+
 class Renderer {
  public:
   explicit Renderer(RenderSettings settings = {});
@@ -27,6 +40,10 @@ class Renderer {
   Renderer& operator=(Renderer&&) noexcept;
 
   const RenderSettings& Settings() const { return settings_; }
+  const RenderCounts& Counts() const { return counts_; }
+  // The vector unit whose kernels the fast path runs (Portable until Prepare, and on the
+  // reference path, which runs none).
+  VectorUnit FastVectorUnit() const;
 
   // Once the atlas is built (it never changes afterwards), and on the thread whose arithmetic
   // mode the workers take: the texel bytes and the worker threads of the fast path. Until
@@ -34,10 +51,10 @@ class Renderer {
   void Prepare(const world::TextureAtlas& textureAtlas);
 
   // CastColumns: every field of every column, the same values on either path.
-  void Cast(const input::Viewer& viewer, const world::WorldMap& worldMap,
+  void Cast(const motion::Viewer& viewer, const world::WorldMap& worldMap,
             ColumnBuffers& columnBuffers);
   // ComposeFrame: every pixel of the frame, the same bytes on either path.
-  void Compose(runtime::RunTime& rt, const input::Viewer& viewer,
+  void Compose(runtime::RunTime& rt, const motion::Viewer& viewer,
                const ColumnBuffers& columnBuffers, const world::RowDistanceTable& rowDistanceTable,
                const world::TextureAtlas& textureAtlas);
 
@@ -45,6 +62,7 @@ class Renderer {
   struct FastPath;
 
   RenderSettings settings_;
+  RenderCounts counts_;
   std::unique_ptr<FastPath> fast_;
 };
 

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <stdexcept>
+#include <string>
 #include <thread>
 
 namespace render {
@@ -41,7 +43,8 @@ std::uint32_t AwaitChange(const std::atomic<std::uint32_t>& value, std::uint32_t
 
 constexpr unsigned kGenerationShift = 32;
 constexpr unsigned kFrontShift = 16;
-constexpr std::uint64_t kItemMask = 0xFFFF;
+constexpr std::uint64_t kItemMask = WorkerPool::kMostItems;
+static_assert(kItemMask < std::uint64_t{1} << kFrontShift);
 
 std::uint64_t Bounds(std::uint32_t generation, int front, int back) {
   return std::uint64_t{generation} << kGenerationShift |
@@ -72,6 +75,12 @@ int WorkerPool::ShareStart(int count, int grain, unsigned share, unsigned shares
 }
 
 void WorkerPool::Release(Trampoline trampoline, void* job, int count, int grain) {
+  // A larger count would wrap in a share's bounds: the shares would hold fewer items than the
+  // release waits for, and it would wait for ever.
+  if (count > kMostItems) {
+    throw std::length_error("WorkerPool: " + std::to_string(count) + " items, more than the " +
+                            std::to_string(kMostItems) + " one release can share out");
+  }
   if (count <= 0) return;
   if (workers_.empty()) {
     trampoline(job, 0, 0, count);

@@ -28,10 +28,14 @@ class WorkerPool {
 
   unsigned Threads() const { return threads_; }
 
+  // The most items one release shares out: a share's bounds are two 16-bit fields.
+  static constexpr int kMostItems = 0xFFFF;
+
   // Calls job(thread, begin, end) on pieces [begin, end) that together cover 0 ... count - 1,
   // each item once, and returns when all have returned; their writes are then visible to the
   // caller. `thread` (0 ... Threads() - 1) is the calling thread's index, for its own scratch.
-  // Pieces start and end on multiples of `grain` (or at count). The job must not throw.
+  // Pieces start and end on multiples of `grain` (or at count). The job must not throw. A count
+  // above kMostItems is refused with std::length_error before any piece runs.
   template <typename Job>
   void Run(int count, int grain, Job& job) {
     Release(&CallJob<Job>, &job, count, grain);

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Each folder is one layer and includes only the layers under it:
-#   driver -> render -> input -> world -> runtime -> pc      (the program, its services, the PC)
+#   driver -> render -> motion -> world -> runtime -> pc     (the program, its services, the PC)
+#   driver -> input -> world                                 (the keyboard, beside the motion)
+#   render/portable, render/avx2: the kernels, each set apart from the other
 #   host/cli -> host/headless, host/window -> host/outputs -> host/picture, host/run
 #   host/web -> host/cli and what it builds on                (the browser's host)
 #   host/run -> driver/program.h (the program's entry), runtime, pc
@@ -22,8 +24,11 @@ declare -A allowed=(
   [runtime]='base/|pc/|runtime/'
   [world]="$program|world/"
   [input]="$program|world/|input/"
-  [render]="$program|world/|input/|render/"
-  [driver]="$program|world/|input/|render/|driver/"
+  [motion]="$program|world/|motion/"
+  [render]="$program|world/|motion/|render/"
+  [render/portable]="$program|world/|motion/|render/[^/]+$|render/portable/"
+  [render/avx2]="$program|world/|motion/|render/[^/]+$|render/avx2/"
+  [driver]="$program|world/|input/|motion/|render/|driver/"
   [host/run]="$entry|host/run/"
   [host/picture]='pc/|host/picture/'
   [host/outputs]="$entry|host/run/|host/picture/|host/outputs/"
@@ -64,7 +69,7 @@ for folder in $(git ls-files "*.h" "*.cpp" 2>/dev/null | xargs -r -n1 dirname | 
     status=1
   fi
 done
-sources=(base pc runtime world input render driver host web check)
+sources=(base pc runtime world input motion render driver host web check)
 for library in "${!library_users[@]}"; do
   while IFS= read -r file; do
     if ! grep -qE "^(${library_users[$library]})/" <<<"$file"; then

@@ -5,7 +5,7 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 copy=$(mktemp -d)
 trap 'rm -rf "$copy"' EXIT
-folders=(base pc runtime world input render driver host web check)
+folders=(base pc runtime world input motion render driver host web check)
 
 fresh_copy() {
   rm -rf "${copy:?}"/*
@@ -27,6 +27,7 @@ cases=(
   'host/outputs/trace.cpp|#include "host/cli/options.h"|host/outputs/trace.cpp: a host/outputs file includes host/cli/options.h'
   'host/window/window_title.cpp|#include "host/headless/headless_host.h"|host/window/window_title.cpp: a host/window file includes host/headless/headless_host.h'
   'host/headless/headless_host.cpp|#include <SDL.h>|host/headless/headless_host.cpp: includes <SDL...>, which only host/window may'
+  'render/renderer.cpp|#include "input/keyboard.h"|render/renderer.cpp: a render file includes input/keyboard.h'
   'host/run/hosted_run.cpp|#include <png.h>|host/run/hosted_run.cpp: includes <png.h...>, which only host/outputs may'
 )
 status=0

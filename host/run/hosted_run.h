@@ -10,10 +10,10 @@
 #include <span>
 #include <thread>
 
-#include "render/render_settings.h"
 #include "host/run/pacer.h"
 #include "pc/display_view.h"
 #include "pc/keyboard_sink.h"
+#include "render/render_settings.h"
 #include "runtime/pass_report.h"
 
 namespace pc {

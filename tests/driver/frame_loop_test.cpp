@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "driver/walk_through.h"
-#include "input/viewer.h"
+#include "motion/viewer.h"
 #include "pc/machine.h"
 #include "runtime/session.h"
 #include "tests/support/fake_host.h"
@@ -16,7 +16,7 @@ struct RecordedPass {
   std::uint64_t pass;
   std::int16_t turn;
   std::int16_t move;
-  input::Viewer viewer;
+  motion::Viewer viewer;
   std::vector<std::uint8_t> frame;
 };
 

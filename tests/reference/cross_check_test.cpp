@@ -86,7 +86,7 @@ bool SameBits(float first, float second) {
   return std::bit_cast<std::uint32_t>(first) == std::bit_cast<std::uint32_t>(second);
 }
 
-bool SamePose(const input::Viewer& viewer, const Pose& pose) {
+bool SamePose(const motion::Viewer& viewer, const Pose& pose) {
   return SameBits(viewer.x, pose.x) && SameBits(viewer.y, pose.y) &&
          SameBits(viewer.angle, pose.angle) && SameBits(viewer.floorOffsetX, pose.floorOffsetX) &&
          SameBits(viewer.floorOffsetY, pose.floorOffsetY) && SameBits(viewer.fracX, pose.fracX) &&
@@ -94,7 +94,7 @@ bool SamePose(const input::Viewer& viewer, const Pose& pose) {
          viewer.bobHeight == pose.bobHeight;
 }
 
-Pose PoseOf(const input::Viewer& viewer) {
+Pose PoseOf(const motion::Viewer& viewer) {
   return {viewer.x,     viewer.y,     viewer.angle,    viewer.floorOffsetX, viewer.floorOffsetY,
           viewer.fracX, viewer.fracY, viewer.bobPhase, viewer.bobHeight};
 }
@@ -104,7 +104,7 @@ struct PassRecord {
   std::uint64_t pass;
   std::int16_t turn;
   std::int16_t move;
-  const input::Viewer& viewer;
+  const motion::Viewer& viewer;
 };
 
 // Runs the model one pass behind each composed frame of the program and compares the two as

@@ -1,7 +1,7 @@
-// The fast composition against the reference on adversarial frames: walls of every sign and
-// size, rays from zero to the largest the fast path takes, and floor sums that land exactly on
-// or next to half-integers. Every byte of every frame must agree, on each vector unit and on
-// several threads.
+// The fast composition against the reference on adversarial frames (random_inputs.h): walls of
+// every sign and size, rays from zero to the largest the fast path takes, and floor sums that
+// land exactly on or next to half-integers. Every byte of every frame must agree, for each
+// vector unit's kernel and through the renderer on several threads.
 #include "render/fast_composer.h"
 
 #include <gtest/gtest.h>
@@ -12,146 +12,27 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "pc/machine.h"
 #include "render/frame_composer.h"
+#include "render/kernels.h"
 #include "render/renderer.h"
 #include "runtime/numeric.h"
 #include "runtime/run_time.h"
+#include "tests/render/random_inputs.h"
+#include "tests/render/vector_units.h"
 #include "tests/support/fake_host.h"
+#include "tests/support/test_names.h"
 #include "world/lookup_tables.h"
 #include "world/texture_atlas.h"
 
 namespace {
 
 using Frame = std::vector<std::uint8_t>;
-
-// One frame's inputs.
-struct FrameInputs {
-  input::Viewer viewer;
-  render::ColumnBuffers columns;
-  world::RowDistanceTable rows;
-};
-
-class Generator {
- public:
-  explicit Generator(std::uint32_t seed) : random_(seed) {}
-
-  int Below(int bound) { return static_cast<int>(random_() % static_cast<std::uint32_t>(bound)); }
-  int Between(int low, int high) { return low + Below(high - low + 1); }
-  float Uniform(float low, float high) {
-    return std::uniform_real_distribution<float>(low, high)(random_);
-  }
-
- private:
-  std::mt19937 random_;
-};
-
-// An atlas of random texels, negative ones included, so that every byte value shows.
-world::TextureAtlas RandomAtlas(Generator& generator) {
-  world::TextureAtlas atlas;
-  for (std::int16_t& texel : atlas.texels)
-    texel = static_cast<std::int16_t>(generator.Between(-300, 300));
-  return atlas;
-}
-
-// Wall ends from a cast's range, around the screen's edges, reversed and equal, spans of one
-// to three rows, and spans of many thousand rows.
-void RandomWall(Generator& generator, render::ColumnBuffers& columns, std::size_t col) {
-  static constexpr std::int16_t kEdges[] = {-1, 0, 1, 98, 99, 100, 101, 102, 103, 199, 200, 201};
-  std::int32_t top = 0;
-  std::int32_t bottom = 0;
-  switch (generator.Below(5)) {
-    case 0:  // as a cast gives them
-      top = generator.Between(-1122, 99);
-      bottom = generator.Between(102, 1233);
-      break;
-    case 1:
-      top = kEdges[generator.Below(std::size(kEdges))];
-      bottom = kEdges[generator.Below(std::size(kEdges))];
-      break;
-    case 2:
-      top = generator.Between(-5, 205);
-      bottom = top + generator.Between(-3, 3);
-      break;
-    case 3:
-      top = generator.Between(-16000, 300);
-      bottom = top + generator.Between(1, 32767);
-      bottom = std::min(bottom, 32767);
-      break;
-    default:
-      top = generator.Between(-400, 600);
-      bottom = generator.Between(-400, 600);
-  }
-  columns.wallTop[col] = static_cast<std::int16_t>(top);
-  columns.wallBottom[col] = static_cast<std::int16_t>(bottom);
-  columns.texU[col] = static_cast<std::int16_t>(generator.Below(32));
-  columns.wallTexture[col] = static_cast<std::int16_t>(generator.Below(5));
-}
-
-float RandomComponent(Generator& generator) {
-  switch (generator.Below(7)) {
-    case 6: {  // a few units of 2^-50 in the product: beside a half-integer offset, a sum that
-               // float32 and double round onto the half-integer while extended does not
-      const float magnitude = std::ldexp(generator.Uniform(1.0f, 2.0f), -generator.Between(45, 70));
-      return generator.Below(2) == 0 ? magnitude : -magnitude;
-    }
-    case 0:
-      return 0.0f;
-    case 1:
-      return -0.0f;
-    case 2:
-      return generator.Uniform(-1e-30f, 1e-30f);  // tiny, subnormal products included
-    case 3:  // binary fractions: exact products, so that sums can be made exact half-integers
-      return static_cast<float>(generator.Between(-300, 300)) / 4096.0f;
-    case 4:
-      return generator.Uniform(-60.0f, 60.0f);
-    default:
-      return generator.Uniform(-0.0708f, 0.0708f);
-  }
-}
-
-// Sky rows as the program fills them (or random), floor rows for a random eye height (or
-// integers, which make exact products with binary-fraction rays).
-world::RowDistanceTable RandomRows(Generator& generator) {
-  world::RowDistanceTable rows;
-  for (std::int16_t r = 0; r < world::kHorizonRow; ++r) world::FillSkyRow(rows, r);
-  world::RebuildFloorRows(rows, static_cast<std::int16_t>(generator.Between(-100, 100)));
-  if (generator.Below(3) == 0) {
-    for (float& d : rows.rows) d = static_cast<float>(generator.Between(-25600, 25600));
-  }
-  return rows;
-}
-
-// A floor offset that puts the sum of one pixel exactly on a half-integer (when the product
-// is a binary fraction), next to one (when it is not), or a half-integer itself (for the
-// tiny products).
-float HalfwayOffset(Generator& generator, float ray, float d) {
-  const double halfway = generator.Between(-200, 200) + 0.5;
-  if (generator.Below(3) == 0) return static_cast<float>(halfway);
-  return static_cast<float>(halfway - double(ray) * double(d));
-}
-
-FrameInputs RandomFrame(Generator& generator) {
-  FrameInputs frame;
-  frame.rows = RandomRows(generator);
-  for (std::size_t col = 0; col < render::kColumns; ++col) {
-    RandomWall(generator, frame.columns, col);
-    frame.columns.rayX[col] = RandomComponent(generator);
-    frame.columns.rayY[col] = RandomComponent(generator);
-  }
-  const auto col = static_cast<std::size_t>(generator.Below(render::kColumns));
-  const float d = frame.rows.rows[static_cast<std::size_t>(generator.Between(100, 199))];
-  frame.viewer.floorOffsetX = HalfwayOffset(generator, frame.columns.rayX[col], d);
-  frame.viewer.floorOffsetY = generator.Below(2) == 0
-                                  ? HalfwayOffset(generator, frame.columns.rayY[col], d)
-                                  : generator.Uniform(-320.0f, 320.0f);
-  return frame;
-}
+using random_inputs::FrameInputs;
 
 class FastCompositionTest : public ::testing::Test {
  protected:
@@ -174,10 +55,11 @@ class FastCompositionTest : public ::testing::Test {
     render::ComposeFrame(rt_, frame.viewer, frame.columns, frame.rows, atlas);
     return Display();
   }
-  // The fast kernel of `unit`, the frame drawn in `bands` bands of rows times `blocks` blocks
-  // of columns (whole groups of 8), block by block, each block's columns laid out on their own.
-  Frame Fast(const FrameInputs& frame, const render::TexelBytes& texels, render::VectorUnit unit,
-             int bands, int blocks = 1) {
+  // The composition kernel of `kernels`, the frame drawn in `bands` bands of rows times `blocks`
+  // blocks of columns (whole groups of 8), block by block, each block's columns laid out on their
+  // own.
+  Frame Fast(const FrameInputs& frame, const render::TexelBytes& texels,
+             const render::Kernels& kernels, int bands, int blocks = 1) {
     Clear();
     rt_.SetByteSegment(pc::kDisplaySegment);
     constexpr int kGroups = render::kColumns / 8;
@@ -187,10 +69,11 @@ class FastCompositionTest : public ::testing::Test {
       render::PrepareColumns(frame.viewer, frame.columns, frame.rows, texels, columns_, firstColumn,
                              endColumn);
       for (int band = 0; band < bands; ++band) {
-        render::ComposeBlock(rt_, columns_,
-                             {band * pc::kScreenHeight / bands,
-                              (band + 1) * pc::kScreenHeight / bands, firstColumn, endColumn},
-                             unit);
+        kernels.composeBlock(rt_, columns_,
+                             {.firstRow = band * pc::kScreenHeight / bands,
+                              .endRow = (band + 1) * pc::kScreenHeight / bands,
+                              .firstColumn = firstColumn,
+                              .endColumn = endColumn});
       }
     }
     return Display();
@@ -212,73 +95,84 @@ std::string FirstDifference(const Frame& fast, const Frame& reference) {
          ", reference " + std::to_string(*where.second);
 }
 
-std::vector<render::VectorUnit> UnitsOfThisProcessor() {
-  std::vector<render::VectorUnit> units = {render::VectorUnit::Portable};
-  if (render::DetectVectorUnit() == render::VectorUnit::Avx2Fma) {
-    units.push_back(render::VectorUnit::Avx2Fma);
-  }
-  return units;
-}
+// A composition kernel test runs once per vector unit, skipped where the unit is absent.
+class FastCompositionKernelTest : public FastCompositionTest,
+                                  public ::testing::WithParamInterface<render::VectorUnit> {
+ protected:
+  void SetUp() override { vector_units::SkipWithout(GetParam()); }
+};
 
-TEST_F(FastCompositionTest, EveryKernelDrawsTheReferenceFrameOnAdversarialInputs) {
-  Generator generator(7);
+TEST_P(FastCompositionKernelTest, DrawsTheReferenceFrameOnAdversarialInputs) {
+  const render::Kernels kernels = render::KernelsFor(GetParam());
+  ASSERT_EQ(kernels.unit, GetParam());
+  random_inputs::Source source(7);
   int framesChecked = 0;
   for (int frameNumber = 0; frameNumber < 150; ++frameNumber) {
-    const world::TextureAtlas atlas = RandomAtlas(generator);
+    const world::TextureAtlas atlas = random_inputs::AtlasOfEveryByte(source);
     const render::TexelBytes texels = render::BuildTexelBytes(atlas);
-    const FrameInputs frame = RandomFrame(generator);
+    const FrameInputs frame = random_inputs::AdversarialFrame(source);
     if (!render::FastCompositionApplies(frame.viewer, frame.columns, frame.rows)) continue;
     ++framesChecked;
     const Frame reference = Reference(frame, atlas);
-    for (const render::VectorUnit unit : UnitsOfThisProcessor()) {
-      const int bands = 1 + frameNumber % 7;
-      const int blocks = 1 + frameNumber % 6;
-      ASSERT_EQ(FirstDifference(Fast(frame, texels, unit, bands, blocks), reference), "")
-          << "frame " << frameNumber << ", unit " << static_cast<int>(unit) << ", " << bands
-          << " bands, " << blocks << " blocks";
-    }
+    const int bands = 1 + frameNumber % 7;
+    const int blocks = 1 + frameNumber % 6;
+    ASSERT_EQ(FirstDifference(Fast(frame, texels, kernels, bands, blocks), reference), "")
+        << "frame " << frameNumber << ", " << bands << " bands, " << blocks << " blocks";
   }
   EXPECT_GT(framesChecked, 100) << "the generator should stay inside the fast path's range";
 }
 
-// The program's own content: the built atlas and the rows and rays of real casts.
+INSTANTIATE_TEST_SUITE_P(Units, FastCompositionKernelTest, vector_units::kEveryUnit,
+                         testing_support::NameEachCaseBy(vector_units::NameOf));
+
+// The program's own atlas, through the renderer on several threads: every frame is the
+// reference's, and each frame the guard admits is drawn by the fast path (the others by the
+// reference).
 TEST_F(FastCompositionTest, RendererOnSeveralThreadsDrawsTheReferenceFrame) {
   world::TextureAtlas atlas;
   runtime::RandomSequence random;
   world::BuildTextureAtlas(atlas, random);
-  Generator generator(11);
+  random_inputs::Source source(11);
   for (const unsigned threads : {1u, 2u, 3u, 8u}) {
-    render::Renderer renderer({render::RenderPath::Fast, threads});
+    render::Renderer renderer({.path = render::RenderPath::Fast, .threads = threads});
     renderer.Prepare(atlas);
+    ASSERT_EQ(renderer.FastVectorUnit(), render::DetectVectorUnit());
+    std::uint64_t admitted = 0;
     for (int frameNumber = 0; frameNumber < 20; ++frameNumber) {
-      const FrameInputs frame = RandomFrame(generator);
+      const FrameInputs frame = random_inputs::AdversarialFrame(source);
+      if (render::FastCompositionApplies(frame.viewer, frame.columns, frame.rows)) ++admitted;
       const Frame reference = Reference(frame, atlas);
       Clear();
       renderer.Compose(rt_, frame.viewer, frame.columns, frame.rows, atlas);
       ASSERT_EQ(FirstDifference(Display(), reference), "")
           << threads << " threads, frame " << frameNumber;
     }
+    EXPECT_GT(admitted, 10u) << threads << " threads";
+    EXPECT_EQ(renderer.Counts().fastCompositions, admitted) << threads << " threads";
+    EXPECT_EQ(renderer.Counts().referenceCompositions, 20 - admitted) << threads << " threads";
   }
 }
 
 // Inputs outside the fast steps' range go to the reference, which draws them (or faults).
 TEST_F(FastCompositionTest, FramesOutsideTheFastRangeAreDrawnByTheReference) {
   world::TextureAtlas atlas;
-  Generator generator(3);
-  render::Renderer renderer({render::RenderPath::Fast, 2});
+  random_inputs::Source source(3);
+  render::Renderer renderer({.path = render::RenderPath::Fast, .threads = 2});
   renderer.Prepare(atlas);
-  FrameInputs frame = RandomFrame(generator);
+  FrameInputs frame = random_inputs::AdversarialFrame(source);
   frame.columns.rayX[17] = 1000.0f;  // 1000 x 25590: beyond 2^22, still an int32
   ASSERT_FALSE(render::FastCompositionApplies(frame.viewer, frame.columns, frame.rows));
   const Frame reference = Reference(frame, atlas);
   Clear();
   renderer.Compose(rt_, frame.viewer, frame.columns, frame.rows, atlas);
   EXPECT_EQ(FirstDifference(Display(), reference), "");
+  EXPECT_EQ(renderer.Counts().referenceCompositions, 1u);
+  EXPECT_EQ(renderer.Counts().fastCompositions, 0u);
 }
 
 TEST(TexelBytesTest, HoldEveryTexelAsTheByteItPutsOnTheScreen) {
-  Generator generator(5);
-  const world::TextureAtlas atlas = RandomAtlas(generator);
+  random_inputs::Source source(5);
+  const world::TextureAtlas atlas = random_inputs::AtlasOfEveryByte(source);
   const render::TexelBytes texels = render::BuildTexelBytes(atlas);
   for (int t = 0; t < world::kTextureCount; ++t) {
     EXPECT_EQ(texels.bytes[static_cast<std::size_t>(t * 1024 + 37)],
@@ -294,10 +188,11 @@ TEST(TexelBytesTest, HoldEveryTexelAsTheByteItPutsOnTheScreen) {
 // every access is atomic, so this is well defined (and ThreadSanitizer finds no race).
 TEST_F(FastCompositionTest, DisplayStaysReadableWhileThreadsCompose) {
   world::TextureAtlas atlas;
-  Generator generator(13);
-  render::Renderer renderer({render::RenderPath::Fast, 3});
+  random_inputs::Source source(13);
+  render::Renderer renderer({.path = render::RenderPath::Fast, .threads = 3});
   renderer.Prepare(atlas);
-  const FrameInputs frame = RandomFrame(generator);
+  const FrameInputs frame = random_inputs::AdversarialFrame(source);
+  ASSERT_TRUE(render::FastCompositionApplies(frame.viewer, frame.columns, frame.rows));
   std::atomic<bool> done{false};
   std::thread reader([&] {
     std::array<std::uint8_t, pc::kDisplayBytes> copy{};
@@ -308,6 +203,7 @@ TEST_F(FastCompositionTest, DisplayStaysReadableWhileThreadsCompose) {
   }
   done = true;
   reader.join();
+  EXPECT_EQ(renderer.Counts().fastCompositions, 20u);
   EXPECT_EQ(FirstDifference(Display(), Reference(frame, atlas)), "");
 }
 

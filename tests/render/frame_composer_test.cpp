@@ -54,7 +54,7 @@ class FrameComposerTest : public ::testing::Test {
   testing_support::FakeHost host_{machine_};
   runtime::Session session_;
   runtime::RunTime& rt_ = session_.Services();
-  input::Viewer viewer_;
+  motion::Viewer viewer_;
   render::ColumnBuffers buffers_;
   world::RowDistanceTable rows_;
   world::TextureAtlas atlas_ = TellingAtlas();

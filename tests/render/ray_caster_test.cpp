@@ -7,13 +7,13 @@
 #include <limits>
 #include <vector>
 
-#include "input/viewer.h"
+#include "motion/viewer.h"
 #include "tests/render/maze_fixture.h"
 #include "world/lookup_tables.h"
 
 namespace {
 
-using input::Viewer;
+using motion::Viewer;
 
 // A pose with its derived fields set from the position, as a motion step leaves them.
 Viewer Pose(float x, float y, float angle, std::int16_t bobHeight = 0) {
@@ -119,10 +119,10 @@ std::vector<Viewer> SweepPoses() {
         for (const float dy : offsets) {
           const float x = static_cast<float>(cellX) + dx;
           const float y = static_cast<float>(cellY) + dy;
-          if (!input::CellOpenAt(maze, runtime::Real{x} - 0.0625, runtime::Real{y} - 0.0625) ||
-              !input::CellOpenAt(maze, runtime::Real{x} + 0.0625, runtime::Real{y} - 0.0625) ||
-              !input::CellOpenAt(maze, runtime::Real{x} - 0.0625, runtime::Real{y} + 0.0625) ||
-              !input::CellOpenAt(maze, runtime::Real{x} + 0.0625, runtime::Real{y} + 0.0625)) {
+          if (!motion::CellOpenAt(maze, runtime::Real{x} - 0.0625, runtime::Real{y} - 0.0625) ||
+              !motion::CellOpenAt(maze, runtime::Real{x} + 0.0625, runtime::Real{y} - 0.0625) ||
+              !motion::CellOpenAt(maze, runtime::Real{x} - 0.0625, runtime::Real{y} + 0.0625) ||
+              !motion::CellOpenAt(maze, runtime::Real{x} + 0.0625, runtime::Real{y} + 0.0625)) {
             continue;  // closer to a wall than a viewer can come
           }
           for (int step = 0; step < 24; ++step) {

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -15,18 +14,14 @@
 #include "pc/machine.h"
 #include "render/renderer.h"
 #include "runtime/session.h"
+#include "tests/render/random_inputs.h"
 #include "tests/support/fake_host.h"
 #include "tests/support/test_names.h"
 #include "world/world_map.h"
 
 namespace {
 
-constexpr std::uint8_t kUp = 0x48;
-constexpr std::uint8_t kDown = 0x50;
-constexpr std::uint8_t kLeft = 0x4B;
-constexpr std::uint8_t kRight = 0x4D;
-constexpr std::uint8_t kBreak = 0x80;
-constexpr int kPasses = 2500;
+constexpr std::size_t kPasses = 2500;
 
 // The program stepped pass by pass on its own machine.
 class SteppedProgram {
@@ -45,7 +40,7 @@ class SteppedProgram {
   }
   const std::uint8_t* Display() { return machine_.SegmentBase(pc::kDisplaySegment); }
   const driver::ProgramState& State() const { return state_; }
-  const input::Viewer& Viewer() const { return loop_.viewer; }
+  const motion::Viewer& Viewer() const { return loop_.viewer; }
 
  private:
   pc::Machine machine_;
@@ -56,23 +51,7 @@ class SteppedProgram {
   driver::FrameLoopState loop_ = driver::StartingLoopState();
 };
 
-// Keys held for a while, released, turns, steps back and quiet stretches.
-std::vector<std::uint8_t> RandomWalk(std::uint32_t seed) {
-  std::mt19937 random(seed);
-  static constexpr std::uint8_t kKeys[] = {kUp, kUp, kUp, kDown, kLeft, kRight};
-  std::vector<std::uint8_t> bytes;
-  while (bytes.size() < kPasses) {
-    const std::uint8_t key = kKeys[random() % std::size(kKeys)];
-    bytes.push_back(key);
-    bytes.resize(bytes.size() + random() % 50, 0);
-    bytes.push_back(static_cast<std::uint8_t>(key | kBreak));
-    bytes.resize(bytes.size() + random() % 8, 0);
-  }
-  bytes.resize(kPasses);
-  return bytes;
-}
-
-bool SameViewer(const input::Viewer& a, const input::Viewer& b) {
+bool SameViewer(const motion::Viewer& a, const motion::Viewer& b) {
   return std::memcmp(&a, &b, sizeof(a)) == 0;
 }
 
@@ -91,11 +70,12 @@ struct WalkCase {
 class FastWalkTest : public ::testing::TestWithParam<WalkCase> {};
 
 TEST_P(FastWalkTest, AgreesWithTheReferenceOnEveryPass) {
-  const auto reference =
-      std::make_unique<SteppedProgram>(render::RenderSettings{render::RenderPath::Reference, 1});
+  const auto reference = std::make_unique<SteppedProgram>(
+      render::RenderSettings{.path = render::RenderPath::Reference, .threads = 1});
   const auto fast = std::make_unique<SteppedProgram>(
-      render::RenderSettings{render::RenderPath::Fast, GetParam().threads});
-  const std::vector<std::uint8_t> walk = RandomWalk(GetParam().seed);
+      render::RenderSettings{.path = render::RenderPath::Fast, .threads = GetParam().threads});
+  random_inputs::Source source(GetParam().seed);
+  const std::vector<std::uint8_t> walk = random_inputs::KeyWalk(source, kPasses);
   for (std::size_t pass = 0; pass < walk.size(); ++pass) {
     ASSERT_TRUE(reference->Pass(walk[pass]));
     ASSERT_TRUE(fast->Pass(walk[pass]));
@@ -105,6 +85,13 @@ TEST_P(FastWalkTest, AgreesWithTheReferenceOnEveryPass) {
     ASSERT_EQ(std::memcmp(fast->Display(), reference->Display(), pc::kDisplayBytes), 0)
         << "pass " << pass + 1;
   }
+  // Every pass of the walk lies where the fast path applies: it drew them all.
+  const render::RenderCounts& counts = fast->State().renderer.Counts();
+  EXPECT_EQ(counts.fastCompositions, kPasses);
+  EXPECT_EQ(counts.referenceCompositions, 0u);
+  EXPECT_GT(counts.fastCasts, kPasses / 2);
+  EXPECT_EQ(counts.referenceCasts, 0u);
+  EXPECT_EQ(reference->State().renderer.Counts().fastCompositions, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, FastWalkTest,

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -67,6 +68,21 @@ TEST(WorkerPoolTest, IdleThreadsTakeTheItemsOfABusyOne) {
   pool.Run(kCount, 4, job);
   EXPECT_TRUE(allDoneWhileHeldUp);
   EXPECT_LT(heldItems, kCount / 3);
+}
+
+// A share's bounds are two 16-bit fields: a count beyond them is refused before any piece runs
+// (it once left the shares holding fewer items than the release waited for, which then waited
+// for ever), and the largest count they hold is run whole.
+TEST(WorkerPoolTest, RefusesMoreItemsThanAShareCanHold) {
+  for (const unsigned threads : {1u, 3u}) {
+    render::WorkerPool pool(threads);
+    std::atomic<int> ran{0};
+    auto job = [&](unsigned, int begin, int end) { ran += end - begin; };
+    EXPECT_THROW(pool.Run(render::WorkerPool::kMostItems + 1, 16, job), std::length_error);
+    EXPECT_EQ(ran, 0) << threads << " threads";
+    pool.Run(render::WorkerPool::kMostItems, 16, job);
+    EXPECT_EQ(ran, render::WorkerPool::kMostItems) << threads << " threads";
+  }
 }
 
 TEST(WorkerPoolTest, OneThreadRunsTheJobOnTheCallerInOnePiece) {

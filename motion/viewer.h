@@ -11,7 +11,7 @@ struct BobTable;
 struct RowDistanceTable;
 }  // namespace world
 
-namespace input {
+namespace motion {
 
 struct Viewer {
   float x = 0.0f;
@@ -35,4 +35,4 @@ bool CellOpenAt(const world::WorldMap& map, runtime::Real px, runtime::Real py);
 void MoveViewer(Viewer& viewer, std::int16_t turn, std::int16_t move, const world::WorldMap& map,
                 const world::BobTable& bobTable, world::RowDistanceTable& rowDistances);
 
-}  // namespace input
+}  // namespace motion

@@ -1,4 +1,4 @@
-#include "input/viewer.h"
+#include "motion/viewer.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 namespace {
 
-using input::Viewer;
+using motion::Viewer;
 
 constexpr std::int16_t kForward = -1;
 constexpr std::int16_t kBackward = 1;
@@ -25,7 +25,7 @@ class ViewerMotionTest : public ::testing::Test {
   }
 
   void Move(Viewer& viewer, std::int16_t turn, std::int16_t move) {
-    input::MoveViewer(viewer, turn, move, maze_, bobTable_, rows_);
+    motion::MoveViewer(viewer, turn, move, maze_, bobTable_, rows_);
   }
 
   world::WorldMap maze_ = maze_fixture::BuiltInMaze();
@@ -183,7 +183,7 @@ TEST(CellOpenAtTest, TakesTheCellBelowAndLeftOfThePoint) {
       {1.5, 0.9999999, false}, {4.5, 6.0, true},        {5.0, 6.0, false},      {2.5, 2.5, false},
   };
   for (const ProbeCase& probe : cases) {
-    EXPECT_EQ(input::CellOpenAt(maze, probe.px, probe.py), probe.open)
+    EXPECT_EQ(motion::CellOpenAt(maze, probe.px, probe.py), probe.open)
         << "at (" << static_cast<double>(probe.px) << ", " << static_cast<double>(probe.py) << ")";
   }
 }

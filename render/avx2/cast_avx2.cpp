@@ -1,21 +1,28 @@
-// The last steps of the fast cast for processors with AVX2: four columns at once, each step
-// the vector form of the scalar one in fast_cast_steps.h, with the same argument and guard.
-// Only used after DetectVectorUnit found AVX2 and FMA.
-#include "render/cast_kernels.h"
-#include "render/vector_unit.h"
-
-#if MAZEWALK_X86_VECTOR_UNITS
+// The fast cast's kernels for processors with AVX2: the set-up and the last steps of four
+// columns at once, each step the vector form of the scalar one in fast_cast_steps.h, with the
+// same argument and guard.
 #include <immintrin.h>
 
+#include "render/avx2/avx2_kernels.h"
+#include "render/cast_kernels.h"
 #include "render/fast_cast_steps.h"
+#include "render/kernels.h"
 
-namespace render::cast_detail {
+namespace render::avx2 {
+
+using cast_detail::Finishing;
+using cast_detail::kDroppedBits;
+using cast_detail::kLargestConverted;
+using cast_detail::kLargestStoredMagnitude;
+using cast_detail::kMidpointBits;
+using cast_detail::kSmallestNormalFloat32;
+using cast_detail::kTextureGuardScale;
+using cast_detail::Rays;
+using cast_detail::Starting;
 
 namespace {
 
-constexpr int kLanes = 4;
-constexpr double kAboveWallTop = 99;
-constexpr double kBelowWallBottom = 102;
+constexpr int kLanes = kCastLanes;
 constexpr double kSmallestInt16 = -32768;
 constexpr double kLargestInt16 = 32767;
 constexpr int kNearest = _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC;
@@ -52,8 +59,8 @@ MAZEWALK_AVX2_STEP __m256d WallEdges(double eye, __m256d invDepth, double sign, 
 }
 
 // TextureColumn on four lanes (the position's exactness is the caller's).
-MAZEWALK_AVX2_STEP __m256d TextureColumns(double position, __m128 rx, __m128 ry, __m256d invDepth,
-                                          __m256d& fits) {
+MAZEWALK_AVX2_STEP __m256d TextureColumnLanes(double position, __m128 rx, __m128 ry,
+                                              __m256d invDepth, __m256d& fits) {
   __m256d ray;
   const __m256d rayExact = ExactSums(_mm256_cvtps_pd(rx), _mm256_cvtps_pd(ry), ray);
   const __m256d alongRay = _mm256_div_pd(ray, invDepth);
@@ -70,7 +77,6 @@ MAZEWALK_AVX2_STEP __m256d TextureColumns(double position, __m128 rx, __m128 ry,
   return rounded;
 }
 
-constexpr int kCentreColumn = 160;
 constexpr int kAllLanes = 0xF;
 
 // StoresAsExtended on four lanes: the float32 store of each double, and the lanes where it is
@@ -131,7 +137,7 @@ MAZEWALK_AVX2_STEP void StoreInt16(__m256d values, std::int32_t mask, std::int16
 
 }  // namespace
 
-MAZEWALK_AVX2 int SetUpFourAvx2(const Starting& starting, std::size_t col, Rays& rays) {
+MAZEWALK_AVX2 int SetUpRays(const Starting& starting, std::size_t col, Rays& rays) {
   const int first = static_cast<int>(col) - kCentreColumn;
   const __m256d c = _mm256_cvtepi32_pd(_mm_setr_epi32(first, first + 1, first + 2, first + 3));
   __m128 rx;
@@ -157,19 +163,19 @@ MAZEWALK_AVX2 int SetUpFourAvx2(const Starting& starting, std::size_t col, Rays&
   return fits;
 }
 
-MAZEWALK_AVX2 int TextureColumnsAvx2(double position, const float* rx, const float* ry,
-                                     const float* invDepth, std::int16_t* texU) {
+MAZEWALK_AVX2 int TextureColumns(double position, const float* rx, const float* ry,
+                                 const float* invDepth, std::int16_t* texU) {
   __m256d fits;
-  const __m256d rounded = TextureColumns(position, _mm_loadu_ps(rx), _mm_loadu_ps(ry),
-                                         _mm256_cvtps_pd(_mm_loadu_ps(invDepth)), fits);
+  const __m256d rounded = TextureColumnLanes(position, _mm_loadu_ps(rx), _mm_loadu_ps(ry),
+                                             _mm256_cvtps_pd(_mm_loadu_ps(invDepth)), fits);
   StoreInt16(rounded, kTexelMask, texU);
   return _mm256_movemask_pd(fits);
 }
 
 // Every lane's values are stored; a lane whose guard fired is cast again by the reference,
 // which overwrites all of its fields.
-MAZEWALK_AVX2 int FinishFourAvx2(const Finishing& finishing, const Rays& rays, std::size_t col,
-                                 ColumnBuffers& buffers) {
+MAZEWALK_AVX2 int FinishColumns(const Finishing& finishing, const Rays& rays, std::size_t col,
+                                ColumnBuffers& buffers) {
   const __m128 distance = _mm_loadu_ps(&rays.hitDistance[col]);
   const __m128 invDepth = _mm_div_ps(_mm_set1_ps(kUnitsPerCell), distance);  // all float32
   const __m256d inverse = _mm256_cvtps_pd(invDepth);
@@ -180,7 +186,7 @@ MAZEWALK_AVX2 int FinishFourAvx2(const Finishing& finishing, const Rays& rays, s
   __m256d texUFits;
   const __m256d top = WallEdges(finishing.aboveEye, inverse, -1, kAboveWallTop, topFits);
   const __m256d bottom = WallEdges(finishing.belowEye, inverse, 1, kBelowWallBottom, bottomFits);
-  const __m256d texU = TextureColumns(finishing.position, rx, ry, inverse, texUFits);
+  const __m256d texU = TextureColumnLanes(finishing.position, rx, ry, inverse, texUFits);
   _mm_storeu_ps(&buffers.rayX[col], rx);
   _mm_storeu_ps(&buffers.rayY[col], ry);
   StoreInt16(top, -1, &buffers.wallTop[col]);
@@ -195,22 +201,4 @@ MAZEWALK_AVX2 int FinishFourAvx2(const Finishing& finishing, const Rays& rays, s
   return positive & _mm256_movemask_pd(_mm256_and_pd(_mm256_and_pd(topFits, bottomFits), texUFits));
 }
 
-}  // namespace render::cast_detail
-
-#else  // no AVX2 to run: DetectVectorUnit never reports it, so these are never called
-
-namespace render::cast_detail {
-
-int SetUpFourAvx2(const Starting&, std::size_t, Rays&) {
-  __builtin_trap();
-}
-int FinishFourAvx2(const Finishing&, const Rays&, std::size_t, ColumnBuffers&) {
-  __builtin_trap();
-}
-int TextureColumnsAvx2(double, const float*, const float*, const float*, std::int16_t*) {
-  __builtin_trap();
-}
-
-}  // namespace render::cast_detail
-
-#endif
+}  // namespace render::avx2

@@ -1,18 +1,18 @@
-// The composition kernel for processors with AVX2 and FMA: eight pixels of a row per step.
-// Only this file's functions use those instructions, and only after DetectVectorUnit found
-// them, so the program still runs on every x86-64.
-#include "render/compose_kernels.h"
-#include "render/vector_unit.h"
-
-#if MAZEWALK_X86_VECTOR_UNITS
+// The composition's kernel for processors with AVX2 and FMA: eight pixels of a row per step.
 #include <immintrin.h>
 
 #include <algorithm>
 #include <cstddef>
 
+#include "render/avx2/avx2_kernels.h"
+#include "render/compose_kernels.h"
+#include "render/render_constants.h"
 #include "runtime/run_time.h"
 
-namespace render::compose_detail {
+namespace render::avx2 {
+
+using compose_detail::ExactFloorByte;
+using compose_detail::kLanes;
 
 namespace {
 
@@ -191,7 +191,7 @@ inline GroupRuns RunsOf(const ComposeColumns& columns, int group, int firstRow, 
     lowestFloor = std::max({lowestFloor, columns.wallTop[at], columns.wallBottom[at]});
   }
   const int skyEnd = std::clamp(lowestTop, firstRow, endRow);
-  return {skyEnd, std::clamp(lowestFloor, skyEnd, endRow)};
+  return {.skyEnd = skyEnd, .floorStart = std::clamp(lowestFloor, skyEnd, endRow)};
 }
 
 class GroupPainter {
@@ -240,8 +240,8 @@ class GroupPainter {
 
 }  // namespace
 
-MAZEWALK_AVX2 void ComposeBlockAvx2(runtime::RunTime& rt, const ComposeColumns& columns,
-                                    FrameBlock block) {
+MAZEWALK_AVX2 void ComposeBlock(runtime::RunTime& rt, const ComposeColumns& columns,
+                                FrameBlock block) {
   const int firstRow = block.firstRow;
   const int endRow = block.endRow;
   for (int group = block.firstColumn; group < block.endColumn; group += kLanes) {
@@ -257,16 +257,4 @@ MAZEWALK_AVX2 void ComposeBlockAvx2(runtime::RunTime& rt, const ComposeColumns& 
   }
 }
 
-}  // namespace render::compose_detail
-
-#else  // no AVX2 to run: DetectVectorUnit never reports it, so this is never called
-
-namespace render::compose_detail {
-
-void ComposeBlockAvx2(runtime::RunTime&, const ComposeColumns&, FrameBlock) {
-  __builtin_trap();
-}
-
-}  // namespace render::compose_detail
-
-#endif
+}  // namespace render::avx2

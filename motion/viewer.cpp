@@ -1,11 +1,11 @@
-#include "input/viewer.h"
+#include "motion/viewer.h"
 
 #include <cstddef>
 
 #include "world/lookup_tables.h"
 #include "world/world_map.h"
 
-namespace input {
+namespace motion {
 
 namespace {
 
@@ -30,7 +30,7 @@ StepVector StepFor(float angle, std::int16_t move) {
       runtime::StoreFloat32((Real(move) * runtime::Cosine(angle)) * Real(kStepFactor));
   const float deltaY =
       runtime::StoreFloat32((Real(move) * runtime::Sine(angle)) * Real(kStepFactor));
-  return {deltaX, deltaY};
+  return {.deltaX = deltaX, .deltaY = deltaY};
 }
 
 void AdvanceBob(Viewer& viewer, std::int16_t move, const world::BobTable& bobTable) {
@@ -58,8 +58,10 @@ struct ProbeSquare {
 };
 
 ProbeSquare SquareAround(Real along, float across) {
-  return {along + Real(kProbeMarginNegative), along + Real(kProbeMargin),
-          Real(across) + Real(kProbeMarginNegative), Real(across) + Real(kProbeMargin)};
+  return {.low = along + Real(kProbeMarginNegative),
+          .high = along + Real(kProbeMargin),
+          .acrossLow = Real(across) + Real(kProbeMarginNegative),
+          .acrossHigh = Real(across) + Real(kProbeMargin)};
 }
 
 // The x look-ahead probes the old y without look-ahead; the first closed corner ends the test.
@@ -116,4 +118,4 @@ void MoveViewer(Viewer& viewer, std::int16_t turn, std::int16_t move, const worl
   MoveAlongY(viewer, step.deltaY, map);
 }
 
-}  // namespace input
+}  // namespace motion
