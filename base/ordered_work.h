@@ -3,20 +3,23 @@
 // program's thread. Standard library only: every layer may use it.
 #pragma once
 
-#include <condition_variable>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <thread>
 #include <vector>
 
 namespace base {
 
 // A ring of job slots. The program's thread fills the slot of each job's sequence number and
-// submits it; the workers take the submitted jobs in order, each one job at a time; the jobs
+// submits it; the workers claim the submitted jobs in order, each one job at a time; the jobs
 // are handed back in the order submitted. The slot of job n is filled again only once job
-// n - slots has been handed back, and everything a slot holds passes between threads under the
-// mutex, so a job needs no locking of its own.
+// n - slots has been handed back. A submission is published by a release store of the count
+// submitted, a finished job by one of its slot's stamp, so a job needs no locking of its own.
+// Unpaced runs hand jobs over within microseconds, so a waiting thread spins a while (up to
+// kSpinning) before it sleeps, and a paced run's idle workers use no processor. Sleepers wait
+// on 32-bit words, which the kernel's futex takes as they are.
 template <typename Job>
 class OrderedWork {
  public:
@@ -34,11 +37,9 @@ class OrderedWork {
     }
   }
   ~OrderedWork() {
-    {
-      std::lock_guard lock(mutex_);
-      stopping_ = true;
-    }
-    submitted_.notify_all();
+    submitted_.fetch_or(kStopping, std::memory_order_release);
+    wakeups_.fetch_add(1, std::memory_order_release);
+    wakeups_.notify_all();
     for (std::thread& thread : threads_) thread.join();
   }
   OrderedWork(const OrderedWork&) = delete;
@@ -56,17 +57,18 @@ class OrderedWork {
   template <typename HandBack>
   void Submit(HandBack&& handBack) {
     Slot& slot = slots_[next_ % slots_.size()];
+    ++next_;
     if (threads_.empty()) {
       work_(slot.job);
-      slot.done = true;
-      ++next_;
+      slot.doneFor.store(StampOf(next_ - 1), std::memory_order_relaxed);
     } else {
-      {
-        std::lock_guard lock(mutex_);
-        slot.done = false;
-        ++next_;
+      // Sequentially consistent, as the sleepers' count: a worker counted before this store
+      // is seen below, and one counted after it sees the job.
+      submitted_.store(next_, std::memory_order_seq_cst);
+      if (sleepers_.load(std::memory_order_seq_cst) != 0) {
+        wakeups_.fetch_add(1, std::memory_order_seq_cst);
+        wakeups_.notify_one();
       }
-      submitted_.notify_one();
     }
     while (oldest_ < next_ && HandBackOldest(handBack, Wait::No)) {
     }
@@ -79,21 +81,51 @@ class OrderedWork {
   }
 
  private:
+  static constexpr std::uint64_t kStopping = std::uint64_t{1} << 63;
+  static constexpr std::chrono::microseconds kSpinning{50};
+
   struct Slot {
     Job job{};
-    bool done = false;
+    // The low 32 bits of n + 1 once job n of this slot is done (the slot's jobs are apart by
+    // the slots, far fewer than 2^32).
+    std::atomic<std::uint32_t> doneFor{0};
   };
   enum class Wait { No, Yes };
+
+  static void Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  }
+
+  static std::uint32_t StampOf(std::uint64_t job) { return static_cast<std::uint32_t>(job + 1); }
+
+  // Spins until `ready` holds or kSpinning has passed; whether it holds.
+  template <typename Ready>
+  static bool SpinFor(Ready&& ready) {
+    const auto until = std::chrono::steady_clock::now() + kSpinning;
+    for (int spin = 1;; ++spin) {
+      if (ready()) return true;
+      Pause();
+      if (spin % 64 == 0 && std::chrono::steady_clock::now() > until) return ready();
+    }
+  }
 
   template <typename HandBack>
   bool HandBackOldest(HandBack& handBack, Wait wait) {
     Slot& slot = slots_[oldest_ % slots_.size()];
-    {
-      std::unique_lock lock(mutex_);
-      if (wait == Wait::Yes) {
-        done_.wait(lock, [&slot] { return slot.done; });
-      } else if (!slot.done) {
-        return false;
+    const std::uint32_t stamp = StampOf(oldest_);
+    const auto done = [&slot, stamp] {
+      return slot.doneFor.load(std::memory_order_acquire) == stamp;
+    };
+    if (!done()) {
+      if (wait == Wait::No) return false;
+      if (!SpinFor(done)) {
+        // Only this thread waits on the stamp, and a worker notifies after every store.
+        for (std::uint32_t seen = slot.doneFor.load(std::memory_order_acquire); seen != stamp;
+             seen = slot.doneFor.load(std::memory_order_acquire)) {
+          slot.doneFor.wait(seen, std::memory_order_acquire);
+        }
       }
     }
     ++oldest_;
@@ -101,30 +133,52 @@ class OrderedWork {
     return true;
   }
 
-  void Work() {
-    std::unique_lock lock(mutex_);
+  // The next job to claim, or nothing once stopping with none left.
+  bool Claim(std::uint64_t& job) {
     while (true) {
-      submitted_.wait(lock, [this] { return stopping_ || claimed_ < next_; });
-      if (claimed_ == next_) return;  // stopping, and nothing left
-      Slot& slot = slots_[claimed_++ % slots_.size()];
-      lock.unlock();
+      std::uint64_t claimed = claimed_.load(std::memory_order_relaxed);
+      const auto available = [this, &claimed] {
+        claimed = claimed_.load(std::memory_order_relaxed);
+        const std::uint64_t submitted = submitted_.load(std::memory_order_acquire);
+        return claimed < (submitted & ~kStopping) || (submitted & kStopping) != 0;
+      };
+      if (!SpinFor(available)) {
+        // A submission after the count of sleepers went up bumps the wake-ups, so either this
+        // sees the job or its wait sees the wake-up.
+        const std::uint32_t wakeups = wakeups_.load(std::memory_order_seq_cst);
+        sleepers_.fetch_add(1, std::memory_order_seq_cst);
+        if (!available()) wakeups_.wait(wakeups, std::memory_order_seq_cst);
+        sleepers_.fetch_sub(1, std::memory_order_seq_cst);
+        continue;
+      }
+      const std::uint64_t submitted = submitted_.load(std::memory_order_acquire);
+      if (claimed == (submitted & ~kStopping)) return false;  // stopping, nothing left
+      if (claimed_.compare_exchange_weak(claimed, claimed + 1, std::memory_order_acq_rel)) {
+        job = claimed;
+        return true;
+      }
+    }
+  }
+
+  void Work() {
+    std::uint64_t job = 0;
+    while (Claim(job)) {
+      Slot& slot = slots_[job % slots_.size()];
       work_(slot.job);
-      lock.lock();
-      slot.done = true;
-      done_.notify_one();
+      slot.doneFor.store(StampOf(job), std::memory_order_release);
+      slot.doneFor.notify_one();
     }
   }
 
   std::function<void(Job&)> work_;
   std::vector<Slot> slots_;
   std::vector<std::thread> threads_;
-  std::mutex mutex_;
-  std::condition_variable submitted_;
-  std::condition_variable done_;
-  std::uint64_t next_ = 0;     // written under the mutex: the sequence number of the next job
-  std::uint64_t claimed_ = 0;  // under the mutex: the next job a worker takes
-  std::uint64_t oldest_ = 0;   // the program's thread: the next job to hand back
-  bool stopping_ = false;
+  std::uint64_t next_ = 0;                   // the program's thread: jobs submitted
+  std::uint64_t oldest_ = 0;                 // the program's thread: the next to hand back
+  std::atomic<std::uint64_t> submitted_{0};  // next_ published, and the stop bit
+  std::atomic<std::uint64_t> claimed_{0};    // the next job a worker takes
+  std::atomic<std::uint32_t> wakeups_{0};    // bumped to wake sleeping workers
+  std::atomic<std::uint32_t> sleepers_{0};   // workers asleep or about to be
 };
 
 }  // namespace base

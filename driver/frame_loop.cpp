@@ -52,16 +52,22 @@ bool RunPass(runtime::RunTime& rt, ProgramState& state, FrameLoopState& loop) {
   if (input::PollKeyboard(rt, state.keyTable, loop.firstPass, loop.turn, loop.move)) return false;
   // A pass without a request keeps the last cast and only composes the same picture again.
   if ((loop.move | loop.turn) != 0) MotionStep(loop, state);
-  state.renderer.Compose(rt, loop.viewer, state.columnBuffers, state.rowDistanceTable,
-                         state.textureAtlas);
-  rt.ReportPass(ReportOf(state, loop));
+  state.renderer.Show(rt, loop.viewer, state.columnBuffers, state.rowDistanceTable,
+                      state.textureAtlas, ReportOf(state, loop));
   return true;
 }
 
 void RunFrameLoop(runtime::RunTime& rt, ProgramState& state) {
   FrameLoopState loop = StartingLoopState();
-  while (RunPass(rt, state, loop)) {
+  try {
+    while (RunPass(rt, state, loop)) {
+    }
+  } catch (...) {
+    // The passes before the one that ends the run are shown first, as they were made.
+    state.renderer.ShowFramesInFlight(rt);
+    throw;
   }
+  state.renderer.ShowFramesInFlight(rt);
 }
 
 }  // namespace driver

@@ -9,15 +9,12 @@
 
 #include "render/vector_unit.h"
 
-namespace runtime {
-class RunTime;
-}
-
 namespace render {
 
 struct ColumnBuffers;
 struct ComposeColumns;
 struct FrameBlock;
+class FrameTarget;
 namespace cast_detail {
 struct Finishing;
 struct Rays;
@@ -41,8 +38,9 @@ struct Kernels {
   // tests trip).
   int (*textureColumns)(double position, const float* rx, const float* ry, const float* invDepth,
                         std::int16_t* texU) = nullptr;
-  // One block of the composition into display memory, which the caller has selected.
-  void (*composeBlock)(runtime::RunTime& rt, const ComposeColumns& columns,
+  // One block of the composition, into display memory (which the caller has selected) or a
+  // frame of its own.
+  void (*composeBlock)(FrameTarget target, const ComposeColumns& columns,
                        FrameBlock block) = nullptr;
 };
 

@@ -12,6 +12,10 @@ struct RenderSettings {
   RenderPath path = RenderPath::Fast;
   // Threads that cast and compose, the program's own included: 1 starts no worker thread.
   unsigned threads = 1;
+  // Frames composed ahead of their showing (Renderer::Show): the program's thread casts each
+  // pass and the other threads compose whole frames of their own, shown in pass order. Only
+  // for a run that nobody paces (a paced pass's frame is shown before the next pass waits).
+  bool framesInFlight = false;
 };
 
 }  // namespace render

@@ -3,15 +3,19 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cfenv>
 #include <cstddef>
 
+#include "base/ordered_work.h"
 #include "render/fast_caster.h"
 #include "render/fast_composer.h"
 #include "render/frame_composer.h"
+#include "render/frame_target.h"
 #include "render/kernels.h"
 #include "render/ray_caster.h"
 #include "render/worker_pool.h"
 #include "runtime/run_time.h"
+#include "world/lookup_tables.h"
 
 namespace render {
 
@@ -21,6 +25,10 @@ namespace {
 // two threads write one line, and of a few rows, so that a thread that takes another's rows
 // pays little for the call.
 constexpr int kColumnGrain = 16;
+// Frames in flight pay once a few threads can compose whole frames, each as long as a pass of
+// all threads; below that, the threads share each frame.
+constexpr unsigned kFewestThreadsInFlight = 4;
+constexpr unsigned kMostCastingThreads = 4;
 constexpr int kRowGrain = 4;
 // The composition's items are the rows of five blocks of 64 columns, block by block: a thread's
 // share is a run of rows of one or two blocks, so it reads the cast's results of one or two
@@ -60,6 +68,42 @@ struct Renderer::FastPath {
   WorkerPool workers;
 };
 
+// A frame in flight: the pass's inputs copied, composed by a worker into its own pixels.
+struct FrameInFlight {
+  motion::Viewer viewer;
+  ColumnBuffers columns;
+  world::RowDistanceTable rows;
+  runtime::PassReport report;  // with its port byte
+  ComposeColumns prepared;
+  alignas(64) std::array<std::uint8_t, pc::kDisplayBytes> pixels;
+};
+
+// The frames composed on other threads. Each worker composes whole frames (no thread waits for
+// another within a frame) and takes the program's thread's floating-point environment first,
+// as the worker pool's threads do.
+struct Renderer::FramesInFlight {
+  FramesInFlight(const FastPath& fast, unsigned workers)
+      : environment(CurrentEnvironment()),
+        frames(
+            workers, [&fast](FrameInFlight& frame) { Compose(fast, frame); },
+            [this] { std::fesetenv(&environment); }) {}
+
+  static std::fenv_t CurrentEnvironment() {
+    std::fenv_t current{};
+    std::fegetenv(&current);
+    return current;
+  }
+  static void Compose(const FastPath& fast, FrameInFlight& frame) {
+    PrepareColumns(frame.viewer, frame.columns, frame.rows, fast.texels, frame.prepared, 0,
+                   kColumns);
+    fast.kernels.composeBlock(FrameTarget::Frame(frame.pixels.data()), frame.prepared,
+                              {.firstRow = 0, .endRow = kRows});
+  }
+
+  std::fenv_t environment;
+  base::OrderedWork<FrameInFlight> frames;
+};
+
 Renderer::Renderer(RenderSettings settings) : settings_(settings) {}
 Renderer::~Renderer() = default;
 Renderer::Renderer(Renderer&&) noexcept = default;
@@ -71,7 +115,45 @@ VectorUnit Renderer::FastVectorUnit() const {
 
 void Renderer::Prepare(const world::TextureAtlas& textureAtlas) {
   if (settings_.path != RenderPath::Fast) return;
-  fast_ = std::make_unique<FastPath>(textureAtlas, std::max(settings_.threads, 1u));
+  const unsigned threads = std::max(settings_.threads, 1u);
+  if (settings_.framesInFlight && threads >= kFewestThreadsInFlight) {
+    // A few threads cast each pass, the program's among them; the others compose whole frames.
+    const unsigned casting = std::min(kMostCastingThreads, threads / 4);
+    fast_ = std::make_unique<FastPath>(textureAtlas, casting);
+    flight_ = std::make_unique<FramesInFlight>(*fast_, threads - casting);
+  } else {
+    fast_ = std::make_unique<FastPath>(textureAtlas, threads);
+  }
+}
+
+void Renderer::Show(runtime::RunTime& rt, const motion::Viewer& viewer,
+                    const ColumnBuffers& columnBuffers,
+                    const world::RowDistanceTable& rowDistanceTable,
+                    const world::TextureAtlas& textureAtlas, const runtime::PassReport& report) {
+  if (!flight_ || !FastCompositionApplies(viewer, columnBuffers, rowDistanceTable)) {
+    // In order: the frames before this one are shown first, and a fault of its composition
+    // then ends the run at this pass.
+    ShowFramesInFlight(rt);
+    Compose(rt, viewer, columnBuffers, rowDistanceTable, textureAtlas);
+    rt.ReportPass(report);
+    return;
+  }
+  ++counts_.fastCompositions;
+  const auto show = [&rt](const FrameInFlight& frame) {
+    rt.ShowComposedFrame(frame.pixels, frame.report);
+  };
+  FrameInFlight& frame = flight_->frames.Next(show);
+  frame.viewer = viewer;
+  frame.columns = columnBuffers;
+  frame.rows = rowDistanceTable;
+  frame.report = rt.WithPortByte(report);
+  flight_->frames.Submit(show);
+}
+
+void Renderer::ShowFramesInFlight(runtime::RunTime& rt) {
+  if (!flight_) return;
+  flight_->frames.Drain(
+      [&rt](const FrameInFlight& frame) { rt.ShowComposedFrame(frame.pixels, frame.report); });
 }
 
 // Columns split among the threads; the columns whose guard fired are cast again by the
@@ -141,7 +223,7 @@ void Renderer::Compose(runtime::RunTime& rt, const motion::Viewer& viewer,
                        firstColumn, firstColumn + kBlockColumns);
         scratch.preparedBlocks |= 1u << block;
       }
-      fast.kernels.composeBlock(rt, scratch.columns,
+      fast.kernels.composeBlock(FrameTarget::Display(rt), scratch.columns,
                                 {.firstRow = item - block * kRows,
                                  .endRow = endOfBlock - block * kRows,
                                  .firstColumn = firstColumn,

@@ -9,6 +9,7 @@
 #include "render/column_buffers.h"
 #include "render/render_settings.h"
 #include "render/vector_unit.h"
+#include "runtime/pass_report.h"
 
 namespace runtime {
 class RunTime;
@@ -57,13 +58,25 @@ class Renderer {
   void Compose(runtime::RunTime& rt, const motion::Viewer& viewer,
                const ColumnBuffers& columnBuffers, const world::RowDistanceTable& rowDistanceTable,
                const world::TextureAtlas& textureAtlas);
+  // The pass's frame composed and the pass reported (ReportPass). With frames in flight, a
+  // frame the fast composition can draw is composed on another thread into a frame of its own,
+  // and it is shown (put into display memory, then reported) by a later call, in pass order; a
+  // frame it cannot draw first shows every frame in flight, then is composed here.
+  void Show(runtime::RunTime& rt, const motion::Viewer& viewer, const ColumnBuffers& columnBuffers,
+            const world::RowDistanceTable& rowDistanceTable,
+            const world::TextureAtlas& textureAtlas, const runtime::PassReport& report);
+  // Shows every frame still in flight, in pass order: before the program shows or reads
+  // anything else (the end of the frame loop, a fault on its way out).
+  void ShowFramesInFlight(runtime::RunTime& rt);
 
  private:
   struct FastPath;
+  struct FramesInFlight;
 
   RenderSettings settings_;
   RenderCounts counts_;
   std::unique_ptr<FastPath> fast_;
+  std::unique_ptr<FramesInFlight> flight_;
 };
 
 }  // namespace render

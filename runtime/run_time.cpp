@@ -8,6 +8,7 @@
 #include <cfenv>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <thread>
 
@@ -212,8 +213,20 @@ float RunTime::ReadTimer() {
   return StoreFloat32(Divide(Real(hundredths), Real(kHundredthsPerSecond)));
 }
 
-void RunTime::ReportPass(PassReport report) {
+PassReport RunTime::WithPortByte(PassReport report) const {
   report.port = machine_.LastKeyboardRead();
+  return report;
+}
+
+void RunTime::ShowComposedFrame(std::span<const std::uint8_t, pc::kDisplayBytes> pixels,
+                                const PassReport& report) {
+  std::uint8_t* display = machine_.SegmentBase(pc::kDisplaySegment);
+  constexpr std::size_t kWord = sizeof(std::uint64_t);
+  for (std::size_t offset = 0; offset < pixels.size(); offset += kWord) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, pixels.data() + offset, kWord);
+    pc::StoreRelaxed(reinterpret_cast<std::uint64_t*>(display + offset), word);
+  }
   host_.PassComposed(report);
 }
 

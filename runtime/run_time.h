@@ -1,10 +1,10 @@
 // The run-time services that the program's own code calls. They work on the emulated PC and
 // reach the world outside only through the Host; the host's side of a run is runtime::Session.
 //
-// The program calls these, and nothing else (16):
+// The program calls these, and nothing else (18):
 //   display and console  SetDisplayMode, SetTextCursor, PrintNumber
 //   time and keys        ReadTimer, ReadMonotonicMicroseconds, WaitKey
-//   the run              EndProgram, ReportPass
+//   the run              EndProgram, ReportPass, WithPortByte, ShowComposedFrame
 //   content              ReadMapItem, random
 //   bytes and ports      SetByteSegment, ReadByteAt, WriteByteAt, WriteEightBytesAt, ReadPort,
 //                        WritePort
@@ -49,7 +49,14 @@ class RunTime {
 
   [[noreturn]] void EndProgram();
   // Shows a composed pass to the host (a trace, a recording); the services add the port byte.
-  void ReportPass(PassReport report);
+  void ReportPass(PassReport report) { host_.PassComposed(WithPortByte(report)); }
+  // A frame composed away from display memory and shown later (a frame in flight): its pass's
+  // report with the byte that pass read from the keyboard port, taken before the next read; and,
+  // in pass order, its pixels put into display memory (relaxed eight-byte stores, the selected
+  // segment left as it is) and then the pass shown to the host.
+  PassReport WithPortByte(PassReport report) const;
+  void ShowComposedFrame(std::span<const std::uint8_t, pc::kDisplayBytes> pixels,
+                         const PassReport& report);
 
   std::int16_t ReadMapItem() { return rowReader_.ReadMapItem(); }
   // The run's random sequence; the texture atlas takes its draws from it.

@@ -20,7 +20,8 @@ Recorder::~Recorder() {
 }
 
 // Each line is flushed at once: keys are few, and what was walked stays on disk.
-void Recorder::PassStarts(std::uint64_t read, std::span<const std::uint8_t> bytes) {
+void Recorder::PassStarts(std::uint64_t read, std::span<const std::uint8_t> bytes,
+                          std::chrono::steady_clock::time_point /*at*/) {
   for (const std::uint8_t byte : bytes) {
     char line[40];
     std::snprintf(line, sizeof line, "%" PRIu64 " 0x%02X\n", read, byte);

@@ -3,6 +3,7 @@
 // whatever pace the walk was made at.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -20,7 +21,8 @@ class Recorder final : public RunObserver {
   Recorder(const Recorder&) = delete;
   Recorder& operator=(const Recorder&) = delete;
 
-  void PassStarts(std::uint64_t read, std::span<const std::uint8_t> bytes) override;
+  void PassStarts(std::uint64_t read, std::span<const std::uint8_t> bytes,
+                  std::chrono::steady_clock::time_point at) override;
   void PassComposed(const runtime::PassReport&, const pc::DisplayView&) override {}
   // A walk that did not end with Escape (a signal, a closed window, a run-time error) gets an
   // Escape on the pass after its last, so the script is valid and its replay stops there.

@@ -39,8 +39,9 @@ std::string FormatFigures(const RunFigures& figures) {
   return text;
 }
 
-void RunStatistics::PassStarts(std::uint64_t read, std::span<const std::uint8_t> /*bytes*/) {
-  lastStart_ = Clock::now();
+void RunStatistics::PassStarts(std::uint64_t read, std::span<const std::uint8_t> /*bytes*/,
+                               Clock::time_point at) {
+  lastStart_ = at;
   if (read == 1) firstStart_ = lastStart_;
 }
 

@@ -38,15 +38,16 @@ std::string FormatFiguresAsJson(const RunFigures& figures);
 
 class RunStatistics final : public RunObserver {
  public:
-  void PassStarts(std::uint64_t read, std::span<const std::uint8_t> bytes) override;
+  using Clock = std::chrono::steady_clock;
+
+  void PassStarts(std::uint64_t read, std::span<const std::uint8_t> bytes,
+                  Clock::time_point at) override;
   void PassComposed(const runtime::PassReport& pass, const pc::DisplayView& display) override;
   void RunEnded(std::uint64_t reads) override;
 
   const RunFigures& Figures() const { return figures_; }
 
  private:
-  using Clock = std::chrono::steady_clock;
-
   Clock::time_point firstStart_{};
   Clock::time_point lastStart_{};
   std::vector<float> passMicroseconds_;  // four bytes a pass: a long run stays small

@@ -44,6 +44,13 @@ runtime::TimeOfDay LocalTimeOfDay() {
           static_cast<int>(withinSecond.count()) / kMillisecondsPerHundredth};
 }
 
+// Frames in flight for a run nobody paces: a paced pass's frame must be in display memory
+// before the pacer holds the next pass back.
+render::RenderSettings WithFramesInFlight(render::RenderSettings render, const Pace& pace) {
+  render.framesInFlight = !pace.has_value();
+  return render;
+}
+
 }  // namespace
 
 // The keys a host typed and the program has not yet taken.
@@ -129,19 +136,21 @@ class HostedRun::ProgramHost final : public runtime::Host {
     }
     EndIfSwitchedOff();
     // Taken after the pacer's wait: a key typed during it belongs to this pass.
-    const std::vector<std::uint8_t> bytes = Deliver();
+    std::vector<std::uint8_t> bytes = Deliver();
     completedReads_ = keyboardReads_;
-    for (RunObserver* observer : observers_) observer->PassStarts(keyboardReads_, bytes);
+    if (!observers_.empty()) started_.push_back({keyboardReads_, std::move(bytes), Clock::now()});
   }
 
   void PassComposed(const runtime::PassReport& report) override {
     if (observers_.empty()) return;
+    ShowStartsUpTo(report.pass);
     const pc::DisplayView display = machine_.Display();
     for (RunObserver* observer : observers_) observer->PassComposed(report, display);
   }
 
   void WaitForKeystroke() override {
     EndIfSwitchedOff();
+    ShowStartsUpTo(completedReads_);
     const pc::DisplayView display = machine_.Display();
     for (RunObserver* observer : observers_) observer->WaitsForKeystroke(display);
     // Keys typed since the last pass may answer the wait; otherwise the key source waits.
@@ -153,6 +162,7 @@ class HostedRun::ProgramHost final : public runtime::Host {
   }
 
   void RunEnded() {
+    ShowStartsUpTo(completedReads_);
     for (RunObserver* observer : observers_) observer->RunEnded(completedReads_);
   }
 
@@ -174,6 +184,16 @@ class HostedRun::ProgramHost final : public runtime::Host {
     return bytes;
   }
 
+  // The starts of the passes up to `read`, in order (a pass's frame may be shown passes after
+  // it started: frames in flight).
+  void ShowStartsUpTo(std::uint64_t read) {
+    while (!started_.empty() && started_.front().read <= read) {
+      const StartedPass& pass = started_.front();
+      for (RunObserver* observer : observers_) observer->PassStarts(pass.read, pass.bytes, pass.at);
+      started_.pop_front();
+    }
+  }
+
   void EndIfSwitchedOff() const {
     if (switchedOff_) throw runtime::ProgramEnded(exit_status::kNormal);
   }
@@ -186,6 +206,12 @@ class HostedRun::ProgramHost final : public runtime::Host {
   const bool outputIsConsole_;
   std::optional<Pacer> pacer_;
   std::vector<RunObserver*> observers_;
+  struct StartedPass {
+    std::uint64_t read;
+    std::vector<std::uint8_t> bytes;
+    Clock::time_point at;
+  };
+  std::deque<StartedPass> started_;
   std::uint64_t keyboardReads_ = 0;
   std::uint64_t completedReads_ = 0;  // reads that went ahead (a switch-off may stop one)
   std::mutex mutex_;
@@ -197,7 +223,7 @@ HostedRun::HostedRun(KeySource& keys, RunSettings settings, render::RenderSettin
     : machine_(std::make_unique<pc::Machine>()),
       typedKeys_(std::make_unique<TypedKeys>()),
       programHost_(std::make_unique<ProgramHost>(*machine_, *typedKeys_, keys, settings)),
-      renderSettings_(render),
+      renderSettings_(WithFramesInFlight(render, settings.pace)),
       status_(result_.get_future()) {}
 
 // Without RunEnded: the observers may be gone by now.

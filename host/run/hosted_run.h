@@ -42,9 +42,13 @@ class RunObserver {
   virtual void PassComposed(const runtime::PassReport& pass, const pc::DisplayView& display) = 0;
   // Each time the program waits for a keystroke (the last picture, with the rate, is shown).
   virtual void WaitsForKeystroke(const pc::DisplayView& /*display*/) {}
-  // Just before the program's `read`th read of the keyboard port (1 for the first), the start
-  // of that pass: `bytes` are what the keyboard delivered for it, in order (often none).
-  virtual void PassStarts(std::uint64_t /*read*/, std::span<const std::uint8_t> /*bytes*/) {}
+  // The start of a pass, the program's `read`th read of the keyboard port (1 for the first),
+  // which happened at `at`: `bytes` are what the keyboard delivered for it, in order (often
+  // none). Seen in pass order just before that pass's PassComposed (or, for a pass that
+  // composes nothing, before the next key wait or the end), since a pass may start while the
+  // frames of earlier ones are still in flight.
+  virtual void PassStarts(std::uint64_t /*read*/, std::span<const std::uint8_t> /*bytes*/,
+                          std::chrono::steady_clock::time_point /*at*/) {}
   // The run is over after `reads` complete reads of the port.
   virtual void RunEnded(std::uint64_t /*reads*/) {}
 };

@@ -9,15 +9,12 @@
 
 #include "render/cast_kernels.h"
 #include "render/fast_composer.h"
+#include "render/frame_target.h"
 
 // A kernel built for AVX2 and FMA whatever the rest of the build targets, and its steps,
 // inlined into it: an out-of-line call would pass their vectors in memory.
 #define MAZEWALK_AVX2 __attribute__((target("avx2,fma")))
 #define MAZEWALK_AVX2_STEP __attribute__((target("avx2,fma"), always_inline)) inline
-
-namespace runtime {
-class RunTime;
-}
 
 namespace render::avx2 {
 
@@ -26,6 +23,6 @@ int FinishColumns(const cast_detail::Finishing& finishing, const cast_detail::Ra
                   std::size_t col, ColumnBuffers& buffers);
 int TextureColumns(double position, const float* rx, const float* ry, const float* invDepth,
                    std::int16_t* texU);
-void ComposeBlock(runtime::RunTime& rt, const ComposeColumns& columns, FrameBlock block);
+void ComposeBlock(FrameTarget target, const ComposeColumns& columns, FrameBlock block);
 
 }  // namespace render::avx2

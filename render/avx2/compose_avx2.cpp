@@ -196,8 +196,8 @@ inline GroupRuns RunsOf(const ComposeColumns& columns, int group, int firstRow, 
 
 class GroupPainter {
  public:
-  MAZEWALK_AVX2_STEP GroupPainter(runtime::RunTime& rt, const ComposeColumns& columns, int group)
-      : rt_(rt), columns_(columns), group_(group) {}
+  MAZEWALK_AVX2_STEP GroupPainter(FrameTarget target, const ComposeColumns& columns, int group)
+      : target_(target), columns_(columns), group_(group) {}
 
   MAZEWALK_AVX2_STEP void Sky(const Lanes& lanes, int firstRow, int endRow) {
     for (int r = firstRow; r < endRow; ++r) {
@@ -231,23 +231,23 @@ class GroupPainter {
     if (guardedLanes == 0) return word;
     return PatchGuardedLanes(word, guardedLanes, columns_, group_, columns_.rowDistance[r]);
   }
-  void Store(int r, std::uint64_t word) { rt_.WriteEightBytesAt(r * kRowStride + group_, word); }
+  void Store(int r, std::uint64_t word) { target_.Store(r * kRowStride + group_, word); }
 
-  runtime::RunTime& rt_;
+  FrameTarget target_;
   const ComposeColumns& columns_;
   const int group_;
 };
 
 }  // namespace
 
-MAZEWALK_AVX2 void ComposeBlock(runtime::RunTime& rt, const ComposeColumns& columns,
+MAZEWALK_AVX2 void ComposeBlock(FrameTarget target, const ComposeColumns& columns,
                                 FrameBlock block) {
   const int firstRow = block.firstRow;
   const int endRow = block.endRow;
   for (int group = block.firstColumn; group < block.endColumn; group += kLanes) {
     const GroupRuns runs = RunsOf(columns, group, firstRow, endRow);
     Lanes lanes = LoadLanes(columns, group);
-    GroupPainter painter(rt, columns, group);
+    GroupPainter painter(target, columns, group);
     painter.Sky(lanes, firstRow, runs.skyEnd);
     if (runs.skyEnd < runs.floorStart) {
       StartWalls(lanes, runs.skyEnd);

@@ -7,7 +7,6 @@
 #include "render/fast_numeric.h"
 #include "render/portable/portable_kernels.h"
 #include "render/render_constants.h"
-#include "runtime/run_time.h"
 
 namespace render::portable {
 
@@ -85,7 +84,7 @@ void StepWall(const ComposeColumns& columns, int col, WallStep& wall) {
 
 }  // namespace
 
-void ComposeBlock(runtime::RunTime& rt, const ComposeColumns& columns, FrameBlock block) {
+void ComposeBlock(FrameTarget target, const ComposeColumns& columns, FrameBlock block) {
   const int firstRow = block.firstRow;
   const int endRow = block.endRow;
   for (int group = block.firstColumn; group < block.endColumn; group += kLanes) {
@@ -100,7 +99,7 @@ void ComposeBlock(runtime::RunTime& rt, const ComposeColumns& columns, FrameBloc
         word |= byte << (8 * lane);
         StepWall(columns, group + lane, walls[lane]);
       }
-      rt.WriteEightBytesAt(r * kRowStride + group, word);
+      target.Store(r * kRowStride + group, word);
     }
   }
 }

@@ -8,10 +8,7 @@
 
 #include "render/cast_kernels.h"
 #include "render/fast_composer.h"
-
-namespace runtime {
-class RunTime;
-}
+#include "render/frame_target.h"
 
 namespace render::portable {
 
@@ -24,6 +21,6 @@ int TextureColumns(double position, const float* rx, const float* ry, const floa
                    std::int16_t* texU);
 
 // The composition of a block eight pixels at a time, each pixel by the scalar steps.
-void ComposeBlock(runtime::RunTime& rt, const ComposeColumns& columns, FrameBlock block);
+void ComposeBlock(FrameTarget target, const ComposeColumns& columns, FrameBlock block);
 
 }  // namespace render::portable

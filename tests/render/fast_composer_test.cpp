@@ -3,6 +3,7 @@
 // land exactly on or next to half-integers. Every byte of every frame must agree, for each
 // vector unit's kernel and through the renderer on several threads.
 #include "render/fast_composer.h"
+#include "render/frame_target.h"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +70,7 @@ class FastCompositionTest : public ::testing::Test {
       render::PrepareColumns(frame.viewer, frame.columns, frame.rows, texels, columns_, firstColumn,
                              endColumn);
       for (int band = 0; band < bands; ++band) {
-        kernels.composeBlock(rt_, columns_,
+        kernels.composeBlock(render::FrameTarget::Display(rt_), columns_,
                              {.firstRow = band * pc::kScreenHeight / bands,
                               .endRow = (band + 1) * pc::kScreenHeight / bands,
                               .firstColumn = firstColumn,

@@ -120,10 +120,10 @@ TEST(RecorderTest, RecordsEveryPassesBytesAndReadsBackAsTheSameScript) {
     const std::uint8_t grey[] = {0xE0, 0x48};
     const std::uint8_t tap[] = {0x39, 0xB9};
     const std::uint8_t escape[] = {0x01};
-    recorder.PassStarts(1, {});
-    recorder.PassStarts(2, grey);
-    recorder.PassStarts(5, tap);
-    recorder.PassStarts(9, escape);
+    recorder.PassStarts(1, {}, {});
+    recorder.PassStarts(2, grey, {});
+    recorder.PassStarts(5, tap, {});
+    recorder.PassStarts(9, escape, {});
     recorder.RunEnded(9);
     ASSERT_TRUE(recorder.Close());
   }
@@ -139,7 +139,7 @@ TEST(RecorderTest, AWalkEndedWithoutEscapeGetsOneOnThePassAfterItsLast) {
   {
     Recorder recorder(path);
     const std::uint8_t up[] = {0x48};
-    recorder.PassStarts(3, up);
+    recorder.PassStarts(3, up, {});
     recorder.RunEnded(40);  // closed, or a signal, after 40 reads
   }
   EXPECT_THAT(LoadKeyScript(path).lines,
