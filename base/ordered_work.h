@@ -98,7 +98,9 @@ class OrderedWork {
 #endif
   }
 
-  static std::uint32_t StampOf(std::uint64_t job) { return static_cast<std::uint32_t>(job + 1); }
+  static std::uint32_t StampOf(std::uint64_t job) {
+    return static_cast<std::uint32_t>(job + 1);
+  }
 
   // Spins until `ready` holds or kSpinning has passed; whether it holds.
   template <typename Ready>

@@ -1,0 +1,125 @@
+// Frames in flight (an unpaced run on several threads composes whole frames on other threads)
+// show every pass as the straightforward path does: the same trace for any number of threads,
+// and a fault in the middle of a walk ends it at its pass with every earlier pass shown.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "host/outputs/trace.h"
+#include "host/run/hosted_run.h"
+#include "host/run/key_script.h"
+#include "host/run/processors.h"
+#include "host/run/script_keys.h"
+#include "runtime/run_time_error.h"
+
+namespace host {
+namespace {
+
+constexpr std::uint8_t kGrey = 0xE0;
+constexpr std::uint8_t kBreak = 0x80;
+constexpr std::uint8_t kEscape = 0x01;
+
+// Arrows held for a while and let go (grey keys, behind 0xE0), sometimes two at once.
+KeyScript RandomWalk(unsigned seed, int presses) {
+  static constexpr std::uint8_t kArrows[] = {0x48, 0x50, 0x4B, 0x4D};
+  std::mt19937 random(seed);
+  KeyScript script;
+  std::uint64_t pass = 1;
+  for (int press = 0; press < presses; ++press) {
+    const std::uint8_t key = kArrows[random() % 4];
+    pass += 1 + random() % 8;
+    script.lines.push_back({pass, kGrey});
+    script.lines.push_back({pass, key});
+    pass += 1 + random() % 40;
+    script.lines.push_back({pass, kGrey});
+    script.lines.push_back({pass, static_cast<std::uint8_t>(key | kBreak)});
+  }
+  script.lines.push_back({pass + 1, kEscape});
+  return script;
+}
+
+// The script's keys, and a run-time error raised at the start of pass `faultAt` (0: none), as
+// a fault of that pass's own steps would be.
+class FaultingKeys final : public KeySource {
+ public:
+  FaultingKeys(KeyScript script, std::uint64_t faultAt) : keys_(std::move(script)), at_(faultAt) {}
+  void BeforeKeyboardRead(std::uint64_t read, pc::KeyboardSink& keyboard) override {
+    if (read == at_) throw runtime::RunTimeError(6, 0);
+    keys_.BeforeKeyboardRead(read, keyboard);
+  }
+  void WaitForKeystroke(pc::KeyboardSink& keyboard) override { keys_.WaitForKeystroke(keyboard); }
+
+ private:
+  ScriptKeys keys_;
+  std::uint64_t at_;
+};
+
+struct Traced {
+  int status = 0;
+  std::string trace;
+};
+
+Traced TraceOf(const KeyScript& script, render::RenderSettings render, std::uint64_t faultAt = 0) {
+  const std::filesystem::path path =
+      ::testing::TempDir() + "mazewalk-flight-" + std::to_string(getpid()) + ".trace";
+  Traced traced;
+  {
+    FaultingKeys keys(script, faultAt);
+    TraceWriter trace(path);
+    HostedRun run(keys, {Pace{}, ConsoleAt::Screen}, render);
+    run.Observe(trace);
+    run.Start();
+    traced.status = run.Join();
+    EXPECT_TRUE(trace.Close());
+  }
+  std::ifstream file(path);
+  traced.trace.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  std::filesystem::remove(path);
+  return traced;
+}
+
+std::string FirstLines(const std::string& text, std::uint64_t lines) {
+  std::istringstream in(text);
+  std::string kept;
+  std::string line;
+  for (std::uint64_t i = 0; i < lines && std::getline(in, line); ++i) kept += line + "\n";
+  return kept;
+}
+
+constexpr render::RenderSettings kReference{.path = render::RenderPath::Reference, .threads = 1};
+
+TEST(FramesInFlightTest, EveryThreadCountGivesTheReferenceTrace) {
+  for (const unsigned seed : {1u, 2u}) {
+    const KeyScript walk = RandomWalk(seed, 60);
+    const Traced reference = TraceOf(walk, kReference);
+    ASSERT_EQ(reference.status, 0);
+    for (const unsigned threads : {1u, 2u, 3u, 4u, 7u, 8u, ProcessorsAvailable()}) {
+      const Traced fast = TraceOf(walk, {.path = render::RenderPath::Fast, .threads = threads});
+      EXPECT_EQ(fast.status, 0) << threads << " threads";
+      EXPECT_TRUE(fast.trace == reference.trace) << threads << " threads, seed " << seed;
+    }
+  }
+}
+
+TEST(FramesInFlightTest, AFaultEndsTheRunAtItsPassWithEveryEarlierPassShown) {
+  const KeyScript walk = RandomWalk(3, 30);
+  const Traced reference = TraceOf(walk, kReference);
+  for (const std::uint64_t faultAt : {2u, 57u, 333u}) {
+    for (const unsigned threads : {1u, 8u}) {
+      const Traced faulted =
+          TraceOf(walk, {.path = render::RenderPath::Fast, .threads = threads}, faultAt);
+      EXPECT_EQ(faulted.status, runtime::kRunTimeErrorExitStatus);
+      EXPECT_EQ(faulted.trace, FirstLines(reference.trace, faultAt - 1))
+          << "fault at pass " << faultAt << ", " << threads << " threads";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace host
