@@ -16,8 +16,6 @@ namespace render {
 
 namespace {
 
-using runtime::Real;
-
 // Every walk inside the map's solid ring ends within 9 steps on each axis.
 constexpr int kLongestWalk = 4 * world::kMapSize;
 

@@ -17,14 +17,6 @@ void RaiseDivisionFault(Real dividend) {
 
 }  // namespace detail
 
-Real FloorReal(Real value) {
-#if MAZEWALK_SOFTWARE_EXTENDED
-  return value.Floor();
-#else
-  return floorl(value);
-#endif
-}
-
 Real SquareRoot(Real value) {
   if (value < 0) ReportRunTimeError(ErrorNumber::IllegalFunctionCall);
   return detail::ExtendedOperations<Real>::SquareRoot(value);

@@ -121,7 +121,25 @@ inline std::int16_t RoundToInt16(Real value) {
 }
 
 // Largest integer not above the value, as a real; exact and never a fault.
-Real FloorReal(Real value);
+#if MAZEWALK_SOFTWARE_EXTENDED
+inline Real FloorReal(Real value) {
+  return value.Floor();
+}
+#else
+// Adding 2^63 and taking it away again leaves the nearest integer (ties to even): the sum lies
+// where the spacing of extended values is exactly 1, and the difference is exact. One less where
+// that lies above the value is the floor, the same as floorl gives, without floorl's two loads
+// of the x87 control word: their cost depends on where the code lands (the reference cast took
+// 16 or 62 us, its own code unchanged). Zeros (with their sign), values beyond 2^63 (integers
+// all), infinities and NaN are their own floor.
+inline Real FloorReal(Real value) {
+  constexpr Real kUnitSpacing = 0x1p63L;
+  if (value == 0 || !(detail::Absolute(value) < kUnitSpacing)) return value;
+  const Real nearest =
+      value > 0 ? (value + kUnitSpacing) - kUnitSpacing : (value - kUnitSpacing) + kUnitSpacing;
+  return nearest > value ? nearest - 1 : nearest;
+}
+#endif
 
 // +1 or -1 by the sign; a zero (of either sign) is returned unchanged.
 inline Real SignOf(Real value) {

@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <random>
 #include <vector>
 
 namespace {
@@ -151,6 +152,54 @@ TEST(RoundingTest, FloorRealIsTheLargestIntegerNotAbove) {
   };
   for (const auto& c : cases) EXPECT_EQ(runtime::FloorReal(c.value), c.expected) << c.value;
   EXPECT_EQ(2.75 - runtime::FloorReal(2.75), 0.75);
+}
+
+// On the x87, FloorReal forms the floor by its own steps: the x87's floorl is the oracle, bit for
+// bit, on operands of every class (zeros, ties and their neighbours, integers and their
+// neighbours, the edges near 2^62 and 2^63, subnormals, the largest values, infinities, NaN and
+// random bit patterns of every exponent). The software format's floor is held against the same
+// oracle by check/.
+TEST(RoundingTest, FloorRealIsTheX87FloorOnEveryClassOfOperand) {
+#if MAZEWALK_SOFTWARE_EXTENDED
+  GTEST_SKIP() << "the software format's floor is checked against the x87's by check/";
+#else
+  int checked = 0;
+  auto check = [&checked](long double value) {
+    const long double expected = floorl(value);
+    const long double floor = runtime::FloorReal(value);
+    const runtime::ExtendedBits want = runtime::BitsOfReal(expected);
+    const runtime::ExtendedBits got = runtime::BitsOfReal(floor);
+    ++checked;
+    return (std::isnan(expected) && std::isnan(floor)) ||
+           (want.signAndExponent == got.signAndExponent && want.significand == got.significand);
+  };
+  auto checkAround = [&check](long double value) {
+    for (const long double v : {value, nextafterl(value, -INFINITY), nextafterl(value, INFINITY)}) {
+      ASSERT_TRUE(check(v)) << static_cast<double>(v);
+      ASSERT_TRUE(check(-v)) << static_cast<double>(-v);
+    }
+  };
+  for (const long double edge :
+       {0.0L, 0.5L, 1.0L, 1.5L, 2.5L, 0x1p62L, 0x1p62L + 0.5L, 0x1p63L - 0.5L, 0x1p63L, 0x1p64L,
+        LDBL_TRUE_MIN, LDBL_MIN, LDBL_MAX, static_cast<long double>(INFINITY)}) {
+    checkAround(edge);
+  }
+  ASSERT_TRUE(check(static_cast<long double>(NAN)));
+  std::mt19937_64 random(20261224);
+  for (int draw = 0; draw < 200000; ++draw) {
+    // Integers, halves and their neighbours of every size up to 2^66, and any bit pattern.
+    const int exponent = static_cast<int>(random() % 67);
+    const long double whole = ldexpl(static_cast<long double>(random() >> 1), exponent - 63);
+    checkAround(floorl(whole));
+    checkAround(floorl(whole) + 0.5L);
+    // (Exponent 0 holds subnormals, whose leading bit is clear.)
+    const auto biasedExponent = static_cast<std::uint16_t>(random() % 0x7FFF);
+    const std::uint64_t significand =
+        biasedExponent == 0 ? random() & ~runtime::kLeadingBit : random() | runtime::kLeadingBit;
+    checkAround(runtime::RealFromBits({biasedExponent, significand}));
+  }
+  EXPECT_GT(checked, 3000000);
+#endif
 }
 
 TEST(RoundingTest, SignOfKeepsZerosAndTheirSign) {
