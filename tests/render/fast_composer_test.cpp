@@ -3,7 +3,6 @@
 // land exactly on or next to half-integers. Every byte of every frame must agree, for each
 // vector unit's kernel and through the renderer on several threads.
 #include "render/fast_composer.h"
-#include "render/frame_target.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +18,7 @@
 
 #include "pc/machine.h"
 #include "render/frame_composer.h"
+#include "render/frame_target.h"
 #include "render/kernels.h"
 #include "render/renderer.h"
 #include "runtime/numeric.h"
