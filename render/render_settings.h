@@ -16,6 +16,9 @@ struct RenderSettings {
   // pass and the other threads compose whole frames of their own, shown in pass order. Only
   // for a run that nobody paces (a paced pass's frame is shown before the next pass waits).
   bool framesInFlight = false;
+  // The passes are held to a pace: the worker threads sleep as soon as a pass is done instead
+  // of spinning for the next, which is far off.
+  bool paced = false;
 };
 
 }  // namespace render

@@ -52,11 +52,11 @@ struct alignas(64) ThreadScratch {
 };
 
 struct Renderer::FastPath {
-  explicit FastPath(const world::TextureAtlas& atlas, unsigned threads)
+  FastPath(const world::TextureAtlas& atlas, unsigned threads, WorkerPool::Idle idle)
       : texels(BuildTexelBytes(atlas)),
         kernels(KernelsFor(DetectVectorUnit())),
         scratch(std::make_unique<ThreadScratch[]>(threads)),
-        workers(threads) {}
+        workers(threads, idle) {}
 
   TexelBytes texels;
   Kernels kernels;
@@ -119,10 +119,11 @@ void Renderer::Prepare(const world::TextureAtlas& textureAtlas) {
   if (settings_.framesInFlight && threads >= kFewestThreadsInFlight) {
     // A few threads cast each pass, the program's among them; the others compose whole frames.
     const unsigned casting = std::min(kMostCastingThreads, threads / 4);
-    fast_ = std::make_unique<FastPath>(textureAtlas, casting);
+    fast_ = std::make_unique<FastPath>(textureAtlas, casting, WorkerPool::Idle::Spin);
     flight_ = std::make_unique<FramesInFlight>(*fast_, threads - casting);
   } else {
-    fast_ = std::make_unique<FastPath>(textureAtlas, threads);
+    fast_ = std::make_unique<FastPath>(
+        textureAtlas, threads, settings_.paced ? WorkerPool::Idle::Sleep : WorkerPool::Idle::Spin);
   }
 }
 

@@ -19,10 +19,12 @@ namespace {
 constexpr std::chrono::microseconds kSpinTime{300};
 constexpr int kSpinsPerClockReading = 64;
 
-// Waits until `value` differs from `seen`: spins first, then sleeps in the kernel.
-std::uint32_t AwaitChange(const std::atomic<std::uint32_t>& value, std::uint32_t seen) {
-  const auto spinUntil = std::chrono::steady_clock::now() + kSpinTime;
-  do {
+// Waits until `value` differs from `seen`: spins for `spinning` first, then sleeps in the
+// kernel.
+std::uint32_t AwaitChange(const std::atomic<std::uint32_t>& value, std::uint32_t seen,
+                          std::chrono::microseconds spinning = kSpinTime) {
+  const auto spinUntil = std::chrono::steady_clock::now() + spinning;
+  while (spinning.count() > 0) {
     for (int spin = 0; spin < kSpinsPerClockReading; ++spin) {
       const std::uint32_t now = value.load(std::memory_order_acquire);
       if (now != seen) return now;
@@ -33,7 +35,8 @@ std::uint32_t AwaitChange(const std::atomic<std::uint32_t>& value, std::uint32_t
     // On a machine with more runnable threads than processors, the thread being waited for
     // may be the one this spin keeps from running.
     std::this_thread::yield();
-  } while (std::chrono::steady_clock::now() < spinUntil);
+    if (std::chrono::steady_clock::now() >= spinUntil) break;
+  }
   for (;;) {
     value.wait(seen, std::memory_order_acquire);
     const std::uint32_t now = value.load(std::memory_order_acquire);
@@ -53,7 +56,9 @@ std::uint64_t Bounds(std::uint32_t generation, int front, int back) {
 
 }  // namespace
 
-WorkerPool::WorkerPool(unsigned threads) : threads_(threads > 1 ? threads : 1) {
+WorkerPool::WorkerPool(unsigned threads, Idle idle)
+    : threads_(threads > 1 ? threads : 1),
+      idleSpin_(idle == Idle::Spin ? kSpinTime : std::chrono::microseconds(0)) {
   std::fegetenv(&environment_);
   shares_ = std::make_unique<Share[]>(threads_);
   workers_.reserve(threads_ - 1);
@@ -164,7 +169,7 @@ void WorkerPool::WorkerLoop(unsigned thread) {
   // first runs, and it must not be mistaken for one already seen.
   std::uint32_t seen = 0;
   for (;;) {
-    seen = AwaitChange(generation_, seen);
+    seen = AwaitChange(generation_, seen, idleSpin_);
     if (stopping_.load(std::memory_order_relaxed)) return;
     TakePieces(thread, seen);
   }

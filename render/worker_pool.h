@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cfenv>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <thread>
@@ -18,10 +19,15 @@ namespace render {
 
 class WorkerPool {
  public:
+  // What a worker does between releases. Spin: a while before it sleeps, for the next release
+  // of an unpaced run comes within microseconds. Sleep: at once, for a paced run's next pass is
+  // far off and a spin would only burn a processor.
+  enum class Idle { Spin, Sleep };
+
   // `threads` threads, the calling thread included: 1 starts no thread. The workers take the
   // calling thread's floating-point environment (precision, rounding), which the exact steps
   // rely on.
-  explicit WorkerPool(unsigned threads);
+  explicit WorkerPool(unsigned threads, Idle idle = Idle::Spin);
   ~WorkerPool();
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
@@ -70,6 +76,7 @@ class WorkerPool {
 
   std::fenv_t environment_{};
   unsigned threads_ = 1;
+  std::chrono::microseconds idleSpin_;
   Trampoline trampoline_ = nullptr;
   void* job_ = nullptr;
   // Atomic because a thread may read them for a piece it then fails to take, as the next

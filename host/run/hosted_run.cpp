@@ -48,6 +48,7 @@ runtime::TimeOfDay LocalTimeOfDay() {
 // before the pacer holds the next pass back.
 render::RenderSettings WithFramesInFlight(render::RenderSettings render, const Pace& pace) {
   render.framesInFlight = !pace.has_value();
+  render.paced = pace.has_value();
   return render;
 }
 
