@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
-#include "host/headless/headless_host.h"
+#include "host/run/script_keys.h"
 #include "host/run/hosted_run.h"
 #include "host/run/key_script.h"
 #include "pc/facts.h"
