@@ -65,8 +65,13 @@ struct CommandLine {
     CLI::Option* headless =
         app.add_flag("--headless", options.headless, "run without a window, keys from --script");
     CLI::Option* script =
-        app.add_option("--script", options.scriptPath, "key script: lines of \"PASS BYTE\"")
+        app.add_option("--script", options.scriptPath,
+                       "key script (lines of \"PASS BYTE\") or recording to play: headless, or "
+                       "in the window at the pace")
             ->type_name("FILE");
+    app.add_option("SCRIPT", options.scriptPath, "a key script or recording to play in the window")
+        ->type_name("FILE")
+        ->excludes(script);
     app.add_option("--trace", options.outputs.tracePath,
                    "write one line per composed frame to FILE")
         ->type_name("FILE");
@@ -104,7 +109,6 @@ struct CommandLine {
     app.add_flag("--reference", reference,
                  "draw with the straightforward exact path, one pixel and one ray at a time");
     headless->needs(script);
-    script->needs(headless);
     screenshotAt->needs(screenshot);
     AddWindowOptions(app, options.window, *headless);
     app.failure_message([](const CLI::App*, const CLI::Error& error) {
@@ -119,8 +123,8 @@ Failure BadInput(std::string message) {
 
 // An empty FILE would otherwise read as "none" (or as a file that is not there).
 Result<void> CheckPathsNotEmpty(const CLI::App& app) {
-  for (const char* name : {"--script", "--trace", "--screenshot", "--record", "--stats-json",
-                           "--capture", "--screenshot-dir"}) {
+  for (const char* name : {"--script", "SCRIPT", "--trace", "--screenshot", "--record",
+                           "--stats-json", "--capture", "--screenshot-dir"}) {
     const CLI::Option* option = app.get_option_no_throw(name);
     if (option != nullptr && option->count() > 0 && option->as<std::string>().empty()) {
       return BadInput(std::string(name) + ": the path is empty");
