@@ -11,6 +11,7 @@
 #include <string>
 #include <utility>
 
+#include "host/cli/settings_file.h"
 #include "host/run/exit_status.h"
 #include "host/run/failure.h"
 #include "host/run/pacer.h"
@@ -46,6 +47,12 @@ std::optional<unsigned> ParseThreads(const std::string& text) {
   return value;
 }
 
+// Whether a command line reads the settings file: the program's does; the one that checks a
+// line of that file does not.
+enum class Settings { Read, None };
+
+Result<void> CheckSetting(const std::string& name, const std::string& value);
+
 struct CommandLine {
   CLI::App app{"A first-person walk through a small ray-cast maze.", "mazewalk"};
   Options options;
@@ -55,8 +62,9 @@ struct CommandLine {
   CLI::Option* pace = nullptr;
   std::string statsText;
   CLI::Option* stats = nullptr;
+  CLI::Option* config = nullptr;
 
-  CommandLine() {
+  explicit CommandLine(Settings settings, const std::filesystem::path& settingsFile = {}) {
     app.set_version_flag("--version", "mazewalk " MAZEWALK_VERSION);
     pace = app.add_option("--pace", paceText,
                           "passes per second, 0.01 to 1000000, or \"max\" for unpaced (window: 35; "
@@ -111,9 +119,37 @@ struct CommandLine {
     headless->needs(script);
     screenshotAt->needs(screenshot);
     AddWindowOptions(app, options.window, *headless);
+    if (settings == Settings::Read) ReadSettings(settingsFile);
     app.failure_message([](const CLI::App*, const CLI::Error& error) {
       return ProgramLine(std::string(error.what()) + " (see --help)");
     });
+  }
+
+  // The file named by --config, or `file` (none with --no-config), read by CLI11 after the
+  // command line, whose options win.
+  void ReadSettings(const std::filesystem::path& file) {
+    config = app.set_config("--config", file.string(),
+                            "read the settings from FILE (default: "
+                            "$XDG_CONFIG_HOME/mazewalk/mazewalk.conf, or "
+                            "~/.config/mazewalk/mazewalk.conf)")
+                 ->option_text("FILE");
+    // Only a file named on the command line must exist (CLI11 checks the default too).
+    config->check(CLI::Validator(
+        [this](std::string& path) {
+          return config->count() > 0 ? CLI::ExistingFile(path) : std::string();
+        },
+        ""));
+    // Seen as the command line is read, before CLI11 turns to the file.
+    app.add_flag_callback(
+           "--no-config", [this] { config->default_str(""); }, "read no settings file")
+        ->trigger_on_parse()
+        ->excludes(config);
+    app.config_formatter(std::make_shared<SettingsFile>(
+        app,
+        [this] {
+          return config->count() > 0 ? config->results().front() : config->get_default_str();
+        },
+        CheckSetting));
   }
 };
 
@@ -171,6 +207,20 @@ Result<Options> Resolve(const CommandLine& line) {
   return options;
 }
 
+// A line of the settings file, as its option alone on a command line.
+Result<void> CheckSetting(const std::string& name, const std::string& value) {
+  CommandLine line(Settings::None);
+  const std::string option = "--" + name + "=" + value;
+  const char* const arguments[] = {"mazewalk", option.c_str()};
+  try {
+    line.app.parse(2, arguments);
+  } catch (const CLI::ParseError& failure) {
+    return BadInput(failure.what());
+  }
+  if (auto resolved = Resolve(line); !resolved) return resolved.failure();
+  return {};
+}
+
 }  // namespace
 
 unsigned ProcessorsAvailable() {
@@ -186,9 +236,11 @@ unsigned ProcessorsAvailable() {
 
 std::variant<Options, int> ParseCommandLine(int argc, const char* const* argv, std::ostream& out,
                                             std::ostream& error) {
-  CommandLine line;
+  CommandLine line(Settings::Read, DefaultSettingsFile());
   try {
     line.app.parse(argc, argv);
+  } catch (const SettingsError& failure) {
+    return Report(error, BadInput(failure.what()));
   } catch (const CLI::ParseError& failure) {
     const int status = line.app.exit(failure, out, error);
     return status == 0 ? exit_status::kNormal : exit_status::kBadInput;

@@ -216,6 +216,25 @@ grep -Eqx ' [0-9]*\.?[0-9]+(E[+-][0-9]+)? ' launched.out && [[ $(wc -l <launched
   fail "launched: standard output is not the rate as one line: [$(od -c launched.out)]"
 ! grep -q $'\r' launched.out || fail "launched: the rate line ends with a carriage return"
 
+# --- The settings file in the config folder: its window size is taken, and the command line's
+# wins over it.
+mkdir -p settings/mazewalk
+printf '# the window of the test\nscale = 2\nhints = false\n' >settings/mazewalk/mazewalk.conf
+for size in settings 800x600; do
+  arguments=()
+  [[ $size == settings ]] || arguments=(--window "$size")
+  XDG_CONFIG_HOME=$PWD/settings start_launched "settings-$size" "${arguments[@]}"
+  expected=$size
+  [[ $size == settings ]] && expected="640 480"
+  [[ $(window_size) == "${expected/x/ }" ]] ||
+    fail "with the settings file and ${arguments[*]:-nothing} the window is $(window_size)"
+  hold Escape 0.2
+  sleep 0.3
+  xdotool key space
+  finish_program
+  ((status == 0)) || fail "the run with the settings file ended with $status"
+done
+
 # --- Sharp and integer at the same odd size, for comparison with nearest.
 for mode in sharp integer; do
   start_launched "$mode" --scaling "$mode" --window 1100x500 --no-hints

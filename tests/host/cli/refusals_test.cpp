@@ -17,6 +17,10 @@ using testing_support::Joined;
 using testing_support::ParseArguments;
 using testing_support::Parsed;
 
+// Settings files with a bad line.
+constexpr const char* kBadValue = MAZEWALK_TEST_DATA "/host/cli/settings/bad_value.conf";
+constexpr const char* kNoSetting = MAZEWALK_TEST_DATA "/host/cli/settings/no_setting.conf";
+
 struct Refusal {
   std::vector<const char*> arguments;
   int status;
@@ -174,6 +178,22 @@ INSTANTIATE_TEST_SUITE_P(
          2,
          "mazewalk: --headless excludes --wasd (see --help)"},
         {{""}, 2, "mazewalk: SCRIPT: the path is empty"},
+        {{"--config", "/nonexistent/mazewalk.conf"},
+         2,
+         "mazewalk: --config: File does not exist: /nonexistent/mazewalk.conf (see --help)"},
+        {{"--config", "/dev/null", "--no-config"},
+         2,
+         "mazewalk: --config excludes --no-config (see --help)"},
+        {{"--config", kBadValue},
+         2,
+         "mazewalk: " MAZEWALK_TEST_DATA
+         "/host/cli/settings/bad_value.conf:3: --pace: expected passes per second from 0.01 to "
+         "1000000, or \"max\", found \"fast\""},
+        {{"--config", kNoSetting, "--fullscreen"},
+         2,
+         "mazewalk: " MAZEWALK_TEST_DATA
+         "/host/cli/settings/no_setting.conf:3: \"trace\" is no setting; the settings are pace, "
+         "threads, scaling, fullscreen, window, scale, screenshot-dir, hints, wasd"},
     }),
     testing_support::NameEachCaseBy([](const Refusal& c) { return Joined(c.arguments); }));
 
