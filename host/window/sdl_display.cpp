@@ -23,9 +23,10 @@ constexpr int kHintMargin = 4;
 constexpr int kHintMarginBesideTheRate = 1;
 constexpr std::uint32_t kHintBox = 0xD0101010;
 constexpr std::uint32_t kHintInk = 0xFFFFFFFF;
-// The middle hint is drawn at half the screen's scale, 80 of its characters across the
-// picture; the one beside the rate at the screen's, as the rate is.
-constexpr int kMiddleHintColumns = 2 * pc::kScreenWidth;
+// The middle hint is the whole multiple of the font nearest to 70% of the picture's width; the
+// one beside the rate is at the screen's scale, as the rate is. Neither is wider than the
+// picture.
+constexpr int kMiddleHintPercentOfWidth = 70;
 
 std::uint32_t ToArgb(pc::DacColour colour) {
   const TrueColour shown = ToTrueColour(colour);
@@ -199,9 +200,11 @@ void SdlDisplay::DrawHint(const Hint& hint, const SDL_Rect& picture) {
   const bool middle = hint.place == HintPlace::Middle;
   SDL_Texture* text = HintText(hint.lines, middle ? kHintMargin : kHintMarginBesideTheRate);
   if (text == nullptr) return;
-  const int columns = middle ? kMiddleHintColumns : pc::kScreenWidth;
-  int scale = std::max(1, picture.w / columns);
+  const int wanted = picture.w * kMiddleHintPercentOfWidth / 100;
+  int scale =
+      middle ? (wanted + hintSize_.width / 2) / hintSize_.width : picture.w / pc::kScreenWidth;
   while (scale > 1 && hintSize_.width * scale > picture.w) --scale;
+  scale = std::max(1, scale);
   const int width = hintSize_.width * scale;
   const int height = hintSize_.height * scale;
   const SDL_Rect box = middle ? SDL_Rect{picture.x + (picture.w - width) / 2,
