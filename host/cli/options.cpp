@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "host/cli/settings_file.h"
 #include "host/run/exit_status.h"
 #include "host/run/failure.h"
 #include "host/run/pacer.h"
@@ -44,6 +45,12 @@ std::optional<unsigned> ParseThreads(const std::string& text) {
   return value;
 }
 
+// Whether a command line reads the settings file: the program's does; the one that checks a
+// line of that file does not.
+enum class Settings { Read, None };
+
+Result<void> CheckSetting(const std::string& name, const std::string& value);
+
 struct CommandLine {
   CLI::App app{"A first-person walk through a small ray-cast maze.", "mazewalk"};
   Options options;
@@ -53,8 +60,9 @@ struct CommandLine {
   CLI::Option* pace = nullptr;
   std::string statsText;
   CLI::Option* stats = nullptr;
+  CLI::Option* config = nullptr;
 
-  CommandLine() {
+  explicit CommandLine(Settings settings, const std::filesystem::path& settingsFile = {}) {
     app.set_version_flag("--version", "mazewalk " MAZEWALK_VERSION);
     pace = app.add_option("--pace", paceText,
                           "passes per second, 0.01 to 1000000, or \"max\" for unpaced (window: 35; "
@@ -63,8 +71,13 @@ struct CommandLine {
     CLI::Option* headless =
         app.add_flag("--headless", options.headless, "run without a window, keys from --script");
     CLI::Option* script =
-        app.add_option("--script", options.scriptPath, "key script: lines of \"PASS BYTE\"")
+        app.add_option("--script", options.scriptPath,
+                       "key script (lines of \"PASS BYTE\") or recording to play: headless, or "
+                       "in the window at the pace")
             ->type_name("FILE");
+    app.add_option("SCRIPT", options.scriptPath, "a key script or recording to play in the window")
+        ->type_name("FILE")
+        ->excludes(script);
     app.add_option("--trace", options.outputs.tracePath,
                    "write one line per composed frame to FILE")
         ->type_name("FILE");
@@ -102,12 +115,39 @@ struct CommandLine {
     app.add_flag("--reference", reference,
                  "draw with the straightforward exact path, one pixel and one ray at a time");
     headless->needs(script);
-    script->needs(headless);
     screenshotAt->needs(screenshot);
     AddWindowOptions(app, options.window, *headless);
+    if (settings == Settings::Read) ReadSettings(settingsFile);
     app.failure_message([](const CLI::App*, const CLI::Error& error) {
       return ProgramLine(std::string(error.what()) + " (see --help)");
     });
+  }
+
+  // The file named by --config, or `file` (none with --no-config), read by CLI11 after the
+  // command line, whose options win.
+  void ReadSettings(const std::filesystem::path& file) {
+    config = app.set_config("--config", file.string(),
+                            "read the settings from FILE (default: "
+                            "$XDG_CONFIG_HOME/mazewalk/mazewalk.conf, or "
+                            "~/.config/mazewalk/mazewalk.conf)")
+                 ->option_text("FILE");
+    // Only a file named on the command line must exist (CLI11 checks the default too).
+    config->check(CLI::Validator(
+        [this](std::string& path) {
+          return config->count() > 0 ? CLI::ExistingFile(path) : std::string();
+        },
+        ""));
+    // Seen as the command line is read, before CLI11 turns to the file.
+    app.add_flag_callback(
+           "--no-config", [this] { config->default_str(""); }, "read no settings file")
+        ->trigger_on_parse()
+        ->excludes(config);
+    app.config_formatter(std::make_shared<SettingsFile>(
+        app,
+        [this] {
+          return config->count() > 0 ? config->results().front() : config->get_default_str();
+        },
+        CheckSetting));
   }
 };
 
@@ -117,8 +157,8 @@ Failure BadInput(std::string message) {
 
 // An empty FILE would otherwise read as "none" (or as a file that is not there).
 Result<void> CheckPathsNotEmpty(const CLI::App& app) {
-  for (const char* name : {"--script", "--trace", "--screenshot", "--record", "--stats-json",
-                           "--capture", "--screenshot-dir"}) {
+  for (const char* name : {"--script", "SCRIPT", "--trace", "--screenshot", "--record",
+                           "--stats-json", "--capture", "--screenshot-dir"}) {
     const CLI::Option* option = app.get_option_no_throw(name);
     if (option != nullptr && option->count() > 0 && option->as<std::string>().empty()) {
       return BadInput(std::string(name) + ": the path is empty");
@@ -165,13 +205,29 @@ Result<Options> Resolve(const CommandLine& line) {
   return options;
 }
 
+// A line of the settings file, as its option alone on a command line.
+Result<void> CheckSetting(const std::string& name, const std::string& value) {
+  CommandLine line(Settings::None);
+  const std::string option = "--" + name + "=" + value;
+  const char* const arguments[] = {"mazewalk", option.c_str()};
+  try {
+    line.app.parse(2, arguments);
+  } catch (const CLI::ParseError& failure) {
+    return BadInput(failure.what());
+  }
+  if (auto resolved = Resolve(line); !resolved) return resolved.failure();
+  return {};
+}
+
 }  // namespace
 
 std::variant<Options, int> ParseCommandLine(int argc, const char* const* argv, std::ostream& out,
                                             std::ostream& error) {
-  CommandLine line;
+  CommandLine line(Settings::Read, DefaultSettingsFile());
   try {
     line.app.parse(argc, argv);
+  } catch (const SettingsError& failure) {
+    return Report(error, BadInput(failure.what()));
   } catch (const CLI::ParseError& failure) {
     const int status = line.app.exit(failure, out, error);
     return status == 0 ? exit_status::kNormal : exit_status::kBadInput;

@@ -17,14 +17,14 @@ namespace host {
 
 struct Options {
   bool headless = false;
-  Pace pace;  // already resolved: the window's default, or what --pace said
-  std::string scriptPath;
+  Pace pace;               // already resolved: the window's default, or what --pace said
+  std::string scriptPath;  // headless: the keys; in the window: a script to play, or empty
   OutputOptions outputs;
   WindowOptions window;
   render::RenderSettings render;  // threads already resolved: "auto" is ProcessorsAvailable()
 
   HeadlessOptions ForHeadless() const { return {scriptPath, pace, render, outputs}; }
-  WindowRunOptions ForWindow() const { return {pace, render, outputs, window}; }
+  WindowRunOptions ForWindow() const { return {scriptPath, pace, render, outputs, window}; }
 };
 
 // Options to run with, or the exit status to end with at once (help, version, a bad option;

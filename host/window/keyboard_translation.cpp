@@ -125,9 +125,22 @@ constexpr std::array kMappings = {
     Mapping{SDL_SCANCODE_APPLICATION, Grey(0x5D)},
 };
 
+// The letters' places taken by the grey arrows when W, A, S and D walk.
+constexpr std::array kWasdMappings = {
+    Mapping{SDL_SCANCODE_W, Grey(0x48)},
+    Mapping{SDL_SCANCODE_A, Grey(0x4B)},
+    Mapping{SDL_SCANCODE_S, Grey(0x50)},
+    Mapping{SDL_SCANCODE_D, Grey(0x4D)},
+};
+
 }  // namespace
 
-std::optional<PcKey> PcKeyFor(SDL_Scancode scancode) {
+std::optional<PcKey> PcKeyFor(SDL_Scancode scancode, Wasd wasd) {
+  if (wasd == Wasd::Arrows) {
+    for (const Mapping& mapping : kWasdMappings) {
+      if (mapping.scancode == scancode) return mapping.key;
+    }
+  }
   for (const Mapping& mapping : kMappings) {
     if (mapping.scancode == scancode) return mapping.key;
   }

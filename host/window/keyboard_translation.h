@@ -10,7 +10,10 @@
 
 namespace host {
 
+// Whether W, A, S and D send the arrows' codes, as a keyboard mapper would, or their own.
+enum class Wasd { Arrows, Letters };
+
 // No value for keys the PC keyboard does not have (or that need more than one code).
-std::optional<PcKey> PcKeyFor(SDL_Scancode scancode);
+std::optional<PcKey> PcKeyFor(SDL_Scancode scancode, Wasd wasd = Wasd::Letters);
 
 }  // namespace host

@@ -6,6 +6,8 @@
 #include <optional>
 
 #include "host/picture/true_colour.h"
+#include "host/window/window_icon.h"
+#include "pc/font.h"
 
 namespace host {
 namespace {
@@ -14,6 +16,17 @@ constexpr std::uint32_t kOpaque = 0xFF000000;
 constexpr std::uint32_t kOpaqueBlack = kOpaque;
 constexpr PixelSize kSmallestWindow{320, 240};
 constexpr double kUnknownRefreshRate = 70.0;
+// The hints' text: the font's 8 x 8 cells, lines 10 font pixels apart, in a box with a margin
+// of 4 (1 beside the rate, on its line), the box dark and a little see-through.
+constexpr int kHintLineHeight = pc::kGlyphSize + 2;
+constexpr int kHintMargin = 4;
+constexpr int kHintMarginBesideTheRate = 1;
+constexpr std::uint32_t kHintBox = 0xD0101010;
+constexpr std::uint32_t kHintInk = 0xFFFFFFFF;
+// The middle hint is the whole multiple of the font nearest to 70% of the picture's width; the
+// one beside the rate is at the screen's scale, as the rate is. Neither is wider than the
+// picture.
+constexpr int kMiddleHintPercentOfWidth = 70;
 
 std::uint32_t ToArgb(pc::DacColour colour) {
   const TrueColour shown = ToTrueColour(colour);
@@ -42,6 +55,17 @@ SDL_Renderer* CreateRenderer(SDL_Window* window) {
 
 SDL_Rect ToSdl(const PixelRectangle& rectangle) {
   return {rectangle.x, rectangle.y, rectangle.width, rectangle.height};
+}
+
+// The installed icon's picture, as the window manager shows it in task bars and switchers.
+void SetIcon(SDL_Window* window) {
+  const IconPicture icon = WindowIcon();
+  SDL_Surface* surface =
+      SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(icon.rgb), icon.width,
+                                         icon.height, 24, 3 * icon.width, SDL_PIXELFORMAT_RGB24);
+  if (surface == nullptr) return;  // the window manager's own icon will do
+  SDL_SetWindowIcon(window, surface);
+  SDL_FreeSurface(surface);
 }
 
 }  // namespace
@@ -78,6 +102,7 @@ Result<std::unique_ptr<SdlDisplay>> SdlDisplay::Open(const WindowOptions& option
                               : options.scaling;
   std::unique_ptr<SdlDisplay> display(new SdlDisplay(window, renderer, screen, scaling));
   display->SetTitle("mazewalk");
+  SetIcon(window);
   SDL_ShowWindow(window);
   if (options.fullscreen) SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
   return display;
@@ -97,6 +122,7 @@ SdlDisplay::SdlDisplay(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* 
 }
 
 SdlDisplay::~SdlDisplay() {
+  if (hintText_ != nullptr) SDL_DestroyTexture(hintText_);
   if (enlarged_ != nullptr) SDL_DestroyTexture(enlarged_);
   SDL_DestroyTexture(screen_);
   SDL_DestroyRenderer(renderer_);
@@ -133,7 +159,63 @@ SDL_Texture* SdlDisplay::Enlargement(PixelSize size) {
   return enlarged_;
 }
 
-void SdlDisplay::Present(const pc::DisplayView& display) {
+SDL_Texture* SdlDisplay::HintText(const std::vector<std::string>& lines, int margin) {
+  if (hintText_ != nullptr && hintLines_ == lines && hintMargin_ == margin) return hintText_;
+  if (hintText_ != nullptr) SDL_DestroyTexture(hintText_);
+  hintLines_ = lines;
+  hintMargin_ = margin;
+  std::size_t columns = 0;
+  for (const std::string& line : lines) columns = std::max(columns, line.size());
+  const int rows = static_cast<int>(lines.size());
+  hintSize_ = {static_cast<int>(columns) * pc::kGlyphSize + 2 * margin,
+               rows * kHintLineHeight - (kHintLineHeight - pc::kGlyphSize) + 2 * margin};
+  std::vector<std::uint32_t> pixels(
+      static_cast<std::size_t>(hintSize_.width) * static_cast<std::size_t>(hintSize_.height),
+      kHintBox);
+  for (int row = 0; row < rows; ++row) {
+    const std::string& line = lines[static_cast<std::size_t>(row)];
+    for (std::size_t column = 0; column < line.size(); ++column) {
+      const pc::Glyph& glyph = pc::GlyphOf(static_cast<unsigned char>(line[column]));
+      for (int y = 0; y < pc::kGlyphSize; ++y) {
+        for (int x = 0; x < pc::kGlyphSize; ++x) {
+          if ((glyph[static_cast<std::size_t>(y)] & (0x80 >> x)) == 0) continue;
+          const int left = margin + static_cast<int>(column) * pc::kGlyphSize + x;
+          const int top = margin + row * kHintLineHeight + y;
+          pixels[static_cast<std::size_t>(top * hintSize_.width + left)] = kHintInk;
+        }
+      }
+    }
+  }
+  hintText_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+                                hintSize_.width, hintSize_.height);
+  if (hintText_ == nullptr) return nullptr;
+  SDL_UpdateTexture(hintText_, nullptr, pixels.data(),
+                    hintSize_.width * static_cast<int>(sizeof(std::uint32_t)));
+  SDL_SetTextureBlendMode(hintText_, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(hintText_, SDL_ScaleModeNearest);
+  return hintText_;
+}
+
+void SdlDisplay::DrawHint(const Hint& hint, const SDL_Rect& picture) {
+  const bool middle = hint.place == HintPlace::Middle;
+  SDL_Texture* text = HintText(hint.lines, middle ? kHintMargin : kHintMarginBesideTheRate);
+  if (text == nullptr) return;
+  const int wanted = picture.w * kMiddleHintPercentOfWidth / 100;
+  int scale =
+      middle ? (wanted + hintSize_.width / 2) / hintSize_.width : picture.w / pc::kScreenWidth;
+  while (scale > 1 && hintSize_.width * scale > picture.w) --scale;
+  scale = std::max(1, scale);
+  const int width = hintSize_.width * scale;
+  const int height = hintSize_.height * scale;
+  const SDL_Rect box = middle ? SDL_Rect{picture.x + (picture.w - width) / 2,
+                                         picture.y + (picture.h - height) / 2, width, height}
+                              : SDL_Rect{picture.x + picture.w - width, picture.y, width, height};
+  SDL_SetTextureAlphaMod(text,
+                         static_cast<Uint8>(std::clamp(hint.opacity, 0.0, 1.0) * 255.0 + 0.5));
+  SDL_RenderCopy(renderer_, text, nullptr, &box);
+}
+
+void SdlDisplay::Present(const pc::DisplayView& display, const std::optional<Hint>& hint) {
   Upload(display);
   PixelSize output;
   if (SDL_GetRendererOutputSize(renderer_, &output.width, &output.height) != 0) return;
@@ -154,6 +236,7 @@ void SdlDisplay::Present(const pc::DisplayView& display) {
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, SDL_ALPHA_OPAQUE);
   SDL_RenderClear(renderer_);
   SDL_RenderCopy(renderer_, shown, nullptr, &picture);
+  if (hint) DrawHint(*hint, picture);
   SDL_RenderPresent(renderer_);
 }
 

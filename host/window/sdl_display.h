@@ -7,9 +7,12 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "host/run/failure.h"
+#include "host/window/hints.h"
 #include "host/window/window_options.h"
 #include "pc/display_view.h"
 
@@ -24,8 +27,9 @@ class SdlDisplay {
   SdlDisplay& operator=(const SdlDisplay&) = delete;
 
   // Copies display memory as the program is writing it: a frame may show half of one picture
-  // and half of the next, as on the real adapter. With vertical sync this waits for it.
-  void Present(const pc::DisplayView& display);
+  // and half of the next, as on the real adapter. With vertical sync this waits for it. The
+  // hint is drawn over the picture in the window only.
+  void Present(const pc::DisplayView& display, const std::optional<Hint>& hint = std::nullopt);
   void ToggleFullscreen();
   void SetTitle(const std::string& title);
 
@@ -39,6 +43,10 @@ class SdlDisplay {
   void Upload(const pc::DisplayView& display);
   // The sharp enlargement's texture at `size`, made anew when the size changes.
   SDL_Texture* Enlargement(PixelSize size);
+  void DrawHint(const Hint& hint, const SDL_Rect& picture);
+  // The hint's text in the console's font, white on a dark box with `margin` around it, one
+  // texel a font pixel; made anew when the text changes.
+  SDL_Texture* HintText(const std::vector<std::string>& lines, int margin);
 
   SDL_Window* window_;
   SDL_Renderer* renderer_;
@@ -46,6 +54,10 @@ class SdlDisplay {
   SDL_Texture* enlarged_ = nullptr;
   PixelSize enlargedSize_;
   Scaling scaling_;
+  SDL_Texture* hintText_ = nullptr;
+  std::vector<std::string> hintLines_;
+  int hintMargin_ = 0;
+  PixelSize hintSize_;
   int largestTexture_ = 0;
   bool syncsToDisplay_ = false;
   std::string title_;

@@ -6,11 +6,13 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <bitset>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <mutex>
+#include <optional>
 #include <string_view>
 #include <thread>
 #include <variant>
@@ -19,8 +21,12 @@
 #include "host/run/exit_status.h"
 #include "host/run/failure.h"
 #include "host/run/hosted_run.h"
+#include "host/run/key_script.h"
+#include "host/run/script_keys.h"
 #include "host/run/signal_watch.h"
-#include "host/window/keyboard_translation.h"
+#include "host/window/gamepads.h"
+#include "host/window/hints.h"
+#include "host/window/key_router.h"
 #include "host/window/sdl_display.h"
 #include "host/window/window_screenshot.h"
 #include "host/window/window_title.h"
@@ -31,6 +37,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::chrono::milliseconds kEventPollInterval{2};
+// How long a played script's last picture, with the rate, stays before the run ends.
+constexpr std::chrono::seconds kPlaybackEndShown{2};
 
 // The window's keys arrive from its event loop at any time; the final key wait just waits for
 // the next byte.
@@ -39,29 +47,71 @@ class WindowKeys final : public KeySource {
   void WaitForKeystroke(pc::KeyboardSink& keyboard) override { keyboard.WaitForKeyboardByte(); }
 };
 
+// A script played in the window: its keys pass by pass, as headless. At its end the last
+// picture stays a moment before the script's held Escape answers the final key wait.
+class PlaybackKeys final : public KeySource {
+ public:
+  explicit PlaybackKeys(KeyScript script) : script_(std::move(script)) {}
+
+  void BeforeKeyboardRead(std::uint64_t read, pc::KeyboardSink& keyboard) override {
+    script_.BeforeKeyboardRead(read, keyboard);
+  }
+  void WaitForKeystroke(pc::KeyboardSink& keyboard) override {
+    if (!shownTheEnd_) {
+      shownTheEnd_ = true;
+      std::unique_lock lock(mutex_);
+      ended_.wait_for(lock, kPlaybackEndShown, [this] { return cancelled_; });
+    }
+    script_.WaitForKeystroke(keyboard);
+  }
+  // Any thread: the run ends now, without the moment at the end.
+  void Cancel() {
+    {
+      std::lock_guard lock(mutex_);
+      cancelled_ = true;
+    }
+    ended_.notify_all();
+  }
+
+ private:
+  ScriptKeys script_;
+  bool shownTheEnd_ = false;
+  std::mutex mutex_;
+  std::condition_variable ended_;
+  bool cancelled_ = false;
+};
+
 // The window thread's loop: events, typematic repeat, the title, and a new picture once a
 // refresh of the display. The program's passes never wait for it: they run on their own thread.
 class EventLoop {
  public:
   EventLoop(HostedRun& run, SdlDisplay& window, const PassWatch& watch,
-            const WindowOptions& options)
+            const WindowRunOptions& options, std::optional<std::string> playing)
       : keyboard_(run.Keyboard()),
         display_(run.Display()),
         window_(window),
-        title_(watch, Clock::now()),
-        screenshotDirectory_(options.screenshotDirectory),
+        watch_(watch),
+        title_(watch, Clock::now(), playing),
+        router_(options.window.wasd ? Wasd::Arrows : Wasd::Letters,
+                playing ? KeysFor::Playback : KeysFor::Program),
+        hints_(Clock::now()),
+        showsHints_(options.window.hints),
+        hintState_{options.window.wasd, false, std::move(playing), false},
+        screenshotDirectory_(options.window.screenshotDirectory),
         framePeriod_(std::chrono::duration_cast<Clock::duration>(window.RefreshPeriod())) {}
 
-  // Returns when the window was closed, the program ended or a signal came.
+  // Returns when the window was closed, the playback ended by Escape, the program ended or a
+  // signal came.
   void Run(const HostedRun& run, const SignalWatch& signals) {
     Clock::time_point nextFrame = Clock::now();
     while (!closed_ && !run.Ended() && signals.Caught() == 0) {
       WaitForEvents(nextFrame);
       const Clock::time_point now = Clock::now();
-      while (const auto key = typematic_.Due(now)) Send(MakeBytes(*key));
+      router_.Repeat(now);
+      Send(now);
       if (now >= nextFrame) {
         window_.SetTitle(title_.At(now));
-        window_.Present(display_);
+        window_.Present(display_, Hint(now));
         nextFrame = NextFrame(nextFrame, now);
       }
     }
@@ -85,13 +135,13 @@ class EventLoop {
   // keeps key latency at a couple of milliseconds.
   void WaitForEvents(Clock::time_point nextFrame) {
     Clock::time_point until = std::min(nextFrame, Clock::now() + kEventPollInterval);
-    if (const auto repeat = typematic_.NextDue()) until = std::min(until, *repeat);
+    if (const auto repeat = router_.NextRepeat()) until = std::min(until, *repeat);
     std::this_thread::sleep_until(until);
     SDL_Event event;
-    while (SDL_PollEvent(&event) != 0) Handle(event);
+    while (SDL_PollEvent(&event) != 0) Handle(event, Clock::now());
   }
 
-  void Handle(const SDL_Event& event) {
+  void Handle(const SDL_Event& event, Clock::time_point now) {
     switch (event.type) {
       case SDL_QUIT:
         closed_ = true;
@@ -100,45 +150,35 @@ class EventLoop {
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) closed_ = true;
         break;
       case SDL_KEYDOWN:
-        if (event.key.repeat == 0) KeyDown(event.key.keysym);
+        // SDL's own repeats are ignored: the keyboard repeats by itself.
+        if (event.key.repeat == 0) {
+          const bool alt = (event.key.keysym.mod & KMOD_ALT) != 0;
+          Act(router_.KeyDown(event.key.keysym.scancode, alt, now));
+        }
         break;
       case SDL_KEYUP:
-        KeyUp(event.key.keysym);
+        router_.KeyUp(event.key.keysym.scancode);
         break;
       default:
+        Act(gamepads_.Handle(event, router_, now));
         break;
     }
   }
 
-  // Alt+Enter and F12 belong to the window; neither their press nor their release reaches the
-  // emulated keyboard. SDL's own repeats are ignored: the keyboard repeats by itself.
-  void KeyDown(const SDL_Keysym& key) {
-    const bool enter = key.scancode == SDL_SCANCODE_RETURN || key.scancode == SDL_SCANCODE_KP_ENTER;
-    if (key.scancode == SDL_SCANCODE_F12) {
-      windowKeys_.set(key.scancode);
-      Screenshot();
-      return;
+  void Act(WindowAction action) {
+    switch (action) {
+      case WindowAction::Screenshot:
+        Screenshot();
+        break;
+      case WindowAction::ToggleFullscreen:
+        window_.ToggleFullscreen();
+        break;
+      case WindowAction::EndPlayback:
+        closed_ = true;
+        break;
+      case WindowAction::Nothing:
+        break;
     }
-    if (enter && (key.mod & KMOD_ALT) != 0) {
-      windowKeys_.set(key.scancode);
-      window_.ToggleFullscreen();
-      return;
-    }
-    const auto pcKey = PcKeyFor(key.scancode);
-    if (!pcKey) return;
-    Send(MakeBytes(*pcKey));
-    typematic_.Pressed(*pcKey, Clock::now());
-  }
-
-  void KeyUp(const SDL_Keysym& key) {
-    if (windowKeys_.test(key.scancode)) {
-      windowKeys_.reset(key.scancode);
-      return;
-    }
-    const auto pcKey = PcKeyFor(key.scancode);
-    if (!pcKey) return;
-    typematic_.Released(*pcKey);
-    Send(BreakBytes(*pcKey));
   }
 
   // Said on standard error and, for two seconds, in the title.
@@ -156,18 +196,30 @@ class EventLoop {
         Clock::now());
   }
 
-  void Send(const std::vector<std::uint8_t>& bytes) {
-    for (const std::uint8_t byte : bytes) keyboard_.KeyboardSend(byte);
+  void Send(Clock::time_point now) {
+    for (const std::uint8_t byte : router_.TakeBytes()) keyboard_.KeyboardSend(byte);
+    if (router_.Typed()) hints_.Typed(now);
+  }
+
+  std::optional<host::Hint> Hint(Clock::time_point now) {
+    if (!showsHints_) return std::nullopt;
+    hintState_.controllerConnected = gamepads_.AnyConnected();
+    hintState_.waitsForKey = watch_.WaitsForKey();
+    return hints_.At(hintState_, now);
   }
 
   pc::KeyboardSink& keyboard_;
   const pc::DisplayView display_;
   SdlDisplay& window_;
+  const PassWatch& watch_;
   WindowTitle title_;
+  KeyRouter router_;
+  Gamepads gamepads_;
+  Hints hints_;
+  const bool showsHints_;
+  HintState hintState_;
   const std::filesystem::path screenshotDirectory_;
   const Clock::duration framePeriod_;
-  Typematic typematic_;
-  std::bitset<SDL_NUM_SCANCODES> windowKeys_;
   bool closed_ = false;
 };
 
@@ -226,6 +278,14 @@ Failure NoDisplay(const std::string& why) {
 }  // namespace
 
 int RunWindow(const WindowRunOptions& options) {
+  std::optional<KeyScript> script;
+  if (!options.scriptPath.empty()) {
+    try {
+      script = LoadKeyScript(options.scriptPath);
+    } catch (const KeyScriptError& error) {
+      return Report(Failure{error.what(), exit_status::kBadInput});
+    }
+  }
   // Before any window shows: an output that cannot be created ends the run at once.
   const Result<std::unique_ptr<RunOutputs>> created =
       CreateRunOutputs(options.outputs, options.pace);
@@ -241,10 +301,19 @@ int RunWindow(const WindowRunOptions& options) {
   if (!ShowsAWindow()) {
     return Report(NoDisplay("no display available (no window system found)"));
   }
+  // Without game controllers the keyboard still walks.
+  SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
   const Result<std::unique_ptr<SdlDisplay>> opened = SdlDisplay::Open(options.window);
   if (!opened) return Report(NoDisplay(opened.failure().message));
   SdlDisplay& display = **opened;
-  WindowKeys keys;
+  WindowKeys windowKeys;
+  std::optional<PlaybackKeys> playbackKeys;
+  std::optional<std::string> playing;
+  if (script) {
+    playbackKeys.emplace(std::move(*script));
+    playing = std::filesystem::path(options.scriptPath).filename().string();
+  }
+  KeySource& keys = playbackKeys ? static_cast<KeySource&>(*playbackKeys) : windowKeys;
   // The window is the console: the rate is drawn on the screen and the final key wait is
   // answered in the window, also when started from a launcher with no terminal.
   HostedRun run(keys, {options.pace, ConsoleAt::Window}, options.render);
@@ -265,12 +334,13 @@ int RunWindow(const WindowRunOptions& options) {
   sigemptyset(&brokenPipe);
   sigaddset(&brokenPipe, SIGPIPE);
   pthread_sigmask(SIG_BLOCK, &brokenPipe, nullptr);
-  EventLoop loop(run, display, watch, options.window);
+  EventLoop loop(run, display, watch, options, playing);
   loop.Run(run, signals);
   if (run.Ended()) return outputs.Finish(run.Join(), false, run.Display());
   const bool interrupted = signals.Caught() != 0;
   const int status =
       interrupted ? exit_status::kSignalBase + signals.Caught() : exit_status::kNormal;
+  if (playbackKeys) playbackKeys->Cancel();
   run.SwitchOffAndJoin();
   return outputs.Finish(status, interrupted, run.Display());
 }

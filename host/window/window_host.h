@@ -1,6 +1,9 @@
 // The window host: the program runs on its own thread while this thread shows display memory
-// in an SDL window through the colour table and turns host key events into PC keyboard bytes.
+// in an SDL window through the colour table and turns host key events (the keyboard's and game
+// controllers') into PC keyboard bytes; or, given a key script, plays it in the window.
 #pragma once
+
+#include <string>
 
 #include "host/outputs/output_options.h"
 #include "host/run/pacer.h"
@@ -10,6 +13,7 @@
 namespace host {
 
 struct WindowRunOptions {
+  std::string scriptPath;  // a key script to play, its keys instead of the window's; or empty
   Pace pace;
   render::RenderSettings render;
   OutputOptions outputs;

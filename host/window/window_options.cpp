@@ -64,8 +64,13 @@ void AddWindowOptions(CLI::App& app, WindowOptions& options, CLI::Option& headle
                      "window: where F12 saves screenshots (default: the current directory)")
           ->check(CLI::ExistingDirectory.description(""))
           ->type_name("DIR");
+  CLI::Option* hints = app.add_flag("--hints,!--no-hints", options.hints,
+                                    "window: the keys' hints over the picture (default: shown)");
+  CLI::Option* wasd = app.add_flag("--wasd,!--no-wasd", options.wasd,
+                                   "window: W, A, S and D as the Up, Left, Down and Right arrows "
+                                   "(default: on)");
   window->excludes(scale);
-  for (CLI::Option* option : {scaling, fullscreen, window, scale, directory})
+  for (CLI::Option* option : {scaling, fullscreen, window, scale, directory, hints, wasd})
     option->excludes(&headless);
 }
 

@@ -1,5 +1,5 @@
-// The window's own options: how the screen is scaled, the window's size or full screen, and
-// where F12 puts its screenshots. Refused together with --headless.
+// The window's own options: how the screen is scaled, the window's size or full screen, where
+// F12 puts its screenshots, the hints and the keys. Refused together with --headless.
 #pragma once
 
 #include <filesystem>
@@ -20,12 +20,15 @@ struct WindowOptions {
   bool fullscreen = false;
   std::optional<PixelSize> size;              // --window or --scale; none: DefaultWindow
   std::filesystem::path screenshotDirectory;  // empty: the current directory
+  bool hints = true;                          // drawn over the picture, in the window only
+  bool wasd = true;                           // W, A, S and D send the arrows' codes
 };
 
 // "WIDTHxHEIGHT", each side a whole number from the smallest window (320 x 240) up.
 std::optional<PixelSize> ParseWindowSize(std::string_view text);
 
-// Adds --scaling, --fullscreen, --window, --scale and --screenshot-dir, which fill `options`.
+// Adds --scaling, --fullscreen, --window, --scale, --screenshot-dir, --[no-]hints and
+// --[no-]wasd, which fill `options`.
 void AddWindowOptions(CLI::App& app, WindowOptions& options, CLI::Option& headless);
 
 }  // namespace host

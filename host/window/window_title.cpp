@@ -32,14 +32,23 @@ void PassWatch::WaitsForKeystroke(const pc::DisplayView& /*display*/) {
 std::string TitleFor(const TitleState& state) {
   const std::string name = kName;
   if (state.notice) return name + kDash + *state.notice;
+  if (state.playing) {
+    const std::string playing = name + kDash + "playing " + *state.playing;
+    if (state.waitsForKey) return name + kDash + "played " + *state.playing;
+    return state.passesPerSecond ? playing + kDash + Rate(*state.passesPerSecond) : playing;
+  }
   if (state.waitsForKey) return name + kDash + "press a key to leave";
   if (!state.started) return name + kDash + "press a key to start";
   if (state.passesPerSecond) return name + kDash + Rate(*state.passesPerSecond);
   return name + kDash + "arrows walk, Escape ends";
 }
 
-WindowTitle::WindowTitle(const PassWatch& watch, Clock::time_point now)
-    : watch_(watch), sampledAt_(now), sampledPasses_(watch.Passes()) {}
+WindowTitle::WindowTitle(const PassWatch& watch, Clock::time_point now,
+                         std::optional<std::string> playing)
+    : watch_(watch),
+      sampledAt_(now),
+      sampledPasses_(watch.Passes()),
+      playing_(std::move(playing)) {}
 
 void WindowTitle::Announce(std::string notice, Clock::time_point now) {
   notice_ = std::move(notice);
@@ -54,7 +63,8 @@ std::string WindowTitle::At(Clock::time_point now) {
     sampledAt_ = now;
     sampledPasses_ = passes;
   }
-  TitleState state{watch_.Started(), watch_.WaitsForKey(), passesPerSecond_, std::nullopt};
+  TitleState state{watch_.Started(), watch_.WaitsForKey(), passesPerSecond_, std::nullopt,
+                   playing_};
   if (!notice_.empty() && now < noticeUntil_) state.notice = notice_;
   return TitleFor(state);
 }

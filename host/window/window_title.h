@@ -35,6 +35,7 @@ struct TitleState {
   bool waitsForKey = false;
   std::optional<double> passesPerSecond;
   std::optional<std::string> notice;
+  std::optional<std::string> playing;  // the name of the script that plays, if one does
 };
 
 std::string TitleFor(const TitleState& state);
@@ -45,7 +46,9 @@ class WindowTitle {
  public:
   using Clock = std::chrono::steady_clock;
 
-  WindowTitle(const PassWatch& watch, Clock::time_point now);
+  // `playing`: the name of the script the window plays, if it plays one.
+  WindowTitle(const PassWatch& watch, Clock::time_point now,
+              std::optional<std::string> playing = std::nullopt);
   void Announce(std::string notice, Clock::time_point now);
   std::string At(Clock::time_point now);
 
@@ -54,6 +57,7 @@ class WindowTitle {
   Clock::time_point sampledAt_;
   std::uint64_t sampledPasses_ = 0;
   std::optional<double> passesPerSecond_;
+  std::optional<std::string> playing_;
   std::string notice_;
   Clock::time_point noticeUntil_;
 };

@@ -16,6 +16,10 @@ printf '1 0x48\r20 0xC8\r30 0x01\r' >mac.keys
 { printf '1 '; head -c 100000 /dev/zero | tr '\0' x; printf '\n'; } >long.keys
 printf '1 0x4\0\n2 0x01\n' >nul.keys
 printf '\xFF\xFE1\0 \0001\0\n\0' >utf16.keys
+# Settings files with a bad line.
+printf '# mine\nfullscreen\n' >line.conf
+printf 'trace = walk.trace\n' >name.conf
+printf 'pace = 50\n\nscaling = bilinear\n' >value.conf
 
 # One case a line: expected status | expected standard error | arguments (one a field, ';').
 cases=$(cat <<'CASES'
@@ -40,6 +44,13 @@ cases=$(cat <<'CASES'
 2|mazewalk: long.keys:1: the line is longer than 4096 bytes: "1 xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"...|--headless;--script;long.keys
 2|mazewalk: nul.keys:1: byte "0x4\0" is neither 0x-hexadecimal nor decimal|--headless;--script;nul.keys
 2|mazewalk: utf16.keys:1: the script is UTF-16 text (it starts with a UTF-16 byte-order mark); save it as UTF-8 or ASCII|--headless;--script;utf16.keys
+2|mazewalk: missing.keys: cannot open: No such file or directory|--script;missing.keys
+2|mazewalk: mac.keys:1: a carriage return inside the line: lines must end in a line feed (LF or CR LF), not in a carriage return alone|mac.keys
+2|mazewalk: line.conf:2: expected "name = value", found "fullscreen"|--config;line.conf
+2|mazewalk: name.conf:1: "trace" is no setting; the settings are pace, threads, scaling, fullscreen, window, scale, screenshot-dir, hints, wasd|--config;name.conf;--headless;--script;walk.keys
+2|mazewalk: value.conf:3: --scaling: bilinear not in {sharp,nearest,integer}|--config;value.conf;--scaling;sharp
+2|mazewalk: --config: File does not exist: missing.conf (see --help)|--config;missing.conf
+2|mazewalk: --config excludes --no-config (see --help)|--config;value.conf;--no-config
 CASES
 )
 

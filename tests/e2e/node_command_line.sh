@@ -26,7 +26,7 @@ out|--headless;--script;walk.keys;--trace;walk.keys
 out|--headless;--script;walk.keys;--record;./walk.keys
 out|--headless;--script;walk.keys;--trace;
 out|--headless;--script;missing.keys
-out|--script;walk.keys
+out|--script;a.keys;b.keys
 out|--fulscreen
 err|--headless;--script;walk.keys;--trace;/dev/full
 err|--headless;--script;walk.keys;--stats-json;missing/figures.json

@@ -2,15 +2,17 @@
 # End to end, the real window under a virtual X server: walk with the arrow keys, end with
 # Escape, save a screenshot with F12, photograph the window, press a key to leave; the title
 # says what to do at each step. Then the launcher case (no terminal at all), the three ways of
-# scaling measured from photographs, a run ended by Ctrl-C, full screen and closing under a
-# window manager, and the loss of the X server. Skips (77) when there is no Xvfb.
+# scaling measured from photographs (without the hints, which are drawn over the picture), the
+# hints themselves and W walking, a script played in the window, a run ended by Ctrl-C, full
+# screen and closing under a window manager, and the loss of the X server. Skips (77) when
+# there is no Xvfb.
 set -euo pipefail
 mazewalk=$1
 pixel_spans=$2
 out=$3
 source "$(dirname "$0")/checks.sh"
 command -v Xvfb >/dev/null || { echo "Xvfb is not installed: skipped"; exit 77; }
-for tool in xdotool import convert script openbox; do
+for tool in xdotool xprop import convert script openbox; do
   command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/ensure-packages test)"
 done
 rm -rf "$out"
@@ -143,7 +145,7 @@ spans() {  # name rows|columns
 }
 
 # --- A run from a terminal, in the default window: sharp scaling at a whole multiple.
-start_program walk.log
+start_program walk.log --no-hints
 expect_title '^mazewalk - press a key to start$' "before the first key"
 walk_and_end
 screenshot .
@@ -193,7 +195,7 @@ cmp -s window.trace replay.trace ||
 # key in the window ends the run with 0, and standard output gets the rate as one line. Nearest
 # scaling at an odd size, screenshots in a folder of their own.
 mkdir -p shots
-start_launched launched --scaling nearest --window 1100x500 --screenshot-dir shots
+start_launched launched --scaling nearest --window 1100x500 --screenshot-dir shots --no-hints
 expect_title '^mazewalk - press a key to start$' "launched, before the first key"
 walk_and_end
 screenshot shots
@@ -214,9 +216,28 @@ grep -Eqx ' [0-9]*\.?[0-9]+(E[+-][0-9]+)? ' launched.out && [[ $(wc -l <launched
   fail "launched: standard output is not the rate as one line: [$(od -c launched.out)]"
 ! grep -q $'\r' launched.out || fail "launched: the rate line ends with a carriage return"
 
+# --- The settings file in the config folder: its window size is taken, and the command line's
+# wins over it.
+mkdir -p settings/mazewalk
+printf '# the window of the test\nscale = 2\nhints = false\n' >settings/mazewalk/mazewalk.conf
+for size in settings 800x600; do
+  arguments=()
+  [[ $size == settings ]] || arguments=(--window "$size")
+  XDG_CONFIG_HOME=$PWD/settings start_launched "settings-$size" "${arguments[@]}"
+  expected=$size
+  [[ $size == settings ]] && expected="640 480"
+  [[ $(window_size) == "${expected/x/ }" ]] ||
+    fail "with the settings file and ${arguments[*]:-nothing} the window is $(window_size)"
+  hold Escape 0.2
+  sleep 0.3
+  xdotool key space
+  finish_program
+  ((status == 0)) || fail "the run with the settings file ended with $status"
+done
+
 # --- Sharp and integer at the same odd size, for comparison with nearest.
 for mode in sharp integer; do
-  start_launched "$mode" --scaling "$mode" --window 1100x500
+  start_launched "$mode" --scaling "$mode" --window 1100x500 --no-hints
   hold Up 0.5
   hold Escape 0.2
   sleep 0.5
@@ -247,6 +268,77 @@ for mode in launched sharp integer; do
 done
 convert launched-zoomed.png sharp-zoomed.png integer-zoomed.png +append scaling-side-by-side.png
 
+# --- The hints: drawn over the picture in the window, never into display memory. On the start
+# screen the window shows the keys while F12 saves one plain colour; W walks as Up; at the end
+# "press a key to leave" stands beside the rate, which F12 saves alone.
+mkdir -p hints
+start_launched hints --record wasd.keys --trace wasd.trace --screenshot-dir hints
+import -window root hints-start.png
+screenshot hints
+[[ $(region_colours "$saved" 320x200+0+0 | wc -l) == 1 ]] ||
+  fail "the start screen's screenshot holds more than one colour: $(region_colours "$saved" 320x200+0+0)"
+read -r left top picture_width picture_height < <(four_by_three 1280 1024)
+middle=$((picture_width / 2))x$((picture_height / 4))+$((left + picture_width / 4))+$((top + picture_height * 3 / 8))
+[[ $(region_colours hints-start.png "$middle" | tr '\n' ' ') == *"#FFFFFF"* ]] ||
+  fail "the window shows no hint on the start screen: $(region_colours hints-start.png "$middle")"
+# The window's icon is the installed icon's picture, 256 x 256.
+icon=$(xprop -id "$window" -len 1000000 -notype 32c _NET_WM_ICON)
+[[ $icon == "_NET_WM_ICON = 256, 256, "* && $(tr -cd , <<<"$icon" | wc -c) == $((1 + 256 * 256)) ]] ||
+  fail "the window has no 256 x 256 icon: ${icon:0:80}"
+hold w 1.5
+hold d 0.6
+hold s 0.4
+hold a 0.3
+hold Escape 0.2
+sleep 0.5
+import -window root hints-end.png
+screenshot hints
+beside_the_rate=$((picture_width / 2))x$((picture_height / 20))+$((left + picture_width / 2))+$top
+[[ $(region_colours hints-end.png "$beside_the_rate" | tr '\n' ' ') == *"#FFFFFF"* ]] ||
+  fail "the window shows no hint beside the rate"
+! grep -q '#FFFFFF' <(region_colours "$saved" 160x10+160+0) || fail "the hint is in the screenshot"
+xdotool key space
+finish_program
+((status == 0)) || fail "the run with hints ended with $status: $(cat hints.err)"
+# W, D, S and A reached the program as the grey arrows, never as letters.
+for code in 0x48 0xC8 0x4D 0xCD 0x50 0xD0 0x4B 0xCB; do
+  grep -qx "[0-9]* $code" wasd.keys || fail "the walk with W A S D sent no $code: $(head wasd.keys)"
+done
+! grep -Eqx '[0-9]+ 0x(11|1E|1F|20|91|9E|9F|A0)' wasd.keys || fail "a letter reached the program"
+"$mazewalk" --headless --script wasd.keys --trace wasd-replay.trace >/dev/null 2>&1 ||
+  fail "the walk with W A S D did not replay"
+cmp -s wasd.trace wasd-replay.trace || fail "the walk with W A S D replays differently"
+
+# --- A script played in the window gives the headless trace and ends by itself with status 0;
+# the window's keys do not reach it. As --script and as the only argument, at the window's pace
+# and unpaced.
+"$mazewalk" --headless --script recorded.keys --trace headless.trace >/dev/null 2>&1 ||
+  fail "the recording did not play headless"
+start_launched played --script recorded.keys --trace played.trace --stats
+expect_title '^mazewalk - playing recorded\.keys' "while playing"
+hold Up 0.5
+hold x 0.3
+finish_program
+((status == 0)) || fail "the playback ended with $status: $(cat played.err)"
+cmp -s headless.trace played.trace ||
+  fail "the trace played in the window differs: $(cmp headless.trace played.trace)"
+# The window's pace: 35 passes a second.
+grep -Eq '^passes per second: 3[45]\.' played.err || fail "the playback's pace: $(cat played.err)"
+for pace in max 200; do
+  status=0
+  timeout 60 "$mazewalk" recorded.keys --pace "$pace" --trace "played-$pace.trace" \
+    </dev/null >"played-$pace.out" 2>&1 || status=$?
+  ((status == 0)) || fail "recorded.keys --pace $pace ended with $status: $(cat "played-$pace.out")"
+  cmp -s headless.trace "played-$pace.trace" || fail "recorded.keys --pace $pace: another trace"
+done
+# Escape ends a playback at once, with status 0; F12 and its screenshot work meanwhile.
+mkdir -p played-shots
+start_launched stopped recorded.keys --pace 5 --screenshot-dir played-shots
+screenshot played-shots
+hold Escape 0.2
+finish_program
+((status == 0)) || fail "Escape during a playback gave status $status: $(cat stopped.err)"
+
 # --- Ctrl-C while walking: the run ends at once and cleanly.
 start_program interrupted.log
 xdotool keydown Up
@@ -269,18 +361,26 @@ press() {  # modifier key
   xdotool keyup "$2" keyup "$1"
   sleep 1
 }
-start_program managed.log
+# Alt+Enter on the start screen does not reach the program (the maze does not appear, no key
+# is recorded), and the hint shows in full screen too.
+start_program managed.log --record managed.keys
 windowed=$(geometry)
 press alt Return
 [[ $(geometry) == 1280x1024 ]] || fail "Alt+Enter left the window at $(geometry)"
+import -window root hints-fullscreen.png
+[[ $(region_colours hints-fullscreen.png 640x240+320+392 | tr '\n' ' ') == *"#FFFFFF"* ]] ||
+  fail "no hint in full screen"
 press alt Return
 [[ $(geometry) == "$windowed" ]] || fail "the second Alt+Enter left the window at $(geometry)"
+expect_title '^mazewalk - press a key to start$' "after Alt+Enter"
 press alt F4
 finish_program
 ((status == 0)) || fail "closing the window gave exit status $status: $(cat managed.log)"
+[[ $(grep -cv '^#' managed.keys) == 1 ]] ||
+  fail "keys reached the program on the start screen: $(cat managed.keys)"
 
 # --fullscreen starts in full screen: the 4:3 picture fills the height, sharp.
-start_launched fullscreen --fullscreen
+start_launched fullscreen --fullscreen --no-hints
 [[ $(geometry) == 1280x1024 ]] || fail "--fullscreen opened the window at $(geometry)"
 hold Up 0.5
 hold Escape 0.2

@@ -17,6 +17,10 @@ using testing_support::Joined;
 using testing_support::ParseArguments;
 using testing_support::Parsed;
 
+// Settings files with a bad line.
+constexpr const char* kBadValue = MAZEWALK_TEST_DATA "/host/cli/settings/bad_value.conf";
+constexpr const char* kNoSetting = MAZEWALK_TEST_DATA "/host/cli/settings/no_setting.conf";
+
 struct Refusal {
   std::vector<const char*> arguments;
   int status;
@@ -86,7 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
          "mazewalk: --pace: expected passes per second from 0.01 to 1000000, or \"max\", found "
          "\"1e300\""},
         {{"--headless"}, 2, "mazewalk: --headless requires --script (see --help)"},
-        {{"--script", "walk.keys"}, 2, "mazewalk: --script requires --headless (see --help)"},
+        {{"--headless", "walk.keys"}, 2, "mazewalk: --headless requires --script (see --help)"},
+        {{"--script", "a.keys", "b.keys"}, 2, "mazewalk: --script excludes SCRIPT (see --help)"},
         {{"--screenshot-at", "5"},
          2,
          "mazewalk: --screenshot-at requires --screenshot (see --help)"},
@@ -101,9 +106,9 @@ INSTANTIATE_TEST_SUITE_P(
         {{"--full-screen"},
          2,
          "mazewalk: The following argument was not expected: --full-screen (see --help)"},
-        {{"walk.keys"},
+        {{"a.keys", "b.keys"},
          2,
-         "mazewalk: The following argument was not expected: walk.keys (see --help)"},
+         "mazewalk: The following argument was not expected: b.keys (see --help)"},
         {{"--headless", "--script", ""}, 2, "mazewalk: --script: the path is empty"},
         {{"--headless", "--script", "walk.keys", "--trace", ""},
          2,
@@ -166,6 +171,29 @@ INSTANTIATE_TEST_SUITE_P(
         {{"--headless", "--script", "k", "--scaling", "nearest"},
          2,
          "mazewalk: --headless excludes --scaling (see --help)"},
+        {{"--headless", "--script", "k", "--no-hints"},
+         2,
+         "mazewalk: --headless excludes --hints (see --help)"},
+        {{"--headless", "--script", "k", "--no-wasd"},
+         2,
+         "mazewalk: --headless excludes --wasd (see --help)"},
+        {{""}, 2, "mazewalk: SCRIPT: the path is empty"},
+        {{"--config", "/nonexistent/mazewalk.conf"},
+         2,
+         "mazewalk: --config: File does not exist: /nonexistent/mazewalk.conf (see --help)"},
+        {{"--config", "/dev/null", "--no-config"},
+         2,
+         "mazewalk: --config excludes --no-config (see --help)"},
+        {{"--config", kBadValue},
+         2,
+         "mazewalk: " MAZEWALK_TEST_DATA
+         "/host/cli/settings/bad_value.conf:3: --pace: expected passes per second from 0.01 to "
+         "1000000, or \"max\", found \"fast\""},
+        {{"--config", kNoSetting, "--fullscreen"},
+         2,
+         "mazewalk: " MAZEWALK_TEST_DATA
+         "/host/cli/settings/no_setting.conf:3: \"trace\" is no setting; the settings are pace, "
+         "threads, scaling, fullscreen, window, scale, screenshot-dir, hints, wasd"},
     }),
     testing_support::NameEachCaseBy([](const Refusal& c) { return Joined(c.arguments); }));
 

@@ -62,5 +62,19 @@ TEST(PcKeyTest, EveryKeyHasItsOwnCode) {
   EXPECT_FALSE(PcKeyFor(SDL_SCANCODE_F13).has_value());
 }
 
+TEST(PcKeyTest, WasdSendTheArrowsOrTheirOwnLetters) {
+  const std::pair<SDL_Scancode, SDL_Scancode> places[] = {{SDL_SCANCODE_W, SDL_SCANCODE_UP},
+                                                          {SDL_SCANCODE_A, SDL_SCANCODE_LEFT},
+                                                          {SDL_SCANCODE_S, SDL_SCANCODE_DOWN},
+                                                          {SDL_SCANCODE_D, SDL_SCANCODE_RIGHT}};
+  for (const auto& [letter, arrow] : places) {
+    EXPECT_EQ(PcKeyFor(letter, Wasd::Arrows), PcKeyFor(arrow)) << SDL_GetScancodeName(letter);
+    EXPECT_EQ(PcKeyFor(letter, Wasd::Letters), PcKeyFor(letter)) << SDL_GetScancodeName(letter);
+    EXPECT_FALSE(PcKeyFor(letter)->extended);
+  }
+  // Only those four move.
+  EXPECT_EQ(PcKeyFor(SDL_SCANCODE_Q, Wasd::Arrows), PcKeyFor(SDL_SCANCODE_Q));
+}
+
 }  // namespace
 }  // namespace host

@@ -21,7 +21,7 @@ class WindowTitleTest : public ::testing::TestWithParam<TitleCase> {};
 
 TEST_P(WindowTitleTest, SaysWhatToDoOrThePace) {
   const TitleCase& c = GetParam();
-  TitleState state{c.started, c.waitsForKey, c.passesPerSecond, std::nullopt};
+  TitleState state{c.started, c.waitsForKey, c.passesPerSecond, std::nullopt, std::nullopt};
   if (c.notice != nullptr) state.notice = c.notice;
   EXPECT_EQ(TitleFor(state), c.expected);
 }
@@ -35,6 +35,18 @@ INSTANTIATE_TEST_SUITE_P(
                       TitleCase{true, true, 35.0, nullptr, "mazewalk - press a key to leave"},
                       TitleCase{true, false, 35.0, "saved a.png", "mazewalk - saved a.png"}),
     testing_support::NameEachCaseBy([](const TitleCase& c) { return c.expected; }));
+
+TEST(WindowTitleTest, APlaybackSaysWhatPlaysAndThePace) {
+  TitleState state;
+  state.playing = "walk.keys";
+  EXPECT_EQ(TitleFor(state), "mazewalk - playing walk.keys");
+  state.passesPerSecond = 35.2;
+  EXPECT_EQ(TitleFor(state), "mazewalk - playing walk.keys - 35 passes/s");
+  state.waitsForKey = true;
+  EXPECT_EQ(TitleFor(state), "mazewalk - played walk.keys");
+  state.notice = "saved a.png";
+  EXPECT_EQ(TitleFor(state), "mazewalk - saved a.png");
+}
 
 pc::DisplayView NoDisplay() {
   static const std::uint8_t pixels[1] = {};

@@ -1,0 +1,162 @@
+#include "host/cli/settings_file.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <optional>
+#include <string_view>
+
+#include "host/run/quoted_excerpt.h"
+
+namespace host {
+namespace {
+
+// Which runs a setting is for: the window's, or every run (a headless run takes its keys and
+// pace from the command line alone, the same wherever it runs).
+enum class Runs { Window, Every };
+
+struct Setting {
+  std::string_view name;
+  Runs runs;
+  std::string_view standsFor = {};  // another setting that this one replaces
+};
+
+constexpr std::array kSettings = {
+    Setting{"pace", Runs::Window},
+    Setting{"threads", Runs::Every},
+    Setting{"scaling", Runs::Window},
+    Setting{"fullscreen", Runs::Window},
+    Setting{"window", Runs::Window, "scale"},
+    Setting{"scale", Runs::Window, "window"},
+    Setting{"screenshot-dir", Runs::Window},
+    Setting{"hints", Runs::Window},
+    Setting{"wasd", Runs::Window},
+};
+
+const Setting* SettingNamed(std::string_view name) {
+  for (const Setting& setting : kSettings) {
+    if (setting.name == name) return &setting;
+  }
+  return nullptr;
+}
+
+std::string SettingNames() {
+  std::string names;
+  for (const Setting& setting : kSettings) {
+    names += (names.empty() ? "" : ", ") + std::string(setting.name);
+  }
+  return names;
+}
+
+bool IsBlank(char character) {
+  return character == ' ' || character == '\t' || character == '\r';
+}
+
+std::string_view Trimmed(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// The value after "=": quoted, or up to a "#" that starts it or follows a blank.
+std::optional<std::string> ValueOf(std::string_view text) {
+  text = Trimmed(text);
+  if (!text.empty() && text.front() == '"') {
+    const std::size_t closing = text.find('"', 1);
+    if (closing == std::string_view::npos) return std::nullopt;
+    const std::string_view rest = Trimmed(text.substr(closing + 1));
+    if (!rest.empty() && rest.front() != '#') return std::nullopt;
+    return std::string(text.substr(1, closing - 1));
+  }
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (text[at] == '#' && (at == 0 || IsBlank(text[at - 1])))
+      return std::string(Trimmed(text.substr(0, at)));
+  }
+  return std::string(text);
+}
+
+std::string WithHomeFolder(const std::string& value) {
+  const char* home = std::getenv("HOME");
+  if (!value.starts_with("~/") || home == nullptr || home[0] != '/') return value;
+  return std::string(home) + value.substr(1);
+}
+
+}  // namespace
+
+std::filesystem::path DefaultSettingsFile() {
+  const char* configHome = std::getenv("XDG_CONFIG_HOME");
+  const char* home = std::getenv("HOME");
+  std::filesystem::path folder;
+  if (configHome != nullptr && configHome[0] == '/') {
+    folder = configHome;
+  } else if (home != nullptr && home[0] == '/') {
+    folder = std::filesystem::path(home) / ".config";
+  } else {
+    return {};
+  }
+  return folder / "mazewalk" / "mazewalk.conf";
+}
+
+Result<std::vector<SettingsLine>> ParseSettings(std::istream& text) {
+  std::vector<SettingsLine> settings;
+  std::size_t number = 0;
+  for (std::string line; std::getline(text, line);) {
+    ++number;
+    const std::string_view content = Trimmed(line);
+    if (content.empty() || content.front() == '#') continue;
+    const auto bad = [&](const std::string& why) {
+      return Failure{std::to_string(number) + ": " + why, exit_status::kBadInput};
+    };
+    const std::size_t equals = content.find('=');
+    if (equals == std::string_view::npos) {
+      return bad("expected \"name = value\", found " + QuotedExcerpt(content));
+    }
+    const std::string name(Trimmed(content.substr(0, equals)));
+    if (SettingNamed(name) == nullptr) {
+      return bad(QuotedExcerpt(name) + " is no setting; the settings are " + SettingNames());
+    }
+    const std::optional<std::string> value = ValueOf(content.substr(equals + 1));
+    if (!value) return bad(name + ": a quoted value must end with its quote and the line");
+    if (value->empty()) return bad(name + ": no value after \"=\"");
+    settings.push_back({number, name, *value});
+  }
+  return settings;
+}
+
+bool SettingsFile::Given(const std::string& name) const {
+  const CLI::Option* option = app_.get_option_no_throw("--" + name);
+  return option != nullptr && option->count() > 0;
+}
+
+std::vector<CLI::ConfigItem> SettingsFile::from_config(std::istream& input) const {
+  // --config FILE with --no-config: refused once the command line is checked.
+  if (Given("no-config")) return {};
+  const std::string path = path_();
+  const Result<std::vector<SettingsLine>> parsed = ParseSettings(input);
+  if (!parsed) throw SettingsError(path + ":" + parsed.failure().message);
+  // Every line is checked, also those this run leaves out: a bad file is refused whatever
+  // the command line.
+  for (const SettingsLine& line : *parsed) {
+    const std::string value = WithHomeFolder(line.value);
+    if (const Result<void> checked = check_(line.name, value); !checked) {
+      throw SettingsError(path + ":" + std::to_string(line.number) + ": " +
+                          checked.failure().message);
+    }
+  }
+  const bool headless = Given("headless");
+  std::vector<CLI::ConfigItem> taken;
+  for (const SettingsLine& line : *parsed) {
+    const Setting& setting = *SettingNamed(line.name);
+    if (headless && setting.runs == Runs::Window) continue;
+    if (Given(line.name) || (!setting.standsFor.empty() && Given(std::string(setting.standsFor))))
+      continue;
+    // A later line replaces an earlier one of the same setting, or of the one it stands for.
+    std::erase_if(taken, [&](const CLI::ConfigItem& item) {
+      return item.name == line.name || item.name == setting.standsFor;
+    });
+    taken.push_back({{}, line.name, {WithHomeFolder(line.value)}});
+  }
+  return taken;
+}
+
+}  // namespace host

@@ -1,0 +1,143 @@
+#include "host/window/gamepads.h"
+
+#include "pc/facts.h"
+
+namespace host {
+namespace {
+
+constexpr PcKey kUp{0x48, true};
+constexpr PcKey kDown{0x50, true};
+constexpr PcKey kLeft{0x4B, true};
+constexpr PcKey kRight{0x4D, true};
+constexpr PcKey kEscape{pc::keyboard::kEscapeMakeCode, false};
+
+constexpr HeldInput kFirstGamepadInput = HeldInput{1} << 32;
+constexpr int kInputsPerController = 256;
+// The stick's four directions, after the buttons' numbers.
+constexpr int kStickLeft = SDL_CONTROLLER_BUTTON_MAX;
+constexpr int kStickRight = kStickLeft + 1;
+constexpr int kStickUp = kStickLeft + 2;
+constexpr int kStickDown = kStickLeft + 3;
+
+}  // namespace
+
+std::optional<PcKey> PcKeyForButton(SDL_GameControllerButton button) {
+  switch (button) {
+    case SDL_CONTROLLER_BUTTON_DPAD_UP:
+      return kUp;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+      return kDown;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+      return kLeft;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+      return kRight;
+    case SDL_CONTROLLER_BUTTON_START:
+    case SDL_CONTROLLER_BUTTON_B:
+      return kEscape;
+    default:
+      return std::nullopt;
+  }
+}
+
+StickAxis::Held StickAxis::Moved(std::int16_t value) {
+  const int magnitude = value < 0 ? -value : value;
+  const Held towards = value < 0 ? Held::Negative : Held::Positive;
+  if (magnitude >= kPressedFrom) {
+    held_ = towards;
+  } else if (magnitude < kReleasedBelow || held_ != towards) {
+    held_ = Held::Centre;
+  }
+  return held_;
+}
+
+HeldInput GamepadInput(SDL_JoystickID controller, int input) {
+  return kFirstGamepadInput +
+         static_cast<HeldInput>(static_cast<std::uint32_t>(controller)) * kInputsPerController +
+         static_cast<HeldInput>(input);
+}
+
+Gamepads::~Gamepads() {
+  for (auto& [id, controller] : controllers_) SDL_GameControllerClose(controller.handle);
+}
+
+WindowAction Gamepads::Handle(const SDL_Event& event, KeyRouter& router, Clock::time_point now) {
+  switch (event.type) {
+    case SDL_CONTROLLERDEVICEADDED:
+      Added(event.cdevice.which);
+      return WindowAction::Nothing;
+    case SDL_CONTROLLERDEVICEREMOVED:
+      Removed(event.cdevice.which, router);
+      return WindowAction::Nothing;
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP: {
+      if (controllers_.count(event.cbutton.which) == 0) return WindowAction::Nothing;
+      const auto button = static_cast<SDL_GameControllerButton>(event.cbutton.button);
+      const std::optional<PcKey> key = PcKeyForButton(button);
+      if (!key) return WindowAction::Nothing;
+      const HeldInput input = GamepadInput(event.cbutton.which, button);
+      if (event.type == SDL_CONTROLLERBUTTONUP) {
+        router.Release(input);
+        return WindowAction::Nothing;
+      }
+      return router.Press(input, *key, now);
+    }
+    case SDL_CONTROLLERAXISMOTION:
+      return StickMoved(event.caxis.which, event.caxis, router, now);
+    default:
+      return WindowAction::Nothing;
+  }
+}
+
+void Gamepads::Added(int deviceIndex) {
+  SDL_GameController* handle = SDL_GameControllerOpen(deviceIndex);
+  if (handle == nullptr) return;
+  const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(handle));
+  // One controller is opened once, however often it is announced.
+  if (controllers_.count(id) > 0) {
+    SDL_GameControllerClose(handle);
+    return;
+  }
+  controllers_[id].handle = handle;
+}
+
+void Gamepads::Removed(SDL_JoystickID id, KeyRouter& router) {
+  const auto found = controllers_.find(id);
+  if (found == controllers_.end()) return;
+  router.ReleaseInputs(GamepadInput(id, 0), GamepadInput(id, kInputsPerController - 1));
+  SDL_GameControllerClose(found->second.handle);
+  controllers_.erase(found);
+}
+
+// Each direction of the stick is an input of its own, holding its arrow like a d-pad button.
+WindowAction Gamepads::StickMoved(SDL_JoystickID id, const SDL_ControllerAxisEvent& axis,
+                                  KeyRouter& router, Clock::time_point now) {
+  struct Directions {
+    int negative;
+    int positive;
+    PcKey negativeKey;
+    PcKey positiveKey;
+  };
+  const auto found = controllers_.find(id);
+  if (found == controllers_.end()) return WindowAction::Nothing;
+  StickAxis* stick = nullptr;
+  Directions directions{};
+  if (axis.axis == SDL_CONTROLLER_AXIS_LEFTX) {
+    stick = &found->second.across;
+    directions = {kStickLeft, kStickRight, kLeft, kRight};
+  } else if (axis.axis == SDL_CONTROLLER_AXIS_LEFTY) {
+    stick = &found->second.down;
+    directions = {kStickUp, kStickDown, kUp, kDown};  // SDL's y axis grows downward
+  } else {
+    return WindowAction::Nothing;
+  }
+  const StickAxis::Held held = stick->Moved(axis.value);
+  const HeldInput negative = GamepadInput(id, directions.negative);
+  const HeldInput positive = GamepadInput(id, directions.positive);
+  if (held != StickAxis::Held::Negative) router.Release(negative);
+  if (held != StickAxis::Held::Positive) router.Release(positive);
+  if (held == StickAxis::Held::Negative) return router.Press(negative, directions.negativeKey, now);
+  if (held == StickAxis::Held::Positive) return router.Press(positive, directions.positiveKey, now);
+  return WindowAction::Nothing;
+}
+
+}  // namespace host

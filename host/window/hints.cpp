@@ -1,0 +1,65 @@
+#include "host/window/hints.h"
+
+#include <algorithm>
+
+namespace host {
+namespace {
+
+constexpr std::size_t kLongestName = 30;
+
+// Two columns: the key, then what it does.
+std::string Row(const std::string& keys, const std::string& does) {
+  constexpr std::size_t kKeyColumn = 20;
+  return keys + std::string(kKeyColumn - std::min(keys.size(), kKeyColumn - 1), ' ') + does;
+}
+
+std::string Shortened(const std::string& name) {
+  if (name.size() <= kLongestName) return name;
+  return name.substr(0, kLongestName - 3) + "...";
+}
+
+std::vector<std::string> StartLines(const HintState& state) {
+  std::vector<std::string> lines{"press a key to start", ""};
+  lines.push_back(Row(state.wasd ? "arrows or W A S D" : "arrows", "walk and turn"));
+  lines.push_back(Row("Escape", "end the walk"));
+  if (state.controllerConnected) {
+    lines.push_back(Row("d-pad or stick", "walk and turn"));
+    lines.push_back(Row("Start or B", "end the walk"));
+  }
+  lines.push_back(Row("F12", "screenshot"));
+  lines.push_back(Row("Alt+Enter", "full screen"));
+  return lines;
+}
+
+std::vector<std::string> PlaybackLines(const std::string& name) {
+  return {"playing " + Shortened(name), "", Row("Escape", "end the playback"),
+          Row("F12", "screenshot"), Row("Alt+Enter", "full screen")};
+}
+
+// 1 until `from`, then down to 0 over kFade.
+double FadingFrom(Hints::Clock::time_point from, Hints::Clock::time_point now) {
+  if (now <= from) return 1.0;
+  const std::chrono::duration<double> faded = now - from;
+  const std::chrono::duration<double> fade = Hints::kFade;
+  return 1.0 - faded / fade;
+}
+
+}  // namespace
+
+void Hints::Typed(Clock::time_point now) {
+  if (!typedAt_) typedAt_ = now;
+}
+
+std::optional<Hint> Hints::At(const HintState& state, Clock::time_point now) const {
+  if (state.playing) {
+    const double opacity = FadingFrom(start_ + kPlaybackShown, now);
+    if (opacity <= 0.0) return std::nullopt;
+    return Hint{PlaybackLines(*state.playing), HintPlace::Middle, opacity};
+  }
+  if (state.waitsForKey) return Hint{{"press a key to leave"}, HintPlace::BesideTheRate, 1.0};
+  const double opacity = typedAt_ ? FadingFrom(*typedAt_, now) : 1.0;
+  if (opacity <= 0.0) return std::nullopt;
+  return Hint{StartLines(state), HintPlace::Middle, opacity};
+}
+
+}  // namespace host

@@ -1,0 +1,232 @@
+#include "host/cli/settings_file.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/command_line.h"
+#include "tests/support/test_names.h"
+
+namespace host {
+namespace {
+
+using testing_support::ParseArguments;
+using testing_support::Parsed;
+
+struct LinesCase {
+  const char* name;
+  const char* text;
+  std::vector<SettingsLine> settings;
+};
+
+class SettingsLinesTest : public ::testing::TestWithParam<LinesCase> {};
+
+TEST_P(SettingsLinesTest, TakesNameAndValueOfEachSettingLine) {
+  std::istringstream text(GetParam().text);
+  const Result<std::vector<SettingsLine>> parsed = ParseSettings(text);
+  ASSERT_TRUE(parsed) << parsed.failure().message;
+  EXPECT_EQ(*parsed, GetParam().settings);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, SettingsLinesTest,
+    ::testing::Values(LinesCase{"blank and comments", "\n# scaling = nearest\n   \n\t# x\n", {}},
+                      LinesCase{"spaces or none",
+                                "pace=50\n  scaling   =   integer  \n",
+                                {{1, "pace", "50"}, {2, "scaling", "integer"}}},
+                      LinesCase{"a comment after the value",
+                                "fullscreen = true  # always\n",
+                                {{1, "fullscreen", "true"}}},
+                      LinesCase{"a hash inside the value",
+                                "screenshot-dir = shots#1\n",
+                                {{1, "screenshot-dir", "shots#1"}}},
+                      LinesCase{"quoted",
+                                "screenshot-dir = \"my shots # 2\"  # there\n",
+                                {{1, "screenshot-dir", "my shots # 2"}}},
+                      LinesCase{"CR LF",
+                                "threads = 4\r\nhints = false\r\n",
+                                {{1, "threads", "4"}, {2, "hints", "false"}}},
+                      LinesCase{"no final line feed", "# a\nwasd = false", {{2, "wasd", "false"}}}),
+    testing_support::NameEachCaseBy([](const LinesCase& c) { return std::string(c.name); }));
+
+struct BadLineCase {
+  const char* text;
+  const char* message;
+};
+
+class SettingsBadLineTest : public ::testing::TestWithParam<BadLineCase> {};
+
+TEST_P(SettingsBadLineTest, IsRefusedWithItsNumber) {
+  std::istringstream text(GetParam().text);
+  const Result<std::vector<SettingsLine>> parsed = ParseSettings(text);
+  ASSERT_FALSE(parsed);
+  EXPECT_EQ(parsed.failure().message, GetParam().message);
+  EXPECT_EQ(parsed.failure().status, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, SettingsBadLineTest,
+    ::testing::Values(
+        BadLineCase{"# settings\nfullscreen\n",
+                    "2: expected \"name = value\", found \"fullscreen\""},
+        BadLineCase{"[window]\n", "1: expected \"name = value\", found \"[window]\""},
+        BadLineCase{"pace = 50\ntrace = t.trace\n",
+                    "2: \"trace\" is no setting; the settings are pace, threads, scaling, "
+                    "fullscreen, window, scale, screenshot-dir, hints, wasd"},
+        BadLineCase{"config = other.conf\n",
+                    "1: \"config\" is no setting; the settings are pace, threads, scaling, "
+                    "fullscreen, window, scale, screenshot-dir, hints, wasd"},
+        BadLineCase{"pace =\n", "1: pace: no value after \"=\""},
+        BadLineCase{"pace = # none\n", "1: pace: no value after \"=\""},
+        BadLineCase{"screenshot-dir = \"shots\n",
+                    "1: screenshot-dir: a quoted value must end with its quote and the line"},
+        BadLineCase{"screenshot-dir = \"a\" b\n",
+                    "1: screenshot-dir: a quoted value must end with its quote and the line"}),
+    testing_support::NameEachCaseBy([](const BadLineCase& c) { return std::string(c.text); }));
+
+// A settings file of the test's own, removed at the end.
+class SettingsFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = std::filesystem::path(::testing::TempDir()) /
+              ("mazewalk-settings-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder_ / "mazewalk");
+  }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+
+  // Writes the file and returns its path.
+  std::string Write(const std::string& text, const char* name = "mazewalk/mazewalk.conf") {
+    const std::filesystem::path path = folder_ / name;
+    std::ofstream(path) << text;
+    return path.string();
+  }
+
+  static Options ParsedOptions(std::vector<const char*> arguments) {
+    const Parsed parsed = ParseArguments(std::move(arguments));
+    EXPECT_TRUE(std::holds_alternative<Options>(parsed.result)) << parsed.error;
+    if (!std::holds_alternative<Options>(parsed.result)) return {};
+    return std::get<Options>(parsed.result);
+  }
+
+  std::filesystem::path folder_;
+};
+
+TEST_F(SettingsFileTest, ItsValuesAreTaken) {
+  const std::string file = Write(
+      "scaling = integer\nfullscreen = true\npace = 50\nthreads = 3\nhints = false\nwasd = false\n"
+      "window = 800x600\nscreenshot-dir = " +
+      folder_.string() + "\n");
+  const Options options = ParsedOptions({"--config", file.c_str()});
+  EXPECT_EQ(options.window.scaling, Scaling::Integer);
+  EXPECT_TRUE(options.window.fullscreen);
+  EXPECT_EQ(options.pace, Pace{50.0});
+  EXPECT_EQ(options.render.threads, 3u);
+  EXPECT_FALSE(options.window.hints);
+  EXPECT_FALSE(options.window.wasd);
+  EXPECT_EQ(options.window.size, (PixelSize{800, 600}));
+  EXPECT_EQ(options.window.screenshotDirectory, folder_);
+}
+
+TEST_F(SettingsFileTest, TheCommandLineWins) {
+  const std::string file =
+      Write("scaling = integer\npace = 50\nthreads = 3\nhints = false\nscale = 2\n");
+  const Options options =
+      ParsedOptions({"--config", file.c_str(), "--scaling", "nearest", "--pace", "max", "--threads",
+                     "1", "--hints", "--window", "1000x700"});
+  EXPECT_EQ(options.window.scaling, Scaling::Nearest);
+  EXPECT_EQ(options.pace, Pace{});
+  EXPECT_EQ(options.render.threads, 1u);
+  EXPECT_TRUE(options.window.hints);
+  // --window stands in for the file's scale, as the two exclude each other.
+  EXPECT_EQ(options.window.size, (PixelSize{1000, 700}));
+}
+
+TEST_F(SettingsFileTest, ALaterLineReplacesAnEarlierOne) {
+  const std::string file = Write("pace = 50\nscale = 2\npace = 20\nwindow = 700x500\n");
+  const Options options = ParsedOptions({"--config", file.c_str()});
+  EXPECT_EQ(options.pace, Pace{20.0});
+  EXPECT_EQ(options.window.size, (PixelSize{700, 500}));
+}
+
+TEST_F(SettingsFileTest, AHeadlessRunTakesOnlyTheThreads) {
+  const std::string file = Write("fullscreen = true\nscaling = nearest\npace = 50\nthreads = 2\n");
+  const Options options =
+      ParsedOptions({"--config", file.c_str(), "--headless", "--script", "walk.keys"});
+  EXPECT_TRUE(options.headless);
+  EXPECT_EQ(options.pace, Pace{});
+  EXPECT_EQ(options.render.threads, 2u);
+}
+
+TEST_F(SettingsFileTest, ABadLineIsRefusedWithFileAndLineWhateverTheCommandLine) {
+  const std::string file = Write("# mine\nscaling = integer\n\npace = fast\n");
+  for (const std::vector<const char*>& arguments :
+       {std::vector<const char*>{"--config", file.c_str()},
+        std::vector<const char*>{"--config", file.c_str(), "--pace", "35"},
+        std::vector<const char*>{"--config", file.c_str(), "--headless", "--script", "k"}}) {
+    const Parsed parsed = ParseArguments(arguments);
+    ASSERT_TRUE(std::holds_alternative<int>(parsed.result));
+    EXPECT_EQ(std::get<int>(parsed.result), 2);
+    EXPECT_EQ(parsed.error, "mazewalk: " + file +
+                                ":4: --pace: expected passes per second from 0.01 to 1000000, or "
+                                "\"max\", found \"fast\"\n");
+  }
+}
+
+// The environment as the test found it, put back at its end.
+class SavedVariable {
+ public:
+  explicit SavedVariable(const char* name) : name_(name) {
+    if (const char* value = std::getenv(name)) value_ = value;
+  }
+  ~SavedVariable() {
+    if (value_) {
+      setenv(name_, value_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+  SavedVariable(const SavedVariable&) = delete;
+  SavedVariable& operator=(const SavedVariable&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> value_;
+};
+
+TEST_F(SettingsFileTest, TheDefaultFileIsInTheConfigFolderUnlessNoneIsAskedFor) {
+  const SavedVariable configHome("XDG_CONFIG_HOME");
+  const SavedVariable home("HOME");
+  setenv("XDG_CONFIG_HOME", folder_.c_str(), 1);
+  EXPECT_EQ(DefaultSettingsFile(), folder_ / "mazewalk" / "mazewalk.conf");
+  Write("scaling = integer\n");
+  EXPECT_EQ(ParsedOptions({}).window.scaling, Scaling::Integer);
+  EXPECT_EQ(ParsedOptions({"--no-config"}).window.scaling, Scaling::Sharp);
+
+  // A relative XDG_CONFIG_HOME does not count.
+  setenv("XDG_CONFIG_HOME", "config", 1);
+  setenv("HOME", "/home/someone", 1);
+  EXPECT_EQ(DefaultSettingsFile(), "/home/someone/.config/mazewalk/mazewalk.conf");
+  unsetenv("XDG_CONFIG_HOME");
+  EXPECT_EQ(DefaultSettingsFile(), "/home/someone/.config/mazewalk/mazewalk.conf");
+  unsetenv("HOME");
+  EXPECT_EQ(DefaultSettingsFile(), "");
+  EXPECT_EQ(ParsedOptions({}).window.scaling, Scaling::Sharp);
+}
+
+TEST_F(SettingsFileTest, TildeIsTheHomeFolder) {
+  const SavedVariable home("HOME");
+  setenv("HOME", folder_.c_str(), 1);
+  const std::string file = Write("screenshot-dir = ~/mazewalk\n");
+  EXPECT_EQ(ParsedOptions({"--config", file.c_str()}).window.screenshotDirectory,
+            folder_ / "mazewalk");
+}
+
+}  // namespace
+}  // namespace host
