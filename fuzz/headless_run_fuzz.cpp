@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
-#include "host/run/script_keys.h"
 #include "host/run/hosted_run.h"
 #include "host/run/key_script.h"
 #include "host/run/script_keys.h"
