@@ -74,6 +74,13 @@ class OrderedWork {
     }
   }
 
+  // Hands back the jobs done by now, in order, without waiting.
+  template <typename HandBack>
+  void HandBackDone(HandBack&& handBack) {
+    while (oldest_ < next_ && HandBackOldest(handBack, Wait::No)) {
+    }
+  }
+
   // Hands back every job in flight, in order.
   template <typename HandBack>
   void Drain(HandBack&& handBack) {

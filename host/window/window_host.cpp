@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include <thread>
 #include <variant>
 
+#include "base/ordered_work.h"
 #include "host/outputs/run_outputs.h"
 #include "host/run/exit_status.h"
 #include "host/run/failure.h"
@@ -81,8 +83,46 @@ class PlaybackKeys final : public KeySource {
   bool cancelled_ = false;
 };
 
-// The window thread's loop: events, typematic repeat, the title, and a new picture once a
-// refresh of the display. The program's passes never wait for it: they run on their own thread.
+// What the window last presented: display memory and its colours, and the hint over them.
+class PresentedPicture {
+ public:
+  // Whether `display` and `hint` differ from what was presented; if so, they are what will be.
+  bool Changes(const pc::DisplayView& display, const std::optional<Hint>& hint) {
+    display.CopyPixels(latest_);
+    for (std::uint32_t i = 0; i < pc::kDacEntries; ++i) latestColours_[i] = display.Colour(i);
+    const bool changed =
+        !presented_ || latest_ != pixels_ || latestColours_ != colours_ || hint != hint_;
+    if (changed) {
+      pixels_ = latest_;
+      colours_ = latestColours_;
+      hint_ = hint;
+      presented_ = true;
+    }
+    return changed;
+  }
+  // The window was exposed, resized or changed its mode: it must be drawn again.
+  void Invalidate() { presented_ = false; }
+
+ private:
+  bool presented_ = false;
+  std::array<std::uint8_t, pc::kDisplayBytes> pixels_{};
+  std::array<std::uint8_t, pc::kDisplayBytes> latest_{};
+  std::array<pc::DacColour, pc::kDacEntries> colours_{};
+  std::array<pc::DacColour, pc::kDacEntries> latestColours_{};
+  std::optional<Hint> hint_;
+};
+
+// An F12 screenshot being written on a thread of its own, so that the window goes on.
+struct ScreenshotJob {
+  std::filesystem::path directory;
+  std::optional<DisplaySnapshot> snapshot;
+  std::optional<Result<SavedScreenshot>> saved;
+};
+
+// The window thread's loop: events, typematic repeat, the title, and a new picture at most once
+// a refresh of the display, when the picture or its hint changed or the window needs drawing
+// (a still picture costs no drawing at all). The program's passes never wait for it: they run
+// on their own thread.
 class EventLoop {
  public:
   EventLoop(HostedRun& run, SdlDisplay& window, const PassWatch& watch,
@@ -109,12 +149,20 @@ class EventLoop {
       const Clock::time_point now = Clock::now();
       router_.Repeat(now);
       Send(now);
+      screenshots_.HandBackDone([this](const ScreenshotJob& job) { Saved(job); });
       if (now >= nextFrame) {
         window_.SetTitle(title_.At(now));
-        window_.Present(display_, Hint(now));
-        nextFrame = NextFrame(nextFrame, now);
+        const std::optional<host::Hint> hint = Hint(now);
+        if (presented_.Changes(display_, hint)) {
+          window_.Present(display_, hint);
+          nextFrame = NextFrame(nextFrame, now);
+        } else {
+          nextFrame = now + framePeriod_;
+        }
       }
     }
+    // Every screenshot asked for is written before the run's end.
+    screenshots_.Drain([this](const ScreenshotJob& job) { Saved(job); });
   }
 
   bool Closed() const { return closed_; }
@@ -148,6 +196,7 @@ class EventLoop {
         break;
       case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) closed_ = true;
+        presented_.Invalidate();  // exposed, resized, shown, restored ...
         break;
       case SDL_KEYDOWN:
         // SDL's own repeats are ignored: the keyboard repeats by itself.
@@ -172,6 +221,7 @@ class EventLoop {
         break;
       case WindowAction::ToggleFullscreen:
         window_.ToggleFullscreen();
+        presented_.Invalidate();
         break;
       case WindowAction::EndPlayback:
         closed_ = true;
@@ -181,9 +231,20 @@ class EventLoop {
     }
   }
 
-  // Said on standard error and, for two seconds, in the title.
+  // The picture is taken now and written on the screenshots' thread, one after the other (each
+  // picks its names once the one before is written).
   void Screenshot() {
-    const auto saved = SaveScreenshot(screenshotDirectory_, TakeDisplaySnapshot(display_));
+    const auto handBack = [this](const ScreenshotJob& job) { Saved(job); };
+    ScreenshotJob& job = screenshots_.Next(handBack);
+    job.directory = screenshotDirectory_;
+    job.snapshot = TakeDisplaySnapshot(display_);
+    job.saved.reset();
+    screenshots_.Submit(handBack);
+  }
+
+  // Said on standard error and, for two seconds, in the title.
+  void Saved(const ScreenshotJob& job) {
+    const Result<SavedScreenshot>& saved = *job.saved;
     if (!saved) {
       Report(saved.failure().message);
       title_.Announce("screenshot not saved: " + saved.failure().message, Clock::now());
@@ -220,6 +281,9 @@ class EventLoop {
   HintState hintState_;
   const std::filesystem::path screenshotDirectory_;
   const Clock::duration framePeriod_;
+  PresentedPicture presented_;
+  base::OrderedWork<ScreenshotJob> screenshots_{
+      1, [](ScreenshotJob& job) { job.saved = SaveScreenshot(job.directory, *job.snapshot); }};
   bool closed_ = false;
 };
 
