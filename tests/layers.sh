@@ -2,6 +2,7 @@
 # Each folder is one layer and includes only the layers under it:
 #   driver -> render -> input -> world -> runtime -> pc      (the program, its services, the PC)
 #   host/cli -> host/headless, host/window -> host/outputs -> host/picture, host/run
+#   host/cli -> host/about -> render/vector_unit.h   (what the build is, for --version)
 #   host/web -> host/cli and what it builds on                (the browser's host)
 #   host/run -> driver/program.h (the program's entry), runtime, pc
 #   check -> runtime                 (the differential checker of the numeric model)
@@ -27,7 +28,8 @@ declare -A allowed=(
   [host/outputs]="$entry|host/run/|host/picture/|host/outputs/"
   [host/headless]="$entry|host/run/|host/outputs/|host/headless/"
   [host/window]="$entry|host/run/|host/picture/|host/outputs/|host/window/"
-  [host/cli]="$entry|host/run/|host/outputs/|host/headless/|host/window/|host/cli/"
+  [host/about]="$entry|render/vector_unit\.h|host/about/"
+  [host/cli]="$entry|host/run/|host/outputs/|host/headless/|host/window/|host/about/|host/cli/"
   [host/web]="$entry|host/run/|host/picture/|host/outputs/|host/cli/|host/web/"
   [check]='runtime/|check/'
   [web]='runtime/|web/'

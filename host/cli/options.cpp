@@ -11,6 +11,7 @@
 #include <string>
 #include <utility>
 
+#include "host/about/build_info.h"
 #include "host/run/exit_status.h"
 #include "host/run/failure.h"
 #include "host/run/pacer.h"
@@ -57,7 +58,11 @@ struct CommandLine {
   CLI::Option* stats = nullptr;
 
   CommandLine() {
-    app.set_version_flag("--version", "mazewalk " MAZEWALK_VERSION);
+    app.set_version_flag("--version", [] {
+      std::string text = VersionText();
+      text.pop_back();  // CLI11 ends the line itself
+      return text;
+    });
     pace = app.add_option("--pace", paceText,
                           "passes per second, 0.01 to 1000000, or \"max\" for unpaced (window: 35; "
                           "headless: max)")

@@ -13,7 +13,7 @@ namespace host {
 namespace {
 
 using ::testing::HasSubstr;
-using ::testing::StartsWith;
+using ::testing::MatchesRegex;
 
 using testing_support::Joined;
 using testing_support::Parsed;
@@ -70,7 +70,8 @@ TEST(OptionsTest, HelpAndVersionEndAtOnceWithStatusZero) {
   const Parsed version = Parse({"--version"});
   ASSERT_TRUE(std::holds_alternative<int>(version.result));
   EXPECT_EQ(std::get<int>(version.result), 0);
-  EXPECT_THAT(version.out, StartsWith("mazewalk "));
+  EXPECT_THAT(version.out, MatchesRegex("mazewalk [0-9.]+\ncommit: +[^\n]+\nnumbers: +80-bit "
+                                        "extended[^\n]+\nvector units: +[^\n]+\n"));
 }
 
 TEST(OptionsTest, PaceRangeEndsAreAccepted) {
