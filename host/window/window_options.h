@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "host/picture/scaling.h"
@@ -25,7 +26,9 @@ struct WindowOptions {
 // "WIDTHxHEIGHT", each side a whole number from the smallest window (320 x 240) up.
 std::optional<PixelSize> ParseWindowSize(std::string_view text);
 
-// Adds --scaling, --fullscreen, --window, --scale and --screenshot-dir, which fill `options`.
-void AddWindowOptions(CLI::App& app, WindowOptions& options, CLI::Option& headless);
+// Adds --scaling, --fullscreen, --window, --scale and --screenshot-dir, which fill `options`,
+// to help's `group`.
+void AddWindowOptions(CLI::App& app, WindowOptions& options, CLI::Option& headless,
+                      const std::string& group);
 
 }  // namespace host

@@ -67,4 +67,10 @@ complete_words() {  # words of the line being completed...
   fail "completing --sca gave [$(complete_words "$mazewalk" --sca | tr '\n' ' ')]"
 [[ $(complete_words "$mazewalk" --scaling "" | tr '\n' ' ') == "sharp nearest integer " ]] ||
   fail "completing --scaling gave [$(complete_words "$mazewalk" --scaling "" | tr '\n' ' ')]"
+[[ $(complete_words "$mazewalk" --threads "" | head -n 2 | tr '\n' ' ') == "auto 1 " ]] ||
+  fail "completing --threads gave [$(complete_words "$mazewalk" --threads "" | tr '\n' ' ')]"
+touch shot.png shot.txt
+offered=$(complete_words "$mazewalk" --screenshot "" | tr '\n' ' ')
+[[ $offered == *"shot.png "* && $offered != *"shot.txt"* ]] ||
+  fail "completing --screenshot gave [$offered], not the PNG files"
 echo "install checks passed"

@@ -14,6 +14,7 @@ namespace {
 
 using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
+using ::testing::Not;
 
 using testing_support::Joined;
 using testing_support::Parsed;
@@ -66,6 +67,17 @@ TEST(OptionsTest, HelpAndVersionEndAtOnceWithStatusZero) {
   for (const char* option : {"--pace", "--headless", "--script", "--trace", "--screenshot"}) {
     EXPECT_THAT(help.out, HasSubstr(option));
   }
+  // For people: in groups, the keys listed, a pointer to the manual, no line past 80 columns,
+  // and none of the parser's own tags.
+  for (const char* part : {"\nWalking:\n", "\nOutputs:\n", "\nWindow (not with --headless):\n",
+                           "\nSpeed:\n", "\n  Escape ", "\n  F12 ", "man mazewalk"}) {
+    EXPECT_THAT(help.out, HasSubstr(part));
+  }
+  for (const char* tag : {"Needs:", "Excludes:", ":POSITIVE", ":INT", ":{", "TEXT"}) {
+    EXPECT_THAT(help.out, Not(HasSubstr(tag)));
+  }
+  std::istringstream lines(help.out);
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
 
   const Parsed version = Parse({"--version"});
   ASSERT_TRUE(std::holds_alternative<int>(version.result));
