@@ -2,6 +2,7 @@
 # Each folder is one layer and includes only the layers under it:
 #   driver -> render -> input -> world -> runtime -> pc      (the program, its services, the PC)
 #   host/cli -> host/headless, host/window -> host/outputs -> host/picture, host/run
+#   host/cli -> host/benchmark -> host/outputs, host/run, host/about
 #   host/cli -> host/about -> render/vector_unit.h   (what the build is, for --version)
 #   host/web -> host/cli and what it builds on                (the browser's host)
 #   host/run -> driver/program.h (the program's entry), runtime, pc
@@ -29,7 +30,8 @@ declare -A allowed=(
   [host/headless]="$entry|host/run/|host/outputs/|host/headless/"
   [host/window]="$entry|host/run/|host/picture/|host/outputs/|host/window/"
   [host/about]="$entry|render/vector_unit\.h|host/about/"
-  [host/cli]="$entry|host/run/|host/outputs/|host/headless/|host/window/|host/about/|host/cli/"
+  [host/benchmark]="$entry|host/run/|host/outputs/|host/about/|host/benchmark/"
+  [host/cli]="$entry|host/run/|host/outputs/|host/headless/|host/window/|host/about/|host/benchmark/|host/cli/"
   [host/web]="$entry|host/run/|host/picture/|host/outputs/|host/cli/|host/web/"
   [check]='runtime/|check/'
   [web]='runtime/|web/'

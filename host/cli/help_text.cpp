@@ -14,7 +14,8 @@ constexpr std::size_t kNameColumn = 25;  // "  --screenshot FILE.png" and two bl
 
 constexpr const char* kUsage =
     "Usage: mazewalk [OPTIONS]                           walk in a window\n"
-    "       mazewalk --headless --script FILE [OPTIONS]  play a key script\n";
+    "       mazewalk --headless --script FILE [OPTIONS]  play a key script\n"
+    "       mazewalk --benchmark [--repeat N]            measure the drawing speed\n";
 
 constexpr const char* kKeys =
     "Keys in the window (the first key shows the maze):\n"

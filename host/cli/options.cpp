@@ -22,6 +22,7 @@ namespace {
 
 constexpr std::string_view kAllProcessors = "auto";
 constexpr unsigned kMostThreads = 256;
+constexpr unsigned kMostBenchmarkRuns = 1000;
 #if defined(__EMSCRIPTEN__)
 constexpr bool kWorkerThreadsBuilt = false;
 #else
@@ -125,6 +126,25 @@ struct CommandLine {
                  "draw by the straightforward exact path, a ray and a pixel at a time: slower, "
                  "the same pictures")
         ->group(kSpeedGroup);
+    CLI::Option* benchmark =
+        app.add_flag("--benchmark", options.benchmark,
+                     "play the walk installed for it unpaced, and print its passes per second: "
+                     "median, min and max (with --stats-json, their conditions too)")
+            ->group(kSpeedGroup);
+    app.add_option("--repeat", options.benchmarkRuns,
+                   "with --benchmark: play it N times, 1 to 1000 (default " +
+                       std::to_string(kBenchmarkDefaultRuns) + ")")
+        ->type_name("N")
+        ->check(CLI::Range(1u, kMostBenchmarkRuns).description(""))
+        ->needs(benchmark)
+        ->group(kSpeedGroup);
+    // The benchmark's walk and pace are its own, and its figures its only output: of the
+    // options so far, only the drawing's (the speed group) and --stats-json go with it.
+    for (CLI::Option* option : app.get_options()) {
+      if (option->get_group() != kSpeedGroup && option->get_name() != "--stats-json") {
+        benchmark->excludes(option);
+      }
+    }
     headless->needs(script);
     script->needs(headless);
     screenshotAt->needs(screenshot);

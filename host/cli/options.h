@@ -5,6 +5,7 @@
 #include <string>
 #include <variant>
 
+#include "host/benchmark/benchmark.h"
 #include "host/headless/headless_host.h"
 #include "host/outputs/output_options.h"
 #include "host/run/pacer.h"
@@ -14,8 +15,13 @@
 
 namespace host {
 
+// The processors this process may run on (its affinity mask, which taskset limits); at least 1.
+unsigned ProcessorsAvailable();
+
 struct Options {
   bool headless = false;
+  bool benchmark = false;
+  unsigned benchmarkRuns = kBenchmarkDefaultRuns;
   Pace pace;  // already resolved: the window's default, or what --pace said
   std::string scriptPath;
   OutputOptions outputs;
@@ -24,10 +30,10 @@ struct Options {
 
   HeadlessOptions ForHeadless() const { return {scriptPath, pace, render, outputs}; }
   WindowRunOptions ForWindow() const { return {pace, render, outputs, window}; }
+  BenchmarkOptions ForBenchmark() const {
+    return {benchmarkRuns, render, outputs.statsJsonPath, ProcessorsAvailable()};
+  }
 };
-
-// The processors this process may run on (its affinity mask, which taskset limits); at least 1.
-unsigned ProcessorsAvailable();
 
 // Options to run with, or the exit status to end with at once (help, version, a bad option;
 // their text has gone to `out` or `error`).

@@ -86,6 +86,22 @@ TEST(OptionsTest, HelpAndVersionEndAtOnceWithStatusZero) {
                                         "extended[^\n]+\nvector units: +[^\n]+\n"));
 }
 
+TEST(OptionsTest, BenchmarkTakesItsRunsTheDrawingAndTheJsonFigures) {
+  const Parsed plain = Parse({"--benchmark"});
+  ASSERT_TRUE(std::holds_alternative<Options>(plain.result)) << plain.error;
+  EXPECT_TRUE(std::get<Options>(plain.result).benchmark);
+  EXPECT_EQ(std::get<Options>(plain.result).ForBenchmark().runs, kBenchmarkDefaultRuns);
+
+  const Parsed parsed = Parse({"--benchmark", "--repeat", "5", "--threads", "3", "--reference",
+                               "--stats-json", "figures.json"});
+  ASSERT_TRUE(std::holds_alternative<Options>(parsed.result)) << parsed.error;
+  const BenchmarkOptions benchmark = std::get<Options>(parsed.result).ForBenchmark();
+  EXPECT_EQ(benchmark.runs, 5u);
+  EXPECT_EQ(benchmark.render.threads, 3u);
+  EXPECT_EQ(benchmark.render.path, render::RenderPath::Reference);
+  EXPECT_EQ(benchmark.statsJsonPath, "figures.json");
+}
+
 TEST(OptionsTest, PaceRangeEndsAreAccepted) {
   for (const char* pace : {"0.01", "1000000", "1e6"}) {
     const Parsed parsed = Parse({"--pace", pace});
