@@ -4,6 +4,8 @@
 #   driver -> input -> world                                 (the keyboard, beside the motion)
 #   render/portable, render/avx2: the kernels, each set apart from the other
 #   host/cli -> host/headless, host/window -> host/outputs -> host/picture, host/run
+#   host/cli -> host/benchmark -> host/outputs, host/run, host/about
+#   host/cli -> host/about -> render/kernels.h   (what the build is, for --version)
 #   host/web -> host/cli and what it builds on                (the browser's host)
 #   host/run -> driver/program.h (the program's entry), runtime, pc
 #   check -> runtime                 (the differential checker of the numeric model)
@@ -34,7 +36,9 @@ declare -A allowed=(
   [host/outputs]="$entry|host/run/|host/picture/|host/outputs/"
   [host/headless]="$entry|host/run/|host/outputs/|host/headless/"
   [host/window]="$entry|host/run/|host/picture/|host/outputs/|host/window/"
-  [host/cli]="$entry|host/run/|host/outputs/|host/headless/|host/window/|host/cli/"
+  [host/about]="$entry|render/kernels\.h|render/vector_unit\.h|host/about/"
+  [host/benchmark]="$entry|host/run/|host/outputs/|host/about/|host/benchmark/"
+  [host/cli]="$entry|host/run/|host/outputs/|host/headless/|host/window/|host/about/|host/benchmark/|host/cli/"
   [host/web]="$entry|host/run/|host/picture/|host/outputs/|host/cli/|host/web/"
   [check]='runtime/|check/'
   [web]='runtime/|web/'

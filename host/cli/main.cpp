@@ -4,6 +4,7 @@
 #include <iostream>
 #include <variant>
 
+#include "host/benchmark/benchmark.h"
 #include "host/cli/options.h"
 #include "host/cli/output_check.h"
 #include "host/headless/headless_host.h"
@@ -22,6 +23,7 @@ int Run(int argc, char** argv) {
     if (const auto checked = host::CheckOutputs(options); !checked) {
       return host::Report(checked.failure());
     }
+    if (options.benchmark) return host::RunBenchmark(options.ForBenchmark());
     return options.headless ? host::RunHeadless(options.ForHeadless())
                             : host::RunWindow(options.ForWindow());
   } catch (const std::exception& failure) {

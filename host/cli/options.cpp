@@ -9,6 +9,8 @@
 #include <string>
 #include <utility>
 
+#include "host/about/build_info.h"
+#include "host/cli/help_text.h"
 #include "host/cli/settings_file.h"
 #include "host/run/exit_status.h"
 #include "host/run/failure.h"
@@ -19,18 +21,20 @@ namespace {
 
 constexpr std::string_view kAllProcessors = "auto";
 constexpr unsigned kMostThreads = 256;
+constexpr unsigned kMostBenchmarkRuns = 1000;
 #if defined(__EMSCRIPTEN__)
 constexpr bool kWorkerThreadsBuilt = false;
 #else
 constexpr bool kWorkerThreadsBuilt = true;
 #endif
 
-bool IsGifName(const std::string& path) {
-  std::string extension = std::filesystem::path(path).extension().string();
-  for (char& character : extension) {
+// Whether `path` ends in `extension` (".gif"), in capitals or not.
+bool HasExtension(const std::string& path, std::string_view extension) {
+  std::string found = std::filesystem::path(path).extension().string();
+  for (char& character : found) {
     character = static_cast<char>(std::tolower(static_cast<unsigned char>(character)));
   }
-  return extension == ".gif";
+  return found == extension;
 }
 
 // "auto" or a number of threads from 1 to kMostThreads.
@@ -52,7 +56,7 @@ enum class Settings { Read, None };
 Result<void> CheckSetting(const std::string& name, const std::string& value);
 
 struct CommandLine {
-  CLI::App app{"A first-person walk through a small ray-cast maze.", "mazewalk"};
+  CLI::App app{"mazewalk: a first-person walk through a small ray-cast maze.", "mazewalk"};
   Options options;
   std::string paceText;
   std::string threadsText{kAllProcessors};
@@ -63,60 +67,108 @@ struct CommandLine {
   CLI::Option* config = nullptr;
 
   explicit CommandLine(Settings settings, const std::filesystem::path& settingsFile = {}) {
-    app.set_version_flag("--version", "mazewalk " MAZEWALK_VERSION);
+    app.set_help_flag();  // added again at the end, for the help group to come last
     pace = app.add_option("--pace", paceText,
-                          "passes per second, 0.01 to 1000000, or \"max\" for unpaced (window: 35; "
-                          "headless: max)")
-               ->type_name("N|max");
+                          "passes per second, 0.01 to 1000000, or max for no pacing (default: "
+                          "35 in the window, max headless)")
+               ->type_name("N|max")
+               ->group(kWalkingGroup);
     CLI::Option* headless =
-        app.add_flag("--headless", options.headless, "run without a window, keys from --script");
+        app.add_flag("--headless", options.headless, "no window: the keys come from --script")
+            ->group(kWalkingGroup);
     CLI::Option* script =
         app.add_option("--script", options.scriptPath,
-                       "key script (lines of \"PASS BYTE\") or recording to play: headless, or "
-                       "in the window at the pace")
-            ->type_name("FILE");
+                       "the key script or recording to play (lines of PASS BYTE, ending with "
+                       "Escape): headless, or in the window at the pace")
+            ->type_name("FILE")
+            ->group(kWalkingGroup);
     app.add_option("SCRIPT", options.scriptPath, "a key script or recording to play in the window")
         ->type_name("FILE")
-        ->excludes(script);
+        ->excludes(script)
+        ->group(kWalkingGroup);
     app.add_option("--trace", options.outputs.tracePath,
-                   "write one line per composed frame to FILE")
-        ->type_name("FILE");
-    CLI::Option* screenshot = app.add_option("--screenshot", options.outputs.screenshotPath,
-                                             "write the last picture to FILE as an indexed PNG")
-                                  ->type_name("FILE.png");
+                   "write a line per composed frame: the pass, its key, the position and angle, "
+                   "the picture's hash")
+        ->type_name("FILE")
+        ->group(kOutputsGroup);
+    CLI::Option* screenshot =
+        app.add_option("--screenshot", options.outputs.screenshotPath,
+                       "write the last picture, with the rate, as an indexed PNG")
+            ->type_name("FILE.png")
+            ->group(kOutputsGroup);
     CLI::Option* screenshotAt =
         app.add_option("--screenshot-at", options.outputs.screenshotAt,
-                       "keep the picture after pass PASS (no rate on it) for --screenshot")
+                       "with --screenshot: the picture after pass PASS instead, without the rate")
             ->type_name("PASS")
-            ->check(CLI::PositiveNumber);
+            ->check(CLI::PositiveNumber)
+            ->group(kOutputsGroup);
     app.add_option("--record", options.outputs.recordPath,
-                   "write the walk as a key script to FILE, to replay with --script")
-        ->type_name("FILE");
+                   "write the walk as a key script, to replay with --script FILE")
+        ->type_name("FILE")
+        ->group(kOutputsGroup);
     stats = app.add_option("--stats", statsText,
-                           "print the run's figures to standard error, or to FILE")
+                           "print the run's figures (passes per second, the time of a pass) to "
+                           "standard error, or to FILE")
                 ->type_name("[FILE]")
-                ->expected(0, 1);
+                ->expected(0, 1)
+                ->group(kOutputsGroup);
     app.add_option("--stats-json", options.outputs.statsJsonPath,
-                   "write the run's figures to FILE as one JSON object")
-        ->type_name("FILE");
+                   "write the run's figures as one JSON object")
+        ->type_name("FILE")
+        ->group(kOutputsGroup);
     CLI::Option* capture =
         app.add_option("--capture", options.outputs.capturePath,
-                       "write the composed frames to FILE.gif, an animation at the pace")
-            ->type_name("FILE.gif");
+                       "write the composed frames as an animated GIF, timed at the pace")
+            ->type_name("FILE.gif")
+            ->group(kOutputsGroup);
     app.add_option("--capture-every", options.outputs.captureEvery,
-                   "keep every Nth frame (default 1)")
+                   "with --capture: keep every Nth frame (default 1)")
         ->type_name("N")
         ->check(CLI::PositiveNumber)
-        ->needs(capture);
+        ->needs(capture)
+        ->group(kOutputsGroup);
+    AddWindowOptions(app, options.window, *headless, kWindowGroup);
     app.add_option("--threads", threadsText,
-                   "threads that draw each pass, or \"auto\" for every processor this process "
-                   "may run on (default: auto; 1: no worker threads)")
-        ->type_name("N|auto");
+                   "threads that draw each pass, 1 to 256, or auto (the default) for every "
+                   "processor this process may run on")
+        ->type_name("N|auto")
+        ->group(kSpeedGroup);
     app.add_flag("--reference", reference,
-                 "draw with the straightforward exact path, one pixel and one ray at a time");
+                 "draw by the straightforward exact path, a ray and a pixel at a time: slower, "
+                 "the same pictures")
+        ->group(kSpeedGroup);
+    CLI::Option* benchmark =
+        app.add_flag("--benchmark", options.benchmark,
+                     "play the walk installed for it unpaced, and print its passes per second: "
+                     "median, min and max (with --stats-json, their conditions too)")
+            ->group(kSpeedGroup);
+    app.add_option("--repeat", options.benchmarkRuns,
+                   "with --benchmark: play it N times, 1 to 1000 (default " +
+                       std::to_string(kBenchmarkDefaultRuns) + ")")
+        ->type_name("N")
+        ->check(CLI::Range(1u, kMostBenchmarkRuns).description(""))
+        ->needs(benchmark)
+        ->group(kSpeedGroup);
+    // The benchmark's walk and pace are its own, and its figures its only output: of the
+    // options so far, only the drawing's (the speed group) and --stats-json go with it.
+    for (CLI::Option* option : app.get_options()) {
+      if (option->get_group() != kSpeedGroup && option->get_name() != "--stats-json") {
+        benchmark->excludes(option);
+      }
+    }
     headless->needs(script);
     screenshotAt->needs(screenshot);
-    AddWindowOptions(app, options.window, *headless);
+    app.set_help_flag("-h,--help", "print this help and exit")->group(kHelpGroup);
+    app.set_version_flag(
+           "--version",
+           [] {
+             std::string text = VersionText();
+             text.pop_back();  // CLI11 ends the line itself
+             return text;
+           },
+           "print the version, the commit, the number format and the vector units, and exit")
+        ->group(kHelpGroup);
+    FormatHelpForPeople(app);
     if (settings == Settings::Read) ReadSettings(settingsFile);
     app.failure_message([](const CLI::App*, const CLI::Error& error) {
       return ProgramLine(std::string(error.what()) + " (see --help)");
@@ -130,7 +182,8 @@ struct CommandLine {
                             "read the settings from FILE (default: "
                             "$XDG_CONFIG_HOME/mazewalk/mazewalk.conf, or "
                             "~/.config/mazewalk/mazewalk.conf)")
-                 ->option_text("FILE");
+                 ->option_text("FILE")
+                 ->group(kWindowGroup);
     // Only a file named on the command line must exist (CLI11 checks the default too).
     config->check(CLI::Validator(
         [this](std::string& path) {
@@ -141,7 +194,8 @@ struct CommandLine {
     app.add_flag_callback(
            "--no-config", [this] { config->default_str(""); }, "read no settings file")
         ->trigger_on_parse()
-        ->excludes(config);
+        ->excludes(config)
+        ->group(kWindowGroup);
     app.config_formatter(std::make_shared<SettingsFile>(
         app,
         [this] {
@@ -178,9 +232,15 @@ Result<Options> Resolve(const CommandLine& line) {
       if (!path.empty()) return BadInput(std::string(name) + ": this build writes no image files");
     }
   }
-  if (!options.outputs.capturePath.empty() && !IsGifName(options.outputs.capturePath)) {
+  if (!options.outputs.capturePath.empty() && !HasExtension(options.outputs.capturePath, ".gif")) {
     return BadInput("--capture: cannot tell the format of \"" + options.outputs.capturePath +
                     "\"; the supported one is .gif (an animated GIF)");
+  }
+  // A screenshot is always PNG data, which a name such as shot.jpg would misname.
+  if (!options.outputs.screenshotPath.empty() &&
+      !HasExtension(options.outputs.screenshotPath, ".png")) {
+    return BadInput("--screenshot: cannot tell the format of \"" + options.outputs.screenshotPath +
+                    "\"; the supported one is .png (an indexed PNG)");
   }
   const std::optional<unsigned> threads = ParseThreads(line.threadsText);
   if (!threads) {
@@ -229,6 +289,15 @@ std::variant<Options, int> ParseCommandLine(int argc, const char* const* argv, s
   } catch (const SettingsError& failure) {
     return Report(error, BadInput(failure.what()));
   } catch (const CLI::ParseError& failure) {
+    // A mistyped option is named first: CLI11 would otherwise report what its absence left
+    // wrong ("--headles --script x" as "--script requires --headless").
+    if (failure.get_exit_code() != 0) {
+      for (const std::string& argument : line.app.remaining()) {
+        if (argument.starts_with("--")) {
+          return Report(error, BadInput(UnknownOptionMessage(line.app, argument)));
+        }
+      }
+    }
     const int status = line.app.exit(failure, out, error);
     return status == 0 ? exit_status::kNormal : exit_status::kBadInput;
   }

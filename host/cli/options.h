@@ -5,6 +5,7 @@
 #include <string>
 #include <variant>
 
+#include "host/benchmark/benchmark.h"
 #include "host/headless/headless_host.h"
 #include "host/outputs/output_options.h"
 #include "host/run/pacer.h"
@@ -17,6 +18,8 @@ namespace host {
 
 struct Options {
   bool headless = false;
+  bool benchmark = false;
+  unsigned benchmarkRuns = kBenchmarkDefaultRuns;
   Pace pace;               // already resolved: the window's default, or what --pace said
   std::string scriptPath;  // headless: the keys; in the window: a script to play, or empty
   OutputOptions outputs;
@@ -25,6 +28,9 @@ struct Options {
 
   HeadlessOptions ForHeadless() const { return {scriptPath, pace, render, outputs}; }
   WindowRunOptions ForWindow() const { return {scriptPath, pace, render, outputs, window}; }
+  BenchmarkOptions ForBenchmark() const {
+    return {benchmarkRuns, render, outputs.statsJsonPath, ProcessorsAvailable()};
+  }
 };
 
 // Options to run with, or the exit status to end with at once (help, version, a bad option;

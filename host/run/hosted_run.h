@@ -58,7 +58,9 @@ class RunObserver {
 // Window: they count as the console too (keys come from the window), and the text is copied to
 // standard output only where that is not a terminal, for a launcher or a pipe to read.
 // Terminal: they count as the console only where they are a terminal, as the program expects.
-enum class ConsoleAt { Screen, Window, Terminal };
+// ScreenAlone: as Screen, but the text is copied nowhere (the benchmark's plays, whose figures
+// are the benchmark's own output).
+enum class ConsoleAt { Screen, Window, Terminal, ScreenAlone };
 
 struct RunSettings {
   Pace pace;

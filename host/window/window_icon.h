@@ -1,4 +1,4 @@
-// The window's icon: the picture of the installed icon (data/mazewalk.png), its pixels built
+// The window's icon: the picture of the installed icon (data/icons/mazewalk-256.png), its pixels built
 // into the program from that file (host/outputs/png_to_source.cpp writes them at build time).
 #pragma once
 

@@ -33,16 +33,17 @@ std::optional<PixelSize> ParseWindowSize(std::string_view text) {
   return PixelSize{*width, *height};
 }
 
-void AddWindowOptions(CLI::App& app, WindowOptions& options, CLI::Option& headless) {
+void AddWindowOptions(CLI::App& app, WindowOptions& options, CLI::Option& headless,
+                      const std::string& group) {
   CLI::Option* scaling =
       app.add_option_function<std::string>(
              "--scaling",
              [&options](const std::string& name) { options.scaling = *ScalingNamed(name); },
-             "window: sharp (default), nearest or integer")
+             "how the screen's pixels are enlarged: sharp (the default), nearest or integer")
           ->check(CLI::IsMember({"sharp", "nearest", "integer"}))
           ->type_name("MODE");
-  CLI::Option* fullscreen =
-      app.add_flag("--fullscreen", options.fullscreen, "window: start in full screen");
+  CLI::Option* fullscreen = app.add_flag("--fullscreen", options.fullscreen,
+                                         "start in full screen (Alt+Enter leaves it)");
   CLI::Option* window =
       app.add_option_function<std::string>(
              "--window",
@@ -51,27 +52,29 @@ void AddWindowOptions(CLI::App& app, WindowOptions& options, CLI::Option& headle
                if (!options.size)
                  throw CLI::ValidationError("--window", "expected WIDTHxHEIGHT, at least 320x240");
              },
-             "window: its size in pixels (default: 5, 4, 3 or 2 times 320x240, as fits)")
+             "the window's size in pixels, at least 320x240 (default: the largest of 5, 4, 3 or 2 "
+             "times 320x240 that fits)")
           ->type_name("WxH");
   CLI::Option* scale =
       app.add_option_function<int>(
              "--scale", [&options](int factor) { options.size = WindowForScale(factor); },
-             "window: N times 320x240 pixels")
+             "a window of N times 320x240 pixels, N from 1 to 16 (not with --window)")
           ->check(CLI::Range(1, kLargestScale))
           ->type_name("N");
   CLI::Option* directory =
       app.add_option("--screenshot-dir", options.screenshotDirectory,
-                     "window: where F12 saves screenshots (default: the current directory)")
+                     "where F12 saves its screenshots (default: the current directory)")
           ->check(CLI::ExistingDirectory.description(""))
           ->type_name("DIR");
   CLI::Option* hints = app.add_flag("--hints,!--no-hints", options.hints,
-                                    "window: the keys' hints over the picture (default: shown)");
+                                    "the keys' hints over the picture (default: shown)");
   CLI::Option* wasd = app.add_flag("--wasd,!--no-wasd", options.wasd,
-                                   "window: W, A, S and D as the Up, Left, Down and Right arrows "
+                                   "W, A, S and D as the Up, Left, Down and Right arrows "
                                    "(default: on)");
   window->excludes(scale);
-  for (CLI::Option* option : {scaling, fullscreen, window, scale, directory, hints, wasd})
-    option->excludes(&headless);
+  for (CLI::Option* option : {scaling, fullscreen, window, scale, directory, hints, wasd}) {
+    option->excludes(&headless)->group(group);
+  }
 }
 
 }  // namespace host

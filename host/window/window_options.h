@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "host/picture/scaling.h"
@@ -28,7 +29,8 @@ struct WindowOptions {
 std::optional<PixelSize> ParseWindowSize(std::string_view text);
 
 // Adds --scaling, --fullscreen, --window, --scale, --screenshot-dir, --[no-]hints and
-// --[no-]wasd, which fill `options`.
-void AddWindowOptions(CLI::App& app, WindowOptions& options, CLI::Option& headless);
+// --[no-]wasd, which fill `options`, to help's `group`.
+void AddWindowOptions(CLI::App& app, WindowOptions& options, CLI::Option& headless,
+                      const std::string& group);
 
 }  // namespace host

@@ -7,11 +7,12 @@ mazewalk=$1
 out=$2
 source "$(dirname "$0")/checks.sh"
 rm -rf "$out"
-mkdir -p "$out/folder"
+mkdir -p "$out/folder" "$out/folder.png"
 cd "$out"
 
 printf '1 0x48\n20 0xC8\n30 0x01\n' >walk.keys
 mkfifo fifo.png
+ln -s walk.keys script.png
 printf '1 0x48\r20 0xC8\r30 0x01\r' >mac.keys
 { printf '1 '; head -c 100000 /dev/zero | tr '\0' x; printf '\n'; } >long.keys
 printf '1 0x4\0\n2 0x01\n' >nul.keys
@@ -26,15 +27,18 @@ cases=$(cat <<'CASES'
 2|mazewalk: --pace: expected passes per second from 0.01 to 1000000, or "max", found "1e-10"|--headless;--script;walk.keys;--pace;1e-10
 2|mazewalk: --pace: expected passes per second from 0.01 to 1000000, or "max", found "2e6"|--pace;2e6
 2|mazewalk: --trace: the path is empty|--headless;--script;walk.keys;--trace;
+2|mazewalk: unknown option --headles; did you mean --headless?|--headles;--script;walk.keys
+2|mazewalk: unknown option --zzz (see --help)|--zzz
 2|mazewalk: --screenshot: the path is empty|--headless;--script;walk.keys;--screenshot;
 2|mazewalk: --trace and --script name the same file (./walk.keys): the trace would replace the key script|--headless;--script;walk.keys;--trace;./walk.keys
-2|mazewalk: --screenshot and --script name the same file (walk.keys): the screenshot would replace the key script|--headless;--script;walk.keys;--screenshot;walk.keys
-2|mazewalk: --screenshot and --trace name the same file (out): the screenshot would replace the trace|--headless;--script;walk.keys;--trace;out;--screenshot;out
+2|mazewalk: --screenshot and --script name the same file (script.png): the screenshot would replace the key script|--headless;--script;walk.keys;--screenshot;script.png
+2|mazewalk: --screenshot and --trace name the same file (out.png): the screenshot would replace the trace|--headless;--script;walk.keys;--trace;out.png;--screenshot;out.png
+2|mazewalk: --screenshot: cannot tell the format of "shot.jpg"; the supported one is .png (an indexed PNG)|--headless;--script;walk.keys;--screenshot;shot.jpg
 2|mazewalk: --record and --script name the same file (walk.keys): the recording would replace the key script|--headless;--script;walk.keys;--record;walk.keys
 2|mazewalk: --capture and --trace name the same file (out.gif): the capture would replace the trace|--headless;--script;walk.keys;--trace;out.gif;--capture;out.gif
 2|mazewalk: --record: the path is empty|--record;
 2|mazewalk: folder: is a directory|--headless;--script;walk.keys;--trace;folder
-2|mazewalk: folder: is a directory|--headless;--script;walk.keys;--screenshot;folder
+2|mazewalk: folder.png: is a directory|--headless;--script;walk.keys;--screenshot;folder.png
 2|mazewalk: fifo.png: is a FIFO, not a regular file|--headless;--script;walk.keys;--screenshot;fifo.png
 4|mazewalk: missing/walk.png: cannot create: No such file or directory|--headless;--script;walk.keys;--screenshot;missing/walk.png
 4|mazewalk: missing/walk.trace: cannot create: No such file or directory|--headless;--script;walk.keys;--trace;missing/walk.trace

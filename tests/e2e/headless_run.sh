@@ -131,6 +131,27 @@ frames=$(identify walk.gif | wc -l)
 ((frames > 30 && frames <= last_composed)) || fail "the capture has $frames frames"
 [[ $(identify -format '%w %h\n' 'walk.gif[0]') == "320 240" ]] || fail "the capture is not 4:3"
 
+# The built-in benchmark finds its walk in the build tree, plays it unpaced as often as asked and
+# prints each play's rate, then their median, min and max; the JSON names the conditions.
+"$mazewalk" --benchmark --repeat 2 --threads 2 --stats-json benchmark.json >benchmark.txt \
+  2>benchmark.err || fail "the benchmark failed: $(cat benchmark.err)"
+[[ $(sed -n 2p benchmark.txt) == "benchmark: benchmark.keys, "*" passes unpaced, 2 runs" &&
+  $(sed -n 3p benchmark.txt) == "drawing: fast path, 2 threads, vector unit "* &&
+  $(grep -Ec '^run [12] of 2: [0-9]+\.[0-9] passes per second$' benchmark.txt) == 2 &&
+  $(tail -n 1 benchmark.txt) =~ ^passes\ per\ second:\ median\ [0-9.]+,\ min\ [0-9.]+,\ max ]] ||
+  fail "the benchmark printed [$(cat benchmark.txt)]"
+grep -Eq '"runs":\[[0-9.e+]+,[0-9.e+]+\]' benchmark.json &&
+  grep -Eq '"script":"benchmark.keys","script_fnv1a64":"[0-9a-f]{16}"' benchmark.json &&
+  grep -q '"threads":2' benchmark.json && grep -q '"pace":"max"' benchmark.json ||
+  fail "the benchmark's JSON: $(cat benchmark.json)"
+# Away from its walk, the program says where it looked.
+mkdir -p alone
+cp "$mazewalk" alone/mazewalk
+status=0
+alone/mazewalk --benchmark >/dev/null 2>alone.err || status=$?
+((status == 70)) && grep -q "^mazewalk: --benchmark: the walk it plays is not installed (looked for " \
+  alone.err || fail "the benchmark without its walk: status $status, $(cat alone.err)"
+
 # No display: our one line that names --headless and nothing before it, status 3, no crash;
 # also with no XDG_RUNTIME_DIR, where the Wayland library has a complaint of its own.
 mkdir -p runtime-dir

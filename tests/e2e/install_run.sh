@@ -1,70 +1,144 @@
 #!/usr/bin/env bash
-# End to end, what an install gives a user: installs the build into a temporary prefix, runs the
-# installed program headless on an example script, renders the installed manual page and checks
-# that it documents every option that --help lists, and checks the desktop entry, its icon and
-# the bash completion.
+# End to end, what an install gives a user. After building only the program, as scripts/run
+# does, in a build folder of its own (or, with "this", the build under test, for the sanitized
+# builds): installs it into a temporary prefix and checks the installed tree; uninstalls it;
+# then makes the Debian package (cpack -G DEB), unpacks it into a scratch root and checks that
+# tree the same way, the binary stripped and the dependencies named. The checks of a tree: every
+# file is there, the installed program replays an example script exactly and finds the
+# benchmark's walk, the manual page renders and documents every option that --help lists, the
+# desktop entry, the AppStream metainfo and the icons are valid, the completion completes.
+#   tests/e2e/install_run.sh BUILD SOURCE OUT fresh|this [CXX]
 set -euo pipefail
 build=$1
 source_dir=$2
 out=$3
+mode=$4
+compiler=${5:-c++}
 source "$(dirname "$0")/checks.sh"
-for tool in man desktop-file-validate; do
+for tool in man desktop-file-validate appstreamcli; do
   command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/ensure-packages test)"
 done
 rm -rf "$out"
 mkdir -p "$out"
 cd "$out"
-prefix=$out/prefix
 
-cmake --install "$build" --prefix "$prefix" >install.log || fail "install failed: $(cat install.log)"
-for file in bin/mazewalk share/man/man1/mazewalk.1 share/applications/mazewalk.desktop \
-  share/icons/hicolor/256x256/apps/mazewalk.png share/bash-completion/completions/mazewalk; do
-  [[ -f $prefix/$file ]] || fail "the install has no $file"
-done
-mazewalk=$prefix/bin/mazewalk
-[[ -x $mazewalk ]] || fail "the installed program cannot be run"
+if [[ $mode == fresh ]]; then
+  program_build=$out/build
+  cmake -S "$source_dir" -B "$program_build" -DCMAKE_CXX_COMPILER="$compiler" \
+    -DMAZEWALK_BUILD_TESTS=OFF -DMAZEWALK_BUILD_BENCHMARKS=OFF >configure.log 2>&1 ||
+    fail "configuring the program's own build failed: $(tail -n 5 configure.log)"
+  cmake --build "$program_build" --target mazewalk -j4 >build.log 2>&1 ||
+    fail "building only the program failed: $(tail -n 5 build.log)"
+else
+  program_build=$build
+fi
 
-# The installed program replays an example script exactly.
-"$mazewalk" --headless --script "$source_dir/tests/scripts/walk.keys" --trace walk.trace \
-  >stdout.txt 2>stderr.txt || fail "the installed program exited with $? ($(cat stderr.txt))"
-cmp -s walk.trace "$source_dir/tests/scripts/walk.trace" ||
-  fail "the installed program's trace differs from tests/scripts/walk.trace"
-
-# The manual page renders, and names every option of --help.
-# Plain text: man strips the formatting when its output is no terminal.
-LC_ALL=C MANWIDTH=200 man -l "$prefix/share/man/man1/mazewalk.1" >manual.txt 2>man.err
-[[ -s manual.txt && ! -s man.err ]] || fail "man -l did not render the page: $(cat man.err)"
-for section in NAME SYNOPSIS OPTIONS 'KEY SCRIPTS' TRACES 'EXIT STATUS' FILES; do
-  grep -q "^$section\$" manual.txt || fail "the manual page has no $section section"
-done
-"$mazewalk" --help >help.txt
-options=$(grep -o -- '--[a-z][a-z-]*' help.txt | sort -u)
-[[ -n $options ]] || fail "--help lists no option"
-for option in $options; do
-  grep -Eq -- "(^|[^a-z-])$option([^a-z-]|\$)" manual.txt ||
-    fail "the manual page does not document $option"
+sizes=(16 32 48 64 128 256)
+installed_files=(bin/mazewalk share/man/man1/mazewalk.1 share/applications/mazewalk.desktop
+  share/bash-completion/completions/mazewalk share/mazewalk/benchmark.keys
+  share/doc/mazewalk/copyright)
+for size in "${sizes[@]}"; do
+  installed_files+=("share/icons/hicolor/${size}x${size}/apps/mazewalk.png")
 done
 
-# The desktop entry is valid and starts the installed name; its icon is the program's picture.
-desktop-file-validate "$prefix/share/applications/mazewalk.desktop" ||
-  fail "the desktop entry does not validate"
-grep -qx 'Exec=mazewalk' "$prefix/share/applications/mazewalk.desktop" ||
-  fail "the desktop entry does not start mazewalk"
-[[ $(png_header "$prefix/share/icons/hicolor/256x256/apps/mazewalk.png") == "256 256 8 2" ]] ||
-  fail "the icon is not a 256 x 256 PNG"
+check_tree() {  # ROOT: the prefix the program is installed under
+  local root=$1 file size metainfo
+  for file in "${installed_files[@]}"; do
+    [[ -f $root/$file ]] || fail "$root has no $file"
+  done
+  metainfo=("$root"/share/metainfo/*.metainfo.xml)
+  [[ -f ${metainfo[0]} ]] || fail "$root has no AppStream metainfo in share/metainfo"
+  local mazewalk=$root/bin/mazewalk
+  [[ -x $mazewalk ]] || fail "the installed program cannot be run"
 
-# The completion offers the options --help lists, and the values of --scaling.
-completion=$prefix/share/bash-completion/completions/mazewalk
-complete_words() {  # words of the line being completed...
-  bash -c 'source /usr/share/bash-completion/bash_completion
-    source "$1"; shift
-    COMP_WORDS=("$@"); COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
-    COMP_LINE="$*"; COMP_POINT=${#COMP_LINE}
-    _mazewalk "$1" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
-    printf "%s\n" "${COMPREPLY[@]}"' completion "$completion" "$@"
+  # The installed program replays an example script exactly, and its benchmark finds its walk.
+  "$mazewalk" --headless --script "$source_dir/tests/scripts/walk.keys" --trace walk.trace \
+    >stdout.txt 2>stderr.txt || fail "the installed program exited with $? ($(cat stderr.txt))"
+  cmp -s walk.trace "$source_dir/tests/scripts/walk.trace" ||
+    fail "the installed program's trace differs from tests/scripts/walk.trace"
+  "$mazewalk" --benchmark --repeat 1 >benchmark.txt 2>stderr.txt ||
+    fail "the installed benchmark exited with $? ($(cat stderr.txt))"
+  grep -q '^run 1 of 1: ' benchmark.txt || fail "the installed benchmark printed $(cat benchmark.txt)"
+
+  # The manual page renders, and names every option of --help.
+  # Plain text: man strips the formatting when its output is no terminal.
+  LC_ALL=C MANWIDTH=200 man -l "$root/share/man/man1/mazewalk.1" >manual.txt 2>man.err
+  [[ -s manual.txt && ! -s man.err ]] || fail "man -l did not render the page: $(cat man.err)"
+  local section option options
+  for section in NAME SYNOPSIS OPTIONS 'KEY SCRIPTS' TRACES 'EXIT STATUS' FILES; do
+    grep -q "^$section\$" manual.txt || fail "the manual page has no $section section"
+  done
+  "$mazewalk" --help >help.txt
+  options=$(grep -o -- '--[a-z][a-z-]*' help.txt | sort -u)
+  [[ -n $options ]] || fail "--help lists no option"
+  for option in $options; do
+    grep -Eq -- "(^|[^a-z-])$option([^a-z-]|\$)" manual.txt ||
+      fail "the manual page does not document $option"
+  done
+
+  # The desktop entry is valid and starts the installed name; the metainfo is valid and the
+  # tree's desktop entry and icons agree with it; the icons are square PNGs of their sizes.
+  desktop-file-validate "$root/share/applications/mazewalk.desktop" ||
+    fail "the desktop entry does not validate"
+  grep -qx 'Exec=mazewalk' "$root/share/applications/mazewalk.desktop" ||
+    fail "the desktop entry does not start mazewalk"
+  appstreamcli validate --no-net --pedantic "${metainfo[0]}" >appstream.txt 2>&1 ||
+    fail "the AppStream metainfo does not validate: $(cat appstream.txt)"
+  appstreamcli validate-tree --no-net "$root" >appstream-tree.txt 2>&1 ||
+    fail "the installed tree does not validate: $(cat appstream-tree.txt)"
+  grep -q '<project_license>MIT</project_license>' "${metainfo[0]}" ||
+    fail "the metainfo names no MIT licence"
+  for size in "${sizes[@]}"; do
+    [[ $(png_header "$root/share/icons/hicolor/${size}x${size}/apps/mazewalk.png") == \
+      "$size $size 8 2" ]] || fail "the ${size}x${size} icon is not a $size x $size PNG"
+  done
+
+  # The completion offers the options --help lists and the values of --scaling and --threads,
+  # and PNG files for --screenshot.
+  local completion=$root/share/bash-completion/completions/mazewalk offered
+  complete_words() {  # words of the line being completed...
+    bash -c 'source /usr/share/bash-completion/bash_completion
+      source "$1"; shift
+      COMP_WORDS=("$@"); COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+      COMP_LINE="$*"; COMP_POINT=${#COMP_LINE}
+      _mazewalk "$1" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+      printf "%s\n" "${COMPREPLY[@]}"' completion "$completion" "$@"
+  }
+  [[ $(complete_words "$mazewalk" --sca | sort | tr '\n' ' ') == "--scale --scaling " ]] ||
+    fail "completing --sca gave [$(complete_words "$mazewalk" --sca | tr '\n' ' ')]"
+  [[ $(complete_words "$mazewalk" --scaling "" | tr '\n' ' ') == "sharp nearest integer " ]] ||
+    fail "completing --scaling gave [$(complete_words "$mazewalk" --scaling "" | tr '\n' ' ')]"
+  [[ $(complete_words "$mazewalk" --threads "" | head -n 2 | tr '\n' ' ') == "auto 1 " ]] ||
+    fail "completing --threads gave [$(complete_words "$mazewalk" --threads "" | tr '\n' ' ')]"
+  touch shot.png shot.txt
+  offered=$(complete_words "$mazewalk" --screenshot "" | tr '\n' ' ')
+  [[ $offered == *"shot.png "* && $offered != *"shot.txt"* ]] ||
+    fail "completing --screenshot gave [$offered], not the PNG files"
+  rm shot.png shot.txt
 }
-[[ $(complete_words "$mazewalk" --sca | sort | tr '\n' ' ') == "--scale --scaling " ]] ||
-  fail "completing --sca gave [$(complete_words "$mazewalk" --sca | tr '\n' ' ')]"
-[[ $(complete_words "$mazewalk" --scaling "" | tr '\n' ' ') == "sharp nearest integer " ]] ||
-  fail "completing --scaling gave [$(complete_words "$mazewalk" --scaling "" | tr '\n' ' ')]"
+
+# cmake --install, then the uninstall target: nothing of the program is left.
+prefix=$out/prefix
+cmake --install "$program_build" --prefix "$prefix" >install.log || fail "install failed: $(cat install.log)"
+check_tree "$prefix"
+cmake --build "$program_build" --target uninstall >uninstall.log ||
+  fail "uninstall failed: $(cat uninstall.log)"
+left=$(find "$prefix" -type f)
+[[ -z $left ]] || fail "the uninstall left $left"
+
+if [[ $mode == fresh ]]; then
+  command -v dpkg-shlibdeps >/dev/null || fail "dpkg-shlibdeps is not installed (scripts/ensure-packages test)"
+  (cd "$program_build" && cpack -G DEB) >cpack.log 2>&1 || fail "cpack failed: $(tail -n 5 cpack.log)"
+  package=("$program_build"/mazewalk_*.deb)
+  [[ -f ${package[0]} ]] || fail "cpack made no .deb"
+  depends=$(dpkg-deb -f "${package[0]}" Depends)
+  for library in libc6 libstdc++6 libsdl2-2.0-0 libpng16-16 libgif7; do
+    [[ $depends == *"$library "* || $depends == *"$library," || $depends == *"$library" ]] ||
+      fail "the package does not depend on $library: $depends"
+  done
+  dpkg -x "${package[0]}" root
+  check_tree root/usr
+  ! readelf -S root/usr/bin/mazewalk | grep -Eq '\.(symtab|debug_info)' ||
+    fail "the packaged binary is not stripped"
+fi
 echo "install checks passed"

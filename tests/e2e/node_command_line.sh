@@ -13,10 +13,10 @@ mkdir -p "$out"
 cd "$out"
 printf '1 0x48\n20 0xC8\n30 0x01\n' >walk.keys
 
-# One case a line: whether standard output is compared (the rate of a run is not) | arguments
-# (one a field, ';').
+# One case a line: whether standard output is compared (the rate of a run is not, nor the
+# version's number format and vector units) | arguments (one a field, ';').
 cases=$(cat <<'CASES'
-out|--version
+err|--version
 out|--help
 out|--pace;0
 out|--headless;--script;walk.keys;--capture-every;0

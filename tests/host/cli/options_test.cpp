@@ -13,7 +13,8 @@ namespace host {
 namespace {
 
 using ::testing::HasSubstr;
-using ::testing::StartsWith;
+using ::testing::MatchesRegex;
+using ::testing::Not;
 
 using testing_support::Joined;
 using testing_support::Parsed;
@@ -66,11 +67,39 @@ TEST(OptionsTest, HelpAndVersionEndAtOnceWithStatusZero) {
   for (const char* option : {"--pace", "--headless", "--script", "--trace", "--screenshot"}) {
     EXPECT_THAT(help.out, HasSubstr(option));
   }
+  // For people: in groups, the keys listed, a pointer to the manual, no line past 80 columns,
+  // and none of the parser's own tags.
+  for (const char* part : {"\nWalking:\n", "\nOutputs:\n", "\nWindow (not with --headless):\n",
+                           "\nSpeed:\n", "\n  Escape ", "\n  F12 ", "man mazewalk"}) {
+    EXPECT_THAT(help.out, HasSubstr(part));
+  }
+  for (const char* tag : {"Needs:", "Excludes:", ":POSITIVE", ":INT", ":{", "TEXT"}) {
+    EXPECT_THAT(help.out, Not(HasSubstr(tag)));
+  }
+  std::istringstream lines(help.out);
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
 
   const Parsed version = Parse({"--version"});
   ASSERT_TRUE(std::holds_alternative<int>(version.result));
   EXPECT_EQ(std::get<int>(version.result), 0);
-  EXPECT_THAT(version.out, StartsWith("mazewalk "));
+  EXPECT_THAT(version.out, MatchesRegex("mazewalk [0-9.]+\ncommit: +[^\n]+\nnumbers: +80-bit "
+                                        "extended[^\n]+\nvector units: +[^\n]+\n"));
+}
+
+TEST(OptionsTest, BenchmarkTakesItsRunsTheDrawingAndTheJsonFigures) {
+  const Parsed plain = Parse({"--benchmark"});
+  ASSERT_TRUE(std::holds_alternative<Options>(plain.result)) << plain.error;
+  EXPECT_TRUE(std::get<Options>(plain.result).benchmark);
+  EXPECT_EQ(std::get<Options>(plain.result).ForBenchmark().runs, kBenchmarkDefaultRuns);
+
+  const Parsed parsed = Parse({"--benchmark", "--repeat", "5", "--threads", "3", "--reference",
+                               "--stats-json", "figures.json"});
+  ASSERT_TRUE(std::holds_alternative<Options>(parsed.result)) << parsed.error;
+  const BenchmarkOptions benchmark = std::get<Options>(parsed.result).ForBenchmark();
+  EXPECT_EQ(benchmark.runs, 5u);
+  EXPECT_EQ(benchmark.render.threads, 3u);
+  EXPECT_EQ(benchmark.render.path, render::RenderPath::Reference);
+  EXPECT_EQ(benchmark.statsJsonPath, "figures.json");
 }
 
 TEST(OptionsTest, PaceRangeEndsAreAccepted) {

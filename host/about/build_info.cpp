@@ -1,0 +1,35 @@
+#include "host/about/build_info.h"
+
+#include "render/kernels.h"
+
+namespace host {
+
+std::string_view ProgramVersion() {
+  return MAZEWALK_VERSION;
+}
+
+std::string_view NumberFormatName() {
+  return MAZEWALK_SOFTWARE_EXTENDED ? "software" : "x87";
+}
+
+std::string_view VectorUnitName() {
+  return render::DetectVectorUnit() == render::VectorUnit::Avx2Fma ? "avx2+fma" : "portable";
+}
+
+std::string VersionText() {
+  std::string text = "mazewalk " + std::string(ProgramVersion()) + "\n";
+  if (BuildCommit().empty()) {
+    text += "commit:       unknown (not built from a git checkout)\n";
+  } else {
+    text += "commit:       " + std::string(BuildCommit()) +
+            (BuiltFromModifiedTree() ? ", modified (files differed from it at the build)\n" : "\n");
+  }
+  text += MAZEWALK_SOFTWARE_EXTENDED ? "numbers:      80-bit extended, computed in software\n"
+                                     : "numbers:      80-bit extended, computed by the x87\n";
+  text += render::DetectVectorUnit() == render::VectorUnit::Avx2Fma
+              ? "vector units: AVX2 and FMA, for the fast drawing path\n"
+              : "vector units: none for the fast drawing path (its portable steps)\n";
+  return text;
+}
+
+}  // namespace host

@@ -1,0 +1,160 @@
+#include "host/benchmark/benchmark.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <system_error>
+
+#include "host/about/build_info.h"
+#include "host/outputs/benchmark_figures.h"
+#include "host/outputs/run_statistics.h"
+#include "host/outputs/trace.h"
+#include "host/run/exit_status.h"
+#include "host/run/failure.h"
+#include "host/run/hosted_run.h"
+#include "host/run/key_script.h"
+#include "host/run/script_keys.h"
+#include "host/run/signal_watch.h"
+#include "host/run/standard_output.h"
+
+namespace host {
+namespace {
+
+constexpr const char* kWalkName = "benchmark.keys";
+constexpr std::chrono::milliseconds kSignalPollInterval{20};
+
+Failure NotInstalled(std::string message) {
+  return {"--benchmark: " + std::move(message), exit_status::kInternalFailure};
+}
+
+struct BundledWalk {
+  KeyScript script;
+  std::string hash;  // FNV-1a 64 of the file's bytes
+};
+
+Result<BundledWalk> LoadBundledWalk() {
+#if defined(__EMSCRIPTEN__)
+  return NotInstalled("the WebAssembly build has no walk installed; measure the native program");
+#endif
+  std::error_code error;
+  const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return NotInstalled("cannot find the program's own file to find its walk");
+  std::string looked;
+  for (const std::filesystem::path& place : BundledWalkPlaces(executable)) {
+    std::ifstream file(place, std::ios::binary);
+    if (!file) {
+      looked += (looked.empty() ? "" : ", ") + place.string();
+      continue;
+    }
+    const std::string bytes{std::istreambuf_iterator<char>(file), {}};
+    char hash[17];
+    std::snprintf(hash, sizeof hash, "%016llx",
+                  static_cast<unsigned long long>(Fnv1a64(
+                      {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()})));
+    try {
+      std::istringstream text(bytes);
+      return BundledWalk{ParseKeyScript(text, place.string()), hash};
+    } catch (const KeyScriptError& failure) {
+      return NotInstalled(failure.what());
+    }
+  }
+  return NotInstalled("the walk it plays is not installed (looked for " + looked + ")");
+}
+
+BenchmarkConditions ConditionsOf(const BenchmarkOptions& options, const BundledWalk& walk) {
+  return {.version = std::string(ProgramVersion()),
+          .commit = std::string(BuildCommit()),
+          .modified = BuiltFromModifiedTree(),
+          .numberFormat = std::string(NumberFormatName()),
+          .vectorUnit = std::string(VectorUnitName()),
+          .drawingPath = options.render.path == render::RenderPath::Fast ? "fast" : "reference",
+          .threads = options.render.threads,
+          .processorsAvailable = options.processorsAvailable,
+          .script = kWalkName,
+          .scriptHash = walk.hash,
+          .passes = walk.script.lines.empty() ? 0 : walk.script.lines.back().pass};
+}
+
+// One unpaced play of the walk: its passes per second, or the status it ended with.
+Result<double> PlayOnce(const BundledWalk& walk, const render::RenderSettings& render,
+                        const SignalWatch& signals) {
+  ScriptKeys keys(walk.script);
+  RunStatistics statistics;
+  // The rate the program prints at the end stays on its screen: the benchmark's own figures are
+  // its output.
+  HostedRun run(keys, {Pace{}, ConsoleAt::ScreenAlone}, render);
+  run.Observe(statistics);
+  run.Start();
+  while (!run.Ended(kSignalPollInterval) && signals.Caught() == 0) {
+  }
+  if (signals.Caught() != 0) {
+    run.SwitchOffAndJoin();
+    return Failure{"", exit_status::kSignalBase + signals.Caught()};
+  }
+  if (const int status = run.Join(); status != exit_status::kNormal) {
+    return Failure{"--benchmark: the walk ended with status " + std::to_string(status), status};
+  }
+  return statistics.Figures().passesPerSecond;
+}
+
+// Written and flushed at once, so that each play's figure shows as it is made.
+bool Print(const std::string& text) {
+  WriteStandardOutput(text);
+  return !StandardOutputFailure();
+}
+
+}  // namespace
+
+std::vector<std::filesystem::path> BundledWalkPlaces(const std::filesystem::path& executable) {
+  const std::filesystem::path folder = executable.parent_path();
+  return {(folder / MAZEWALK_DATA_FROM_BINDIR / kWalkName).lexically_normal(),
+          folder / "data" / kWalkName};
+}
+
+int RunBenchmark(const BenchmarkOptions& options) {
+  const Result<BundledWalk> walk = LoadBundledWalk();
+  if (!walk) return Report(walk.failure());
+  std::FILE* json = nullptr;
+  if (!options.statsJsonPath.empty()) {
+    json = std::fopen(options.statsJsonPath.c_str(), "w");
+    if (json == nullptr) {
+      return Report(Failure{options.statsJsonPath + ": cannot create: " + std::strerror(errno),
+                            exit_status::kOutputFailed});
+    }
+  }
+  BenchmarkFigures figures{ConditionsOf(options, *walk), {}};
+  const SignalWatch signals;
+  bool printed = Print(FormatBenchmarkHeading(figures.conditions, options.runs));
+  int status = exit_status::kNormal;
+  for (unsigned run = 1; run <= options.runs && printed; ++run) {
+    const Result<double> played = PlayOnce(*walk, options.render, signals);
+    if (!played) {
+      status =
+          played.failure().message.empty() ? played.failure().status : Report(played.failure());
+      break;
+    }
+    figures.passesPerSecond.push_back(*played);
+    char line[64];
+    std::snprintf(line, sizeof line, "run %u of %u: %.1f passes per second\n", run, options.runs,
+                  *played);
+    printed = Print(line);
+  }
+  if (status == exit_status::kNormal && printed) {
+    Print(FormatBenchmarkSummary(SummariseBenchmark(figures.passesPerSecond)));
+    if (json != nullptr) {
+      const std::string text = FormatBenchmarkAsJson(figures);
+      if (std::fputs(text.c_str(), json) == EOF || std::fflush(json) != 0) {
+        status = Report(Failure{options.statsJsonPath + ": cannot write the figures",
+                                exit_status::kOutputFailed});
+      }
+    }
+  }
+  if (json != nullptr) std::fclose(json);
+  return status;
+}
+
+}  // namespace host
