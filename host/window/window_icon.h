@@ -1,5 +1,5 @@
-// The window's icon: the picture of the installed icon (data/icons/mazewalk-256.png), its pixels built
-// into the program from that file (host/outputs/png_to_source.cpp writes them at build time).
+// The window's icon: the picture of the installed icon (data/icons/mazewalk-256.png), its pixels
+// built into the program from that file (host/outputs/png_to_source.cpp writes them at build time).
 #pragma once
 
 #include <cstdint>
