@@ -4,6 +4,8 @@
 #include <array>
 #include <atomic>
 #include <cstddef>
+#include <string>
+#include <system_error>
 
 #include "render/fast_caster.h"
 #include "render/fast_composer.h"
@@ -67,7 +69,15 @@ Renderer& Renderer::operator=(Renderer&&) noexcept = default;
 
 void Renderer::Prepare(const world::TextureAtlas& textureAtlas) {
   if (settings_.path != RenderPath::Fast) return;
-  fast_ = std::make_unique<FastPath>(textureAtlas, std::max(settings_.threads, 1u));
+  const unsigned wanted = std::max(settings_.threads, 1u);
+  auto fast = std::make_unique<FastPath>(textureAtlas, wanted);
+  const unsigned started = fast->workers.Threads();
+  if (started < wanted && settings_.threadCount == ThreadCount::Exact) {
+    throw std::system_error(fast->workers.StartFailure(), "only " + std::to_string(started) +
+                                                              " of the " + std::to_string(wanted) +
+                                                              " drawing threads could be started");
+  }
+  fast_ = std::move(fast);
 }
 
 // Columns split among the threads; the columns whose guard fired are cast again by the

@@ -11,6 +11,7 @@
 #include <cfenv>
 #include <cstdint>
 #include <memory>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -20,13 +21,16 @@ class WorkerPool {
  public:
   // `threads` threads, the calling thread included: 1 starts no thread. The workers take the
   // calling thread's floating-point environment (precision, rounding), which the exact steps
-  // rely on.
+  // rely on. Where the system starts fewer, the pool works with those (Threads() says how many)
+  // and StartFailure() says why.
   explicit WorkerPool(unsigned threads);
   ~WorkerPool();
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
 
   unsigned Threads() const { return threads_; }
+  // Why a thread asked for could not be started; empty when all were.
+  std::error_code StartFailure() const { return startFailure_; }
 
   // Calls job(thread, begin, end) on pieces [begin, end) that together cover 0 ... count - 1,
   // each item once, and returns when all have returned; their writes are then visible to the
@@ -81,6 +85,7 @@ class WorkerPool {
   alignas(64) std::unique_ptr<Share[]> shares_;
   std::atomic<bool> stopping_{false};
   std::vector<std::thread> workers_;
+  std::error_code startFailure_;
 };
 
 }  // namespace render

@@ -152,6 +152,8 @@ Result<Options> Resolve(const CommandLine& line) {
   // WebAssembly draws on the program's own thread: a worker thread each would need a web worker
   // of its own, started before the run.
   options.render.threads = kWorkerThreadsBuilt ? *threads : 1;
+  // "auto" takes what the system gives; a number asked for is the number drawn with.
+  if (line.threadsText == kAllProcessors) options.render.threadCount = render::ThreadCount::AtMost;
   if (line.reference) options.render.path = render::RenderPath::Reference;
   if (line.pace->count() == 0) {
     options.pace = options.headless ? Pace{} : Pace{kWindowPace};

@@ -78,7 +78,8 @@ class HostedRun {
   pc::KeyboardSink& Keyboard();
   pc::DisplayView Display() const;
 
-  // Starts the program on its own thread.
+  // Starts the program on its own thread. Throws std::system_error when the system starts no
+  // thread.
   void Start();
   // Whether the program has ended, waiting at most `patience` for it.
   bool Ended(std::chrono::milliseconds patience = std::chrono::milliseconds(0)) const;
@@ -91,6 +92,8 @@ class HostedRun {
  private:
   class ProgramHost;
   class TypedKeys;
+
+  void StartThread();
 
   std::unique_ptr<pc::Machine> machine_;
   std::unique_ptr<TypedKeys> typedKeys_;
