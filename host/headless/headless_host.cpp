@@ -38,11 +38,12 @@ int RunHeadless(const HeadlessOptions& options) {
   while (!run.Ended(kSignalPollInterval) && signals.Caught() == 0) {
   }
   int status = 0;
-  const bool interrupted = signals.Caught() != 0;
+  const int caught = signals.Caught();
+  const bool interrupted = caught != 0;
   if (interrupted) {
     // The pass in hand is finished first, so the trace keeps every line of the passes made.
     run.SwitchOffAndJoin();
-    status = exit_status::kSignalBase + signals.Caught();
+    status = exit_status::kSignalBase + caught;
   } else {
     status = run.Join();
   }

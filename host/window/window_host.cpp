@@ -267,9 +267,9 @@ int RunWindow(const WindowRunOptions& options) {
   EventLoop loop(run, display, watch, options.window);
   loop.Run(run, signals);
   if (run.Ended()) return outputs.Finish(run.Join(), false, run.Display());
-  const bool interrupted = signals.Caught() != 0;
-  const int status =
-      interrupted ? exit_status::kSignalBase + signals.Caught() : exit_status::kNormal;
+  const int caught = signals.Caught();
+  const bool interrupted = caught != 0;
+  const int status = interrupted ? exit_status::kSignalBase + caught : exit_status::kNormal;
   run.SwitchOffAndJoin();
   return outputs.Finish(status, interrupted, run.Display());
 }

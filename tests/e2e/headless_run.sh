@@ -85,11 +85,13 @@ status=0
 "$mazewalk" --pace never >/dev/null 2>&1 || status=$?
 ((status == 2)) || fail "a bad --pace gave status $status"
 
-# SIGTERM and SIGINT end a long run once its pass is done: 128 + the signal, and a trace of
-# complete lines, one for every pass made.
+# SIGTERM, SIGINT, SIGHUP and SIGQUIT end a long run once its pass is done: 128 + the signal, a
+# trace of complete lines, one for every pass made, and a recording that ends where the walk
+# did.
 printf '1 0x4D\n100000000 0x01\n' >long.keys
-for signal in TERM INT; do
-  "$mazewalk" --headless --script long.keys --trace "long-$signal.trace" >/dev/null 2>&1 &
+for signal in TERM INT HUP QUIT; do
+  "$mazewalk" --headless --script long.keys --trace "long-$signal.trace" \
+    --record "long-$signal.keys" >/dev/null 2>&1 &
   pid=$!
   sleep 1
   kill -s "$signal" "$pid"
@@ -104,7 +106,20 @@ for signal in TERM INT; do
   ((bad == 0)) || fail "SIG$signal left $bad malformed trace lines"
   [[ $(tail -n 1 "long-$signal.trace" | cut -d' ' -f1) == "$lines" ]] ||
     fail "SIG$signal: the trace does not hold every pass up to its last"
+  [[ $(tail -n 2 "long-$signal.keys") == "# the walk ended here without Escape"$'\n'"$((lines + 1)) 0x01" ]] ||
+    fail "SIG$signal: the recording ends with [$(tail -n 2 "long-$signal.keys")]"
 done
+# A hangup ignored from the start (nohup) stays ignored: the run goes on until SIGTERM.
+(trap '' HUP && exec "$mazewalk" --headless --script long.keys >/dev/null 2>&1) &
+pid=$!
+sleep 1
+kill -s HUP "$pid"
+sleep 0.5
+kill -0 "$pid" 2>/dev/null || fail "an ignored SIGHUP ended the run"
+kill -s TERM "$pid"
+status=0
+wait "$pid" || status=$?
+((status == 143)) || fail "SIGTERM after an ignored SIGHUP ended the run with $status"
 
 # Outputs that cannot be created are refused before the walk (a walk of 10^8 passes would not
 # end in time): status 4 and one line naming the file; an unknown capture format is status 2.

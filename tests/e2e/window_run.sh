@@ -2,8 +2,9 @@
 # End to end, the real window under a virtual X server: walk with the arrow keys, end with
 # Escape, save a screenshot with F12, photograph the window, press a key to leave; the title
 # says what to do at each step. Then the launcher case (no terminal at all), the three ways of
-# scaling measured from photographs, a run ended by Ctrl-C, full screen and closing under a
-# window manager, and the loss of the X server. Skips (77) when there is no Xvfb.
+# scaling measured from photographs, runs ended by signals, standard error closed, full screen
+# and closing under a window manager, and the loss of the X server. Skips (77) when there is no
+# Xvfb.
 set -euo pipefail
 mazewalk=$1
 pixel_spans=$2
@@ -247,15 +248,38 @@ for mode in launched sharp integer; do
 done
 convert launched-zoomed.png sharp-zoomed.png integer-zoomed.png +append scaling-side-by-side.png
 
-# --- Ctrl-C while walking: the run ends at once and cleanly.
-start_program interrupted.log
-xdotool keydown Up
-sleep 0.5
-pid=$(xdotool getwindowpid "$window")
-kill -INT "$pid"
+# --- Ctrl-C, SIGTERM, SIGHUP and SIGQUIT while walking: the run ends at once and cleanly, with
+# 128 + the signal, and its trace and recording complete: the recording replays to the trace.
+for signal in INT TERM HUP QUIT; do
+  start_program "interrupted-$signal.log" --trace "interrupted-$signal.trace" \
+    --record "interrupted-$signal.keys"
+  xdotool keydown Up
+  sleep 0.5
+  pid=$(xdotool getwindowpid "$window")
+  kill -s "$signal" "$pid"
+  finish_program
+  xdotool keyup Up
+  expected=$((128 + $(kill -l "$signal")))
+  ((status == expected)) ||
+    fail "after SIG$signal the exit status was $status: $(cat "interrupted-$signal.log")"
+  tail -n 2 "interrupted-$signal.keys" | grep -q '^# the walk ended here without Escape$' ||
+    fail "after SIG$signal the recording has no end: $(tail -n 2 "interrupted-$signal.keys")"
+  "$mazewalk" --headless --script "interrupted-$signal.keys" --trace "replayed-$signal.trace" \
+    >/dev/null 2>&1 && cmp -s "replayed-$signal.trace" "interrupted-$signal.trace" ||
+    fail "after SIG$signal the recording does not replay to the trace"
+done
+
+# --- Standard error closed: F12's message does not land in the recording, which replays.
+"$mazewalk" --record closed-error.keys </dev/null >closed-error.out 2>&- &
+program_pid=$!
+find_window closed-error.out
+walk_and_end
+screenshot .
+xdotool key space
 finish_program
-xdotool keyup Up
-((status == 130)) || fail "after Ctrl-C the exit status was $status: $(cat interrupted.log)"
+((status == 0)) || fail "with standard error closed the exit status was $status"
+"$mazewalk" --headless --script closed-error.keys >/dev/null 2>closed-error.err ||
+  fail "with standard error closed the recording does not replay: $(cat closed-error.err)"
 
 # Under a window manager: Alt+Enter fills the screen and gives the window back, then closing the
 # window (Alt+F4 asks the manager to close it) ends the run at once with status 0.
