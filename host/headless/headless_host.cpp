@@ -19,9 +19,9 @@ constexpr std::chrono::milliseconds kSignalPollInterval{20};
 }  // namespace
 
 int RunHeadless(const HeadlessOptions& options) {
-  KeyScript script;
+  std::unique_ptr<KeyScriptLines> script;
   try {
-    script = LoadKeyScript(options.scriptPath);
+    script = OpenKeyScript(options.scriptPath);
   } catch (const KeyScriptError& error) {
     return Report(Failure{error.what(), exit_status::kBadInput});
   }

@@ -165,6 +165,7 @@ class HostedRun::ProgramHost final : public runtime::Host {
     }
     switchedOffSignal_.notify_all();
     typed_.WakeKeyboardWaiters();
+    keys_.Interrupt();
   }
 
  private:

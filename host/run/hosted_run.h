@@ -32,6 +32,9 @@ class KeySource {
   // The program waits for a keystroke and the BIOS buffer is empty: returns once bytes may
   // have been sent. May throw runtime::ProgramEnded to end the run.
   virtual void WaitForKeystroke(pc::KeyboardSink& keyboard) = 0;
+  // Any thread, as the run is switched off: a source waiting for its own input (a script from
+  // a pipe) gives up, so that the program's thread comes to its next hook and ends.
+  virtual void Interrupt() {}
 };
 
 // Sees the run on the program's thread, where display memory holds still.

@@ -121,6 +121,27 @@ status=0
 wait "$pid" || status=$?
 ((status == 143)) || fail "SIGTERM after an ignored SIGHUP ended the run with $status"
 
+# A key script is read as the run goes: one from a pipe that never ends walks until a signal
+# ends it, and one that holds one pass for ever is refused where it goes past what a pass takes.
+"$mazewalk" --headless --script <(awk 'BEGIN { for (i = 1; ; ++i) print i, "0x48" }') \
+  --trace endless.trace >/dev/null 2>&1 &
+pid=$!
+sleep 2
+kill -s TERM "$pid"
+status=0
+wait "$pid" || status=$?
+((status == 143)) || fail "SIGTERM ended the run of an endless script with $status"
+lines=$(wc -l <endless.trace 2>/dev/null || echo 0)
+((lines > 0)) || fail "an endless script never started its walk"
+[[ $(tail -n 1 endless.trace | cut -d' ' -f1) == "$lines" ]] ||
+  fail "the walk of an endless script does not hold every pass up to its last"
+status=0
+yes '1 0x48' | timeout 60 "$mazewalk" --headless --script /dev/stdin >/dev/null 2>one-pass.err ||
+  status=$?
+((status == 2)) || fail "a script of one pass for ever gave status $status"
+[[ $(cat one-pass.err) == "mazewalk: /dev/stdin:65537: pass 1 has more than 65536 lines; a pass takes at most 65536 bytes" ]] ||
+  fail "a script of one pass for ever said: $(cat one-pass.err)"
+
 # Outputs that cannot be created are refused before the walk (a walk of 10^8 passes would not
 # end in time): status 4 and one line naming the file; an unknown capture format is status 2.
 for output in --record --capture --stats --stats-json --trace; do
