@@ -1,6 +1,5 @@
 #include "host/outputs/gif_capture.h"
 
-#include <fcntl.h>
 #include <gif_lib.h>
 #include <unistd.h>
 
@@ -9,6 +8,7 @@
 #include <cmath>
 #include <system_error>
 
+#include "host/outputs/output_file.h"
 #include "host/picture/true_colour.h"
 
 namespace host {
@@ -81,29 +81,26 @@ bool PutLoopExtension(GifFileType* gif) {
 
 }  // namespace
 
-GifCapture::GifCapture(const std::filesystem::path& path, double framesPerSecond,
-                       std::uint64_t every)
+GifCapture::GifCapture(int descriptor, double framesPerSecond, std::uint64_t every)
     : file_(std::make_unique<File>()),
       framesPerSecond_(framesPerSecond),
       every_(std::max<std::uint64_t>(every, 1)),
       shown_(kFrameBytes, 0),
       pending_(kFrameBytes, 0) {
-  // Opened here rather than by the GIF library, which would leave the file readable by its
+  // Opened by us rather than by the GIF library, which would leave a new file readable by its
   // owner only.
-  constexpr mode_t kReadableByAll = 0666;  // less the user's umask
-  const int descriptor =
-      open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kReadableByAll);
-  if (descriptor < 0) {
-    throw std::system_error(errno, std::generic_category(), path.string() + ": cannot create");
-  }
   int error = 0;
   file_->gif = EGifOpenFileHandle(descriptor, &error);
   if (file_->gif == nullptr) {
     close(descriptor);
-    throw std::system_error(ENOMEM, std::generic_category(), path.string() + ": cannot create");
+    throw std::system_error(ENOMEM, std::generic_category(), "cannot write the capture");
   }
   EGifSetGifVersion(file_->gif, true);
 }
+
+GifCapture::GifCapture(const std::filesystem::path& path, double framesPerSecond,
+                       std::uint64_t every)
+    : GifCapture(CreateOutputFile(path), framesPerSecond, every) {}
 
 GifCapture::~GifCapture() {
   Close();

@@ -24,8 +24,11 @@ constexpr int SourceRowOf(int row) {
 
 class GifCapture final : public RunObserver {
  public:
-  // Throws std::system_error when the file cannot be created. `framesPerSecond` > 0 is the
-  // pace of the passes; `every` >= 1 keeps every Nth composed pass.
+  // Writes to `descriptor`, an output opened for writing, and closes it at the end; throws
+  // std::system_error when the GIF library cannot start. `framesPerSecond` > 0 is the pace of
+  // the passes; `every` >= 1 keeps every Nth composed pass.
+  GifCapture(int descriptor, double framesPerSecond, std::uint64_t every);
+  // Throws OutputError when the file cannot be created.
   GifCapture(const std::filesystem::path& path, double framesPerSecond, std::uint64_t every);
   ~GifCapture() override;
   GifCapture(const GifCapture&) = delete;

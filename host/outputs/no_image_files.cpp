@@ -1,6 +1,8 @@
 // The image files of a build without libpng and giflib (WebAssembly): the command line refuses
 // --screenshot and --capture there, so these are never reached; should they be, they fail as
 // an output that cannot be written does.
+#include <unistd.h>
+
 #include <cerrno>
 #include <system_error>
 
@@ -10,6 +12,12 @@
 namespace host {
 
 struct GifCapture::File {};
+
+GifCapture::GifCapture(int descriptor, double framesPerSecond, std::uint64_t every)
+    : framesPerSecond_(framesPerSecond), every_(every) {
+  close(descriptor);
+  throw std::system_error(ENOTSUP, std::generic_category(), "this build writes no GIF files");
+}
 
 GifCapture::GifCapture(const std::filesystem::path& path, double framesPerSecond,
                        std::uint64_t every)

@@ -1,19 +1,26 @@
 #include "host/outputs/recorder.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cinttypes>
 #include <system_error>
 
+#include "host/outputs/output_file.h"
 #include "pc/facts.h"
 
 namespace host {
 
-Recorder::Recorder(const std::filesystem::path& path) : file_(std::fopen(path.c_str(), "w")) {
+Recorder::Recorder(int descriptor) : file_(fdopen(descriptor, "w")) {
   if (file_ == nullptr) {
-    throw std::system_error(errno, std::generic_category(), path.string() + ": cannot create");
+    const int number = errno;
+    close(descriptor);
+    throw std::system_error(number, std::generic_category(), "cannot write the recording");
   }
   Write("# A walk recorded by mazewalk: PASS BYTE, the bytes of one pass in order.\n");
 }
+
+Recorder::Recorder(const std::filesystem::path& path) : Recorder(CreateOutputFile(path)) {}
 
 Recorder::~Recorder() {
   Close();

@@ -14,7 +14,9 @@ namespace host {
 
 class Recorder final : public RunObserver {
  public:
-  // Throws std::system_error when the file cannot be created.
+  // Writes to `descriptor`, an output opened for writing, and closes it at the end.
+  explicit Recorder(int descriptor);
+  // Throws OutputError when the file cannot be created.
   explicit Recorder(const std::filesystem::path& path);
   ~Recorder() override;
   Recorder(const Recorder&) = delete;

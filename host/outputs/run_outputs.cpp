@@ -1,8 +1,12 @@
 #include "host/outputs/run_outputs.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <system_error>
+#include <utility>
 
 #include "host/outputs/gif_capture.h"
 #include "host/outputs/png_file.h"
@@ -27,12 +31,23 @@ std::unique_ptr<Output> Create(Arguments&&... arguments) {
   }
 }
 
-std::FILE* CreateFile(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "w");
-  if (file == nullptr) {
-    throw OutputError(path + ": cannot create: " + std::strerror(errno));
+// The file at `path` opened and locked, not yet emptied; none for no path.
+std::optional<OutputFile> Opened(const std::string& path) {
+  if (path.empty()) return std::nullopt;
+  Result<OutputFile> file = OutputFile::Open(path);
+  if (!file) throw OutputError(file.failure().message);
+  return std::move(*file);
+}
+
+std::FILE* StreamOf(OutputFile& file) {
+  const int descriptor = file.Release();
+  std::FILE* stream = fdopen(descriptor, "w");
+  if (stream == nullptr) {
+    const int number = errno;
+    close(descriptor);
+    throw OutputError(std::string("cannot write the figures: ") + std::strerror(number));
   }
-  return file;
+  return stream;
 }
 
 }  // namespace
@@ -48,17 +63,30 @@ void Screenshot::WaitsForKeystroke(const pc::DisplayView& display) {
 
 RunOutputs::RunOutputs(const OutputOptions& options, Pace pace)
     : options_(options), screenshot_(options.screenshotAt) {
-  if (!options.tracePath.empty()) trace_ = Create<TraceWriter>(options.tracePath);
-  if (!options.recordPath.empty()) recorder_ = Create<Recorder>(options.recordPath);
-  if (!options.capturePath.empty()) {
-    capture_ = Create<GifCapture>(options.capturePath, pace.value_or(kCapturePaceOfAnUnpacedRun),
+  // Every file is opened, and locked against other runs, before any is emptied: a run refused
+  // for an output in use by another leaves every file as it was.
+  std::optional<OutputFile> trace = Opened(options.tracePath);
+  std::optional<OutputFile> record = Opened(options.recordPath);
+  std::optional<OutputFile> capture = Opened(options.capturePath);
+  std::optional<OutputFile> stats = Opened(options.statsPath.value_or(""));
+  std::optional<OutputFile> statsJson = Opened(options.statsJsonPath);
+  for (std::optional<OutputFile>* file : {&trace, &record, &capture, &stats, &statsJson}) {
+    if (!*file) continue;
+    if (const Result<void> emptied = (*file)->Empty(); !emptied) {
+      throw OutputError(emptied.failure().message);
+    }
+  }
+  if (trace) trace_ = Create<TraceWriter>(trace->Release());
+  if (record) recorder_ = Create<Recorder>(record->Release());
+  if (capture) {
+    capture_ = Create<GifCapture>(capture->Release(), pace.value_or(kCapturePaceOfAnUnpacedRun),
                                   options.captureEvery);
   }
   if (options.statsPath || !options.statsJsonPath.empty()) {
     statistics_ = std::make_unique<RunStatistics>();
   }
-  if (options.statsPath && !options.statsPath->empty()) statsFile_ = CreateFile(*options.statsPath);
-  if (!options.statsJsonPath.empty()) statsJsonFile_ = CreateFile(options.statsJsonPath);
+  if (stats) statsFile_ = StreamOf(*stats);
+  if (statsJson) statsJsonFile_ = StreamOf(*statsJson);
 }
 
 RunOutputs::~RunOutputs() {

@@ -39,7 +39,9 @@ std::string FormatTraceLine(const TraceFields& fields);
 // the part of a line it wrote, and nothing is written after it.
 class TraceWriter final : public RunObserver {
  public:
-  // Throws std::system_error when the file cannot be created.
+  // Writes to `descriptor`, an output opened for writing, and closes it at the end.
+  explicit TraceWriter(int descriptor);
+  // Throws OutputError when the file cannot be created.
   explicit TraceWriter(const std::filesystem::path& path);
   ~TraceWriter() override;
   TraceWriter(const TraceWriter&) = delete;

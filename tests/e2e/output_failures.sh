@@ -79,6 +79,26 @@ done <<'CASES'
 2|4|
 CASES
 
+# Two runs on the same outputs: the second is refused at its start and changes nothing; the
+# first, ended by SIGTERM, leaves its own trace and recording whole.
+printf '1 0x4D\n100000000 0x01\n' >endless.keys
+"$mazewalk" --headless --script endless.keys --pace 200 --trace shared.trace --record shared.keys \
+  >/dev/null 2>&1 &
+first=$!
+sleep 1
+status=0
+"$mazewalk" --headless --script long.keys --record shared.keys --trace shared.trace \
+  >/dev/null 2>second.err || status=$?
+kill -s TERM "$first"
+wait "$first" || true
+((status == 4)) || fail "a second run on the same outputs gave status $status"
+[[ $(cat second.err) == "mazewalk: shared.trace: in use by another run, which holds it locked" ]] ||
+  fail "a second run on the same outputs said: $(cat second.err)"
+lines=$(wc -l <shared.trace)
+[[ $(cut -d' ' -f1 shared.trace) == "$(seq "$lines")" ]] || fail "the first run's trace is mixed"
+"$mazewalk" --headless --script shared.keys --trace replayed.trace >/dev/null 2>&1 &&
+  cmp -s replayed.trace shared.trace || fail "the first run's recording does not replay to its trace"
+
 # A pipe whose reader has gone: the reader closes its end first, then lets the run start.
 mkfifo reader-gone
 {

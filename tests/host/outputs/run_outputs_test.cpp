@@ -191,5 +191,41 @@ TEST(RunOutputsTest, AnOutputThatCannotBeCreatedIsRefusedBeforeTheRun) {
   }
 }
 
+// A second run on an output the first still writes is refused at its start, and changes
+// nothing: not the first run's file, nor a file of its own that it would have made.
+TEST(RunOutputsTest, AnOutputInUseByAnotherRunIsRefusedAsItIs) {
+  using Setter = void (*)(OutputOptions&, const std::string&);
+  struct Case {
+    const char* option;
+    Setter set;
+  };
+  const std::filesystem::path shared = TemporaryPath("shared");
+  const std::filesystem::path own = TemporaryPath("own.trace");
+  for (const Case& c : {
+           Case{"--record", [](OutputOptions&o, const std::string&p) { o.recordPath = p; }},
+           Case{"--capture", [](OutputOptions&o, const std::string&p) { o.capturePath = p; }},
+           Case{"--stats", [](OutputOptions&o, const std::string&p) { o.statsPath = p; }},
+           Case{"--stats-json", [](OutputOptions&o, const std::string&p) { o.statsJsonPath = p; }},
+           Case{"--trace", [](OutputOptions&o, const std::string&p) { o.tracePath = p; }},
+       }) {
+    OutputOptions first;
+    c.set(first, shared.string() + ".gif");
+    const RunOutputs running(first, Pace{});
+    std::ofstream(shared.string() + ".gif", std::ios::app) << "the first run's own";
+    const std::string written = Contents(shared.string() + ".gif");
+    OutputOptions second;
+    c.set(second, shared.string() + ".gif");
+    if (std::string(c.option) != "--trace") second.tracePath = own.string();
+    const Result<std::unique_ptr<RunOutputs>> refused = CreateRunOutputs(second, Pace{});
+    ASSERT_FALSE(refused) << c.option;
+    EXPECT_EQ(refused.failure().status, exit_status::kOutputFailed);
+    EXPECT_EQ(refused.failure().message,
+              shared.string() + ".gif: in use by another run, which holds it locked");
+    EXPECT_EQ(Contents(shared.string() + ".gif"), written) << c.option;
+    EXPECT_FALSE(std::filesystem::exists(own)) << c.option;
+  }
+  std::filesystem::remove(shared.string() + ".gif");
+}
+
 }  // namespace
 }  // namespace host

@@ -14,6 +14,7 @@
 #include <limits>
 #include <string_view>
 
+#include "host/outputs/output_file.h"
 #include "pc/machine.h"
 
 namespace host {
@@ -82,7 +83,7 @@ TEST(TraceTest, WriterRecordsThePassAndTheHashOfDisplayMemory) {
 }
 
 TEST(TraceTest, WriterRefusesAFileItCannotCreate) {
-  EXPECT_THROW(TraceWriter("/nonexistent/dir/run.trace"), std::system_error);
+  EXPECT_THROW(TraceWriter("/nonexistent/dir/run.trace"), OutputError);
 }
 
 TEST(TraceTest, AFailedWriteSaysWhy) {
