@@ -2,6 +2,10 @@
 
 #include <atomic>
 
+#if defined(__EMSCRIPTEN__)
+#include <emscripten/em_asm.h>
+#endif
+
 namespace host {
 namespace {
 
@@ -9,12 +13,31 @@ namespace {
 std::atomic<int> caughtSignal{0};
 static_assert(std::atomic<int>::is_always_lock_free, "set from a signal handler");
 
+#if !defined(__EMSCRIPTEN__)
 extern "C" void CatchSignal(int signal) {
   caughtSignal.store(signal, std::memory_order_relaxed);
 }
+#endif
 
 }  // namespace
 
+#if defined(__EMSCRIPTEN__)
+// Under node the process's signals reach JavaScript's event loop on the main thread, which the
+// command line leaves free (it runs on a thread of its own): the listeners of web/node_pre.js
+// set the same flag in the shared memory. Listening replaces node's own ending of the process;
+// the listeners go again with the watch.
+SignalWatch::SignalWatch() {
+  caughtSignal = 0;
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wdollar-in-identifier-extension"  // $0: the first argument
+  MAIN_THREAD_EM_ASM({ Module['mazewalkWatchSignals']($0); }, &caughtSignal);
+#pragma clang diagnostic pop
+}
+
+SignalWatch::~SignalWatch() {
+  MAIN_THREAD_EM_ASM({ Module['mazewalkUnwatchSignals'](); });
+}
+#else
 SignalWatch::SignalWatch() {
   caughtSignal = 0;
   struct sigaction action {};
@@ -35,6 +58,7 @@ SignalWatch::~SignalWatch() {
     sigaction(kSignals[i], &previous_[i], nullptr);
   }
 }
+#endif
 
 int SignalWatch::Caught() const {
   return caughtSignal.load(std::memory_order_relaxed);
