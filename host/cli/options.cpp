@@ -5,12 +5,12 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <string>
 #include <utility>
 
+#include "host/run/count.h"
 #include "host/run/exit_status.h"
 #include "host/run/failure.h"
 #include "host/run/pacer.h"
@@ -20,6 +20,8 @@ namespace {
 
 constexpr std::string_view kAllProcessors = "auto";
 constexpr unsigned kMostThreads = 256;
+// The last pass a run can count to (a key script's passes end there too).
+constexpr std::uint64_t kLastPass = kLargestCount - 1;
 #if defined(__EMSCRIPTEN__)
 constexpr bool kWorkerThreadsBuilt = false;
 #else
@@ -37,13 +39,9 @@ bool IsGifName(const std::string& path) {
 // "auto" or a number of threads from 1 to kMostThreads.
 std::optional<unsigned> ParseThreads(const std::string& text) {
   if (text == kAllProcessors) return ProcessorsAvailable();
-  unsigned value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || value == 0 ||
-      value > kMostThreads) {
-    return std::nullopt;
-  }
-  return value;
+  const std::optional<std::uint64_t> count = ParseCount(text, 1, kMostThreads);
+  if (!count) return std::nullopt;
+  return static_cast<unsigned>(*count);
 }
 
 struct CommandLine {
@@ -55,6 +53,10 @@ struct CommandLine {
   CLI::Option* pace = nullptr;
   std::string statsText;
   CLI::Option* stats = nullptr;
+  std::string screenshotAtText;
+  CLI::Option* screenshotAt = nullptr;
+  std::string captureEveryText;
+  CLI::Option* captureEvery = nullptr;
 
   CommandLine() {
     app.set_version_flag("--version", "mazewalk " MAZEWALK_VERSION);
@@ -73,11 +75,10 @@ struct CommandLine {
     CLI::Option* screenshot = app.add_option("--screenshot", options.outputs.screenshotPath,
                                              "write the last picture to FILE as an indexed PNG")
                                   ->type_name("FILE.png");
-    CLI::Option* screenshotAt =
-        app.add_option("--screenshot-at", options.outputs.screenshotAt,
+    screenshotAt =
+        app.add_option("--screenshot-at", screenshotAtText,
                        "keep the picture after pass PASS (no rate on it) for --screenshot")
-            ->type_name("PASS")
-            ->check(CLI::PositiveNumber);
+            ->type_name("PASS");
     app.add_option("--record", options.outputs.recordPath,
                    "write the walk as a key script to FILE, to replay with --script")
         ->type_name("FILE");
@@ -92,11 +93,10 @@ struct CommandLine {
         app.add_option("--capture", options.outputs.capturePath,
                        "write the composed frames to FILE.gif, an animation at the pace")
             ->type_name("FILE.gif");
-    app.add_option("--capture-every", options.outputs.captureEvery,
-                   "keep every Nth frame (default 1)")
-        ->type_name("N")
-        ->check(CLI::PositiveNumber)
-        ->needs(capture);
+    captureEvery =
+        app.add_option("--capture-every", captureEveryText, "keep every Nth frame (default 1)")
+            ->type_name("N")
+            ->needs(capture);
     app.add_option("--threads", threadsText,
                    "threads that draw each pass, or \"auto\" for every processor this process "
                    "may run on (default: auto; 1: no worker threads)")
@@ -144,10 +144,25 @@ Result<Options> Resolve(const CommandLine& line) {
     return BadInput("--capture: cannot tell the format of \"" + options.outputs.capturePath +
                     "\"; the supported one is .gif (an animated GIF)");
   }
+  if (line.screenshotAt->count() > 0) {
+    options.outputs.screenshotAt = ParseCount(line.screenshotAtText, 1, kLastPass);
+    if (!options.outputs.screenshotAt) {
+      return BadInput("--screenshot-at: " +
+                      CountExpected("a pass number", 1, kLastPass, line.screenshotAtText));
+    }
+  }
+  if (line.captureEvery->count() > 0) {
+    const std::optional<std::uint64_t> every = ParseCount(line.captureEveryText, 1, kLargestCount);
+    if (!every) {
+      return BadInput("--capture-every: " +
+                      CountExpected("a number of frames", 1, kLargestCount, line.captureEveryText));
+    }
+    options.outputs.captureEvery = *every;
+  }
   const std::optional<unsigned> threads = ParseThreads(line.threadsText);
   if (!threads) {
-    return BadInput("--threads: expected \"auto\" or a number of threads from 1 to " +
-                    std::to_string(kMostThreads) + ", found \"" + line.threadsText + "\"");
+    return BadInput("--threads: " + CountExpected("\"auto\" or a number of threads", 1,
+                                                  kMostThreads, line.threadsText));
   }
   // WebAssembly draws on the program's own thread: a worker thread each would need a web worker
   // of its own, started before the run.

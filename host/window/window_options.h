@@ -22,7 +22,7 @@ struct WindowOptions {
   std::filesystem::path screenshotDirectory;  // empty: the current directory
 };
 
-// "WIDTHxHEIGHT", each side a whole number from the smallest window (320 x 240) up.
+// "WIDTHxHEIGHT", each side a count (digits only) from the smallest window (320 x 240) to 8192.
 std::optional<PixelSize> ParseWindowSize(std::string_view text);
 
 // Adds --scaling, --fullscreen, --window, --scale and --screenshot-dir, which fill `options`.
