@@ -38,9 +38,7 @@ int RunHeadless(const HeadlessOptions& options) {
   while (!run.Ended(kSignalPollInterval) && signals.Caught() == 0) {
   }
   int status = 0;
-  const int caught = signals.Caught();
-  const bool interrupted = caught != 0;
-  if (interrupted) {
+  if (const int caught = signals.Caught(); caught != 0) {
     // The pass in hand is finished first, so the trace keeps every line of the passes made.
     run.SwitchOffAndJoin();
     status = exit_status::kSignalBase + caught;
@@ -48,7 +46,7 @@ int RunHeadless(const HeadlessOptions& options) {
     status = run.Join();
   }
   std::fflush(stdout);
-  return outputs.Finish(status, interrupted, run.Display());
+  return outputs.Finish(status, run.Display());
 }
 
 }  // namespace host

@@ -69,6 +69,11 @@ ColorMapObject* ColourMapOf(const std::array<pc::DacColour, pc::kDacEntries>& co
   return map;
 }
 
+std::string LibraryReason(int error) {
+  const char* reason = GifErrorString(error);
+  return reason != nullptr ? reason : "the GIF library failed";
+}
+
 // Loops for ever, as an animation shown in a page is expected to.
 bool PutLoopExtension(GifFileType* gif) {
   static const GifByteType kApplication[] = "NETSCAPE2.0";
@@ -135,9 +140,10 @@ void GifCapture::Flush() {
   if (!file_->started) {
     file_->global = colours_;
     file_->globalColours = ColourMapOf(colours_);
-    failed_ |= EGifPutScreenDesc(gif, kCaptureWidth, kCaptureHeight, kColourBits, 0,
-                                 file_->globalColours) != GIF_OK ||
-               !PutLoopExtension(gif);
+    errno = 0;
+    Check(EGifPutScreenDesc(gif, kCaptureWidth, kCaptureHeight, kColourBits, 0,
+                            file_->globalColours) == GIF_OK &&
+          PutLoopExtension(gif));
     file_->started = true;
   }
   const double unit = static_cast<double>(every_) * kCentisecondsPerSecond / framesPerSecond_;
@@ -155,12 +161,14 @@ void GifCapture::Flush() {
   const Rectangle area =
       firstFrame ? Rectangle{0, 0, kCaptureWidth, kCaptureHeight} : ChangedArea(shown_, pending_);
   ColorMapObject* local = colours_ == file_->global ? nullptr : ColourMapOf(colours_);
-  failed_ |=
-      EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension) != GIF_OK ||
-      EGifPutImageDesc(gif, area.left, area.top, area.width, area.height, false, local) != GIF_OK;
+  errno = 0;
+  Check(EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension) == GIF_OK &&
+        EGifPutImageDesc(gif, area.left, area.top, area.width, area.height, false, local) ==
+            GIF_OK);
   for (int row = area.top; row < area.top + area.height && !failed_; ++row) {
     GifPixelType* line = pending_.data() + row * kCaptureWidth + area.left;
-    failed_ |= EGifPutLine(gif, line, area.width) != GIF_OK;
+    errno = 0;
+    Check(EGifPutLine(gif, line, area.width) == GIF_OK);
   }
   if (local != nullptr) GifFreeMapObject(local);
   shown_ = pending_;
@@ -176,9 +184,21 @@ bool GifCapture::Close() {
   }
   Flush();
   int error = 0;
-  if (EGifCloseFile(file_->gif, &error) != GIF_OK) failed_ = true;
+  errno = 0;
+  if (EGifCloseFile(file_->gif, &error) != GIF_OK && !failed_) {
+    failed_ = true;
+    failureReason_ = errno != 0 ? std::generic_category().message(errno) : LibraryReason(error);
+  }
   file_->gif = nullptr;
   return !failed_;
+}
+
+void GifCapture::Check(bool succeeded) {
+  if (succeeded || failed_) return;
+  failed_ = true;
+  // The library writes through the C library, which leaves the system's reason in errno.
+  failureReason_ =
+      errno != 0 ? std::generic_category().message(errno) : LibraryReason(file_->gif->Error);
 }
 
 }  // namespace host

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "host/run/hosted_run.h"
@@ -37,11 +38,16 @@ class GifCapture final : public RunObserver {
   void PassComposed(const runtime::PassReport& pass, const pc::DisplayView& display) override;
   // Writes the last frame and closes the file; returns false when some of it was not written.
   bool Close();
+  // Why the first failed write failed (the system's reason, or the GIF library's); empty
+  // while there was none.
+  std::string FailureReason() const { return failureReason_; }
   std::uint64_t FramesKept() const { return framesKept_; }
 
  private:
   struct Frame;
   void Flush();
+  // Keeps the reason of the first call of the GIF library that did not succeed.
+  void Check(bool succeeded);
 
   struct File;
   std::unique_ptr<File> file_;
@@ -55,6 +61,7 @@ class GifCapture final : public RunObserver {
   std::uint64_t pendingSince_ = 0;  // the kept frame number where the pending one starts
   bool hasPending_ = false;
   bool failed_ = false;
+  std::string failureReason_;
 };
 
 }  // namespace host

@@ -48,15 +48,26 @@ void Recorder::RunEnded(std::uint64_t reads) {
 
 void Recorder::Write(const char* text) {
   if (file_ == nullptr) return;
-  if (std::fputs(text, file_) == EOF || std::fflush(file_) != 0) failed_ = true;
+  errno = 0;
+  if (std::fputs(text, file_) == EOF || std::fflush(file_) != 0) NoteFailure();
+}
+
+void Recorder::NoteFailure() {
+  if (!failed_) failure_ = errno;
+  failed_ = true;
 }
 
 bool Recorder::Close() {
   if (file_ != nullptr) {
-    if (std::fclose(file_) != 0) failed_ = true;
+    errno = 0;
+    if (std::fclose(file_) != 0) NoteFailure();
     file_ = nullptr;
   }
   return !failed_;
+}
+
+std::string Recorder::FailureReason() const {
+  return failure_ == 0 ? std::string() : std::generic_category().message(failure_);
 }
 
 }  // namespace host

@@ -50,6 +50,15 @@ std::FILE* StreamOf(OutputFile& file) {
   return stream;
 }
 
+// ": REASON", or nothing where no reason is known.
+std::string Because(const std::string& reason) {
+  return reason.empty() ? std::string() : ": " + reason;
+}
+
+std::string Because(int number) {
+  return Because(number != 0 ? std::generic_category().message(number) : std::string());
+}
+
 }  // namespace
 
 void Screenshot::PassComposed(const runtime::PassReport& pass, const pc::DisplayView& display) {
@@ -104,12 +113,13 @@ void RunOutputs::AttachTo(HostedRun& run) {
 }
 
 bool RunOutputs::WriteFigures(std::FILE* to, const std::string& text, const std::string& name) {
+  errno = 0;
   const bool written = std::fputs(text.c_str(), to) != EOF && std::fflush(to) == 0;
-  if (!written) Report(name + ": cannot write the figures");
+  if (!written) Report(name + ": cannot write the figures" + Because(errno));
   return written;
 }
 
-int RunOutputs::Finish(int status, bool interrupted, const pc::DisplayView& display) {
+int RunOutputs::Finish(int status, const pc::DisplayView& display) {
   bool failed = false;
   const auto report = [&failed](bool ok, const std::string& what) {
     if (ok) return;
@@ -121,8 +131,14 @@ int RunOutputs::Finish(int status, bool interrupted, const pc::DisplayView& disp
                       " (it holds the first " + std::to_string(trace_->LinesWritten()) +
                       " lines, each whole)");
   }
-  if (recorder_) report(recorder_->Close(), options_.recordPath + ": cannot write the recording");
-  if (capture_) report(capture_->Close(), options_.capturePath + ": cannot write the capture");
+  if (recorder_ && !recorder_->Close()) {
+    report(false, options_.recordPath + ": cannot write the recording" +
+                      Because(recorder_->FailureReason()));
+  }
+  if (capture_ && !capture_->Close()) {
+    report(false, options_.capturePath + ": cannot write the capture" +
+                      Because(capture_->FailureReason()));
+  }
   if (statistics_) {
     if (statsFile_ != nullptr || (options_.statsPath && options_.statsPath->empty())) {
       failed |= !WriteFigures(statsFile_ != nullptr ? statsFile_ : stderr,
@@ -134,7 +150,8 @@ int RunOutputs::Finish(int status, bool interrupted, const pc::DisplayView& disp
                               options_.statsJsonPath);
     }
   }
-  if (!options_.screenshotPath.empty() && !interrupted) {
+  // Also after a signal: the picture asked for, or else the last one the walk made.
+  if (!options_.screenshotPath.empty()) {
     if (options_.screenshotAt && screenshot_.Picture() == nullptr) {
       report(false, options_.screenshotPath + ": the run ended before pass " +
                         std::to_string(*options_.screenshotAt) + "; no screenshot written");

@@ -47,10 +47,10 @@ class RunOutputs {
   RunOutputs& operator=(const RunOutputs&) = delete;
 
   void AttachTo(HostedRun& run);
-  // After the run, which ended with `status` (by a signal when `interrupted`): writes what is
-  // written at the end and closes every file. Returns the status to end with: the run's, or
-  // kOutputFailed when an output could not be written.
-  int Finish(int status, bool interrupted, const pc::DisplayView& display);
+  // After the run, which ended with `status` (however it ended: Escape, a signal, a closed
+  // window, a run-time error): writes what is written at the end and closes every file. Returns
+  // the status to end with: the run's, or kOutputFailed when an output could not be written.
+  int Finish(int status, const pc::DisplayView& display);
 
  private:
   bool WriteFigures(std::FILE* to, const std::string& text, const std::string& name);

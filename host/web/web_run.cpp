@@ -89,7 +89,7 @@ std::span<const std::uint8_t, kPictureBytes> WebRun::Picture() {
 }
 
 int WebRun::Finish() {
-  if (!status_) status_ = outputs_->Finish(run_.Join(), false, run_.Display());
+  if (!status_) status_ = outputs_->Finish(run_.Join(), run_.Display());
   return *status_;
 }
 

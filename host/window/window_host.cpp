@@ -266,12 +266,11 @@ int RunWindow(const WindowRunOptions& options) {
   pthread_sigmask(SIG_BLOCK, &brokenPipe, nullptr);
   EventLoop loop(run, display, watch, options.window);
   loop.Run(run, signals);
-  if (run.Ended()) return outputs.Finish(run.Join(), false, run.Display());
+  if (run.Ended()) return outputs.Finish(run.Join(), run.Display());
   const int caught = signals.Caught();
-  const bool interrupted = caught != 0;
-  const int status = interrupted ? exit_status::kSignalBase + caught : exit_status::kNormal;
+  const int status = caught != 0 ? exit_status::kSignalBase + caught : exit_status::kNormal;
   run.SwitchOffAndJoin();
-  return outputs.Finish(status, interrupted, run.Display());
+  return outputs.Finish(status, run.Display());
 }
 
 }  // namespace host

@@ -86,12 +86,12 @@ status=0
 ((status == 2)) || fail "a bad --pace gave status $status"
 
 # SIGTERM, SIGINT, SIGHUP and SIGQUIT end a long run once its pass is done: 128 + the signal, a
-# trace of complete lines, one for every pass made, and a recording that ends where the walk
-# did.
+# trace of complete lines, one for every pass made, a recording that ends where the walk did,
+# and the screenshot of the last picture made.
 printf '1 0x4D\n100000000 0x01\n' >long.keys
 for signal in TERM INT HUP QUIT; do
   "$mazewalk" --headless --script long.keys --trace "long-$signal.trace" \
-    --record "long-$signal.keys" >/dev/null 2>&1 &
+    --record "long-$signal.keys" --screenshot "long-$signal.png" >/dev/null 2>&1 &
   pid=$!
   sleep 1
   kill -s "$signal" "$pid"
@@ -108,6 +108,9 @@ for signal in TERM INT HUP QUIT; do
     fail "SIG$signal: the trace does not hold every pass up to its last"
   [[ $(tail -n 2 "long-$signal.keys") == "# the walk ended here without Escape"$'\n'"$((lines + 1)) 0x01" ]] ||
     fail "SIG$signal: the recording ends with [$(tail -n 2 "long-$signal.keys")]"
+  [[ -f "long-$signal.png" && $(png_header "long-$signal.png") == "320 200 8 3" ]] ||
+    fail "SIG$signal left no screenshot"
+  check_not_blank "long-$signal.png"
 done
 # A hangup ignored from the start (nohup) stays ignored: the run goes on until SIGTERM.
 (trap '' HUP && exec "$mazewalk" --headless --script long.keys >/dev/null 2>&1) &

@@ -37,6 +37,22 @@ status=0
 [[ $(cat devfull.txt) == "mazewalk: /dev/full: cannot write the trace: No space left on device (it holds the first 0 lines, each whole)" ]] ||
   fail "trace to /dev/full: $(cat devfull.txt)"
 
+# Every output that fills its disk says why, as the trace does. One case a line: the option |
+# its message (a link named .gif leads the capture to the full device).
+ln -s /dev/full full.gif
+while IFS='|' read -r option expected; do
+  status=0
+  "$mazewalk" --headless --script long.keys "$option" "${expected%%:*}" >/dev/null \
+    2>full-disk.txt || status=$?
+  ((status == 4)) || fail "$option on a full disk gave status $status"
+  [[ $(cat full-disk.txt) == "mazewalk: $expected" ]] || fail "$option on a full disk: $(cat full-disk.txt)"
+done <<'CASES'
+--record|/dev/full: cannot write the recording: No space left on device
+--capture|full.gif: cannot write the capture: No space left on device
+--stats|/dev/full: cannot write the figures: No space left on device
+--stats-json|/dev/full: cannot write the figures: No space left on device
+CASES
+
 # Standard output that takes nothing: the rate, and the help text.
 for arguments in "--headless --script long.keys" "--help"; do
   status=0

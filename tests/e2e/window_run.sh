@@ -249,10 +249,11 @@ done
 convert launched-zoomed.png sharp-zoomed.png integer-zoomed.png +append scaling-side-by-side.png
 
 # --- Ctrl-C, SIGTERM, SIGHUP and SIGQUIT while walking: the run ends at once and cleanly, with
-# 128 + the signal, and its trace and recording complete: the recording replays to the trace.
+# 128 + the signal, its trace and recording complete (the recording replays to the trace) and
+# its screenshot written.
 for signal in INT TERM HUP QUIT; do
   start_program "interrupted-$signal.log" --trace "interrupted-$signal.trace" \
-    --record "interrupted-$signal.keys"
+    --record "interrupted-$signal.keys" --screenshot "interrupted-$signal.png"
   xdotool keydown Up
   sleep 0.5
   pid=$(xdotool getwindowpid "$window")
@@ -267,6 +268,8 @@ for signal in INT TERM HUP QUIT; do
   "$mazewalk" --headless --script "interrupted-$signal.keys" --trace "replayed-$signal.trace" \
     >/dev/null 2>&1 && cmp -s "replayed-$signal.trace" "interrupted-$signal.trace" ||
     fail "after SIG$signal the recording does not replay to the trace"
+  [[ $(png_header "interrupted-$signal.png") == "320 200 8 3" ]] ||
+    fail "after SIG$signal no screenshot was written"
 done
 
 # --- Standard error closed: F12's message does not land in the recording, which replays.

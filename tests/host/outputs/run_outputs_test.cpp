@@ -163,7 +163,7 @@ TEST(RunOutputsTest, RecordingOfAScriptedRunReplaysToTheSameTrace) {
     RunOutputs outputs(options, Pace{});
     outputs.AttachTo(run);
     run.Start();
-    ASSERT_EQ(outputs.Finish(run.Join(), false, run.Display()), 0);
+    ASSERT_EQ(outputs.Finish(run.Join(), run.Display()), 0);
   }
   OutputOptions replay;
   replay.tracePath = again.string();
@@ -173,7 +173,7 @@ TEST(RunOutputsTest, RecordingOfAScriptedRunReplaysToTheSameTrace) {
     RunOutputs outputs(replay, Pace{});
     outputs.AttachTo(run);
     run.Start();
-    ASSERT_EQ(outputs.Finish(run.Join(), false, run.Display()), 0);
+    ASSERT_EQ(outputs.Finish(run.Join(), run.Display()), 0);
   }
   EXPECT_EQ(Contents(trace).size() > 0, true);
   EXPECT_EQ(Contents(again), Contents(trace));
