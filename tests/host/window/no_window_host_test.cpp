@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "host/cli/options.h"
 #include "host/run/exit_status.h"
 #include "host/window/window_host.h"
 
@@ -13,7 +12,7 @@ namespace {
 // to run it instead.
 TEST(NoWindowHostTest, RefusesAWindowedRunAndPointsToHeadless) {
   ::testing::internal::CaptureStderr();
-  const int status = RunWindow(Options{});
+  const int status = RunWindow(WindowRunOptions{});
   const std::string said = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(status, exit_status::kNoDisplay);
   EXPECT_NE(said.find("--headless"), std::string::npos) << said;
