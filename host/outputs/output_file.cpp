@@ -24,13 +24,15 @@ Result<OutputFile> OutputFile::Open(const std::filesystem::path& path) {
   // Opened as it is if it exists, created new otherwise: only a file made here is removed again
   // when the run is refused.
   bool created = false;
-  int descriptor = -1;
-  while (descriptor < 0) {
-    descriptor = open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    if (descriptor >= 0 || errno != ENOENT) break;
+  int descriptor = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (descriptor < 0 && errno == ENOENT) {
     descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
     created = descriptor >= 0;
-    if (descriptor < 0 && errno != EEXIST) break;
+    // Made by someone else meanwhile, or a symbolic link to a file that is not there, which an
+    // exclusive creation does not follow: opened as any program opens a file to write.
+    if (descriptor < 0 && errno == EEXIST) {
+      descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, kNewFileMode);
+    }
   }
   if (descriptor < 0) return CannotCreate(path, errno);
   struct stat status {};
