@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -25,17 +26,37 @@ class OrderedWork {
  public:
   // `work` runs on the workers, once for each job; no workers: on the program's thread, at
   // Submit. The slots are twice the workers. Each worker calls `start` first (to take the
-  // program's floating-point environment, say).
-  OrderedWork(unsigned workers, std::function<void(Job&)> work,
-              const std::function<void()>& start = {})
-      : work_(std::move(work)), slots_(workers == 0 ? 1 : 2 * static_cast<std::size_t>(workers)) {
-    for (unsigned i = 0; i < workers; ++i) {
-      threads_.emplace_back([this, start] {
-        if (start) start();
-        Work();
-      });
+  // program's floating-point environment, say). The workers start with the first job, on the
+  // thread that submits it, so that an output made before the run takes no threads from the
+  // program (where the system starts few, the program's own thread comes first).
+  OrderedWork(unsigned workers, std::function<void(Job&)> work, std::function<void()> start = {})
+      : work_(std::move(work)),
+        start_(std::move(start)),
+        wanted_(workers),
+        slots_(workers == 0 ? 1 : 2 * static_cast<std::size_t>(workers)) {}
+
+  // Starts the workers now rather than with the first job; Workers() then says how many.
+  void StartWorkers() {
+    if (started_) return;
+    started_ = true;
+    for (unsigned i = 0; i < wanted_; ++i) {
+      try {
+        threads_.emplace_back([this] {
+          if (start_) start_();
+          Work();
+        });
+      } catch (const std::system_error& error) {
+        // The system starts no more (memory, a process limit): the work goes on with those it
+        // has, or on the program's thread.
+        startFailure_ = error.code();
+        break;
+      }
     }
   }
+
+  unsigned Workers() const { return static_cast<unsigned>(threads_.size()); }
+  // Why a worker asked for could not be started; empty when all were.
+  std::error_code StartFailure() const { return startFailure_; }
   ~OrderedWork() {
     submitted_.fetch_or(kStopping, std::memory_order_release);
     wakeups_.fetch_add(1, std::memory_order_release);
@@ -56,6 +77,7 @@ class OrderedWork {
   // Submits the slot Next gave, then hands back every job done by now, in order.
   template <typename HandBack>
   void Submit(HandBack&& handBack) {
+    StartWorkers();
     Slot& slot = slots_[next_ % slots_.size()];
     ++next_;
     if (threads_.empty()) {
@@ -180,8 +202,12 @@ class OrderedWork {
   }
 
   std::function<void(Job&)> work_;
+  std::function<void()> start_;
+  unsigned wanted_;
+  bool started_ = false;
   std::vector<Slot> slots_;
   std::vector<std::thread> threads_;
+  std::error_code startFailure_;
   std::uint64_t next_ = 0;                   // the program's thread: jobs submitted
   std::uint64_t oldest_ = 0;                 // the program's thread: the next to hand back
   std::atomic<std::uint64_t> submitted_{0};  // next_ published, and the stop bit

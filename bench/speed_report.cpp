@@ -185,7 +185,7 @@ double WholeRunPassesPerSecond(const host::KeyScript& script, render::RenderSett
     host::RunOutputs files(options, host::Pace{});
     files.AttachTo(run);
     run.Start();
-    static_cast<void>(files.Finish(run.Join(), false, run.Display()));
+    static_cast<void>(files.Finish(run.Join(), run.Display()));
     seconds = Seconds(Clock::now() - start);
   }
   dup2(savedOutput, STDOUT_FILENO);

@@ -8,10 +8,17 @@ enum class RenderPath {
   Reference,  // the straightforward exact path, one pixel and one ray at a time
 };
 
+// Whether fewer threads than asked for will do, when the system cannot start them all.
+enum class ThreadCount {
+  Exact,   // the run fails (std::system_error from Renderer::Prepare)
+  AtMost,  // the renderer draws on those that started
+};
+
 struct RenderSettings {
   RenderPath path = RenderPath::Fast;
   // Threads that cast and compose, the program's own included: 1 starts no worker thread.
   unsigned threads = 1;
+  ThreadCount threadCount = ThreadCount::Exact;
   // Frames composed ahead of their showing (Renderer::Show): the program's thread casts each
   // pass and the other threads compose whole frames of their own, shown in pass order. Only
   // for a run that nobody paces (a paced pass's frame is shown before the next pass waits).

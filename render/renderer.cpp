@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cfenv>
 #include <cstddef>
+#include <string>
+#include <system_error>
 
 #include "base/ordered_work.h"
 #include "render/fast_caster.h"
@@ -115,16 +117,33 @@ VectorUnit Renderer::FastVectorUnit() const {
 
 void Renderer::Prepare(const world::TextureAtlas& textureAtlas) {
   if (settings_.path != RenderPath::Fast) return;
-  const unsigned threads = std::max(settings_.threads, 1u);
-  if (settings_.framesInFlight && threads >= kFewestThreadsInFlight) {
+  const unsigned wanted = std::max(settings_.threads, 1u);
+  std::unique_ptr<FastPath> fast;
+  std::unique_ptr<FramesInFlight> flight;
+  unsigned started = 0;
+  std::error_code failure;
+  if (settings_.framesInFlight && wanted >= kFewestThreadsInFlight) {
     // A few threads cast each pass, the program's among them; the others compose whole frames.
-    const unsigned casting = std::min(kMostCastingThreads, threads / 4);
-    fast_ = std::make_unique<FastPath>(textureAtlas, casting, WorkerPool::Idle::Spin);
-    flight_ = std::make_unique<FramesInFlight>(*fast_, threads - casting);
+    const unsigned casting = std::min(kMostCastingThreads, wanted / 4);
+    fast = std::make_unique<FastPath>(textureAtlas, casting, WorkerPool::Idle::Spin);
+    flight = std::make_unique<FramesInFlight>(*fast, wanted - casting);
+    flight->frames.StartWorkers();
+    started = fast->workers.Threads() + flight->frames.Workers();
+    failure =
+        fast->workers.StartFailure() ? fast->workers.StartFailure() : flight->frames.StartFailure();
   } else {
-    fast_ = std::make_unique<FastPath>(
-        textureAtlas, threads, settings_.paced ? WorkerPool::Idle::Sleep : WorkerPool::Idle::Spin);
+    fast = std::make_unique<FastPath>(
+        textureAtlas, wanted, settings_.paced ? WorkerPool::Idle::Sleep : WorkerPool::Idle::Spin);
+    started = fast->workers.Threads();
+    failure = fast->workers.StartFailure();
   }
+  if (started < wanted && settings_.threadCount == ThreadCount::Exact) {
+    throw std::system_error(failure, "only " + std::to_string(started) + " of the " +
+                                         std::to_string(wanted) +
+                                         " drawing threads could be started");
+  }
+  fast_ = std::move(fast);
+  flight_ = std::move(flight);
 }
 
 void Renderer::Show(runtime::RunTime& rt, const motion::Viewer& viewer,

@@ -48,7 +48,8 @@ class Renderer {
 
   // Once the atlas is built (it never changes afterwards), and on the thread whose arithmetic
   // mode the workers take: the texel bytes and the worker threads of the fast path. Until
-  // then every pass runs on the reference path.
+  // then every pass runs on the reference path. Throws std::system_error when the system
+  // starts fewer threads than the settings ask for and ThreadCount::Exact.
   void Prepare(const world::TextureAtlas& textureAtlas);
 
   // CastColumns: every field of every column, the same values on either path.

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
 
 namespace render {
@@ -63,8 +64,16 @@ WorkerPool::WorkerPool(unsigned threads, Idle idle)
   shares_ = std::make_unique<Share[]>(threads_);
   workers_.reserve(threads_ - 1);
   for (unsigned thread = 1; thread < threads_; ++thread) {
-    workers_.emplace_back([this, thread] { WorkerLoop(thread); });
+    try {
+      workers_.emplace_back([this, thread] { WorkerLoop(thread); });
+    } catch (const std::system_error& error) {
+      // The system starts no more (memory, a process limit): the pool works with those it has.
+      // Those started read the count only after the first release, which comes after this.
+      startFailure_ = error.code();
+      break;
+    }
   }
+  threads_ = static_cast<unsigned>(workers_.size()) + 1;
 }
 
 WorkerPool::~WorkerPool() {

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -26,13 +27,16 @@ class WorkerPool {
 
   // `threads` threads, the calling thread included: 1 starts no thread. The workers take the
   // calling thread's floating-point environment (precision, rounding), which the exact steps
-  // rely on.
+  // rely on. Where the system starts fewer, the pool works with those (Threads() says how many)
+  // and StartFailure() says why.
   explicit WorkerPool(unsigned threads, Idle idle = Idle::Spin);
   ~WorkerPool();
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
 
   unsigned Threads() const { return threads_; }
+  // Why a thread asked for could not be started; empty when all were.
+  std::error_code StartFailure() const { return startFailure_; }
 
   // The most items one release shares out: a share's bounds are two 16-bit fields.
   static constexpr int kMostItems = 0xFFFF;
@@ -92,6 +96,7 @@ class WorkerPool {
   alignas(64) std::unique_ptr<Share[]> shares_;
   std::atomic<bool> stopping_{false};
   std::vector<std::thread> workers_;
+  std::error_code startFailure_;
 };
 
 }  // namespace render

@@ -34,6 +34,7 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  host::HoldClosedStandardDescriptors();
   // Past a file-size limit a write then fails (EFBIG) and the trace or screenshot says so,
   // instead of the signal ending the process in the middle of a line.
   std::signal(SIGXFSZ, SIG_IGN);

@@ -3,7 +3,6 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -12,6 +11,7 @@
 #include "host/about/build_info.h"
 #include "host/cli/help_text.h"
 #include "host/cli/settings_file.h"
+#include "host/run/count.h"
 #include "host/run/exit_status.h"
 #include "host/run/failure.h"
 #include "host/run/pacer.h"
@@ -22,6 +22,8 @@ namespace {
 constexpr std::string_view kAllProcessors = "auto";
 constexpr unsigned kMostThreads = 256;
 constexpr unsigned kMostBenchmarkRuns = 1000;
+// The last pass a run can count to (a key script's passes end there too).
+constexpr std::uint64_t kLastPass = kLargestCount - 1;
 #if defined(__EMSCRIPTEN__)
 constexpr bool kWorkerThreadsBuilt = false;
 #else
@@ -40,13 +42,9 @@ bool HasExtension(const std::string& path, std::string_view extension) {
 // "auto" or a number of threads from 1 to kMostThreads.
 std::optional<unsigned> ParseThreads(const std::string& text) {
   if (text == kAllProcessors) return ProcessorsAvailable();
-  unsigned value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || value == 0 ||
-      value > kMostThreads) {
-    return std::nullopt;
-  }
-  return value;
+  const std::optional<std::uint64_t> count = ParseCount(text, 1, kMostThreads);
+  if (!count) return std::nullopt;
+  return static_cast<unsigned>(*count);
 }
 
 // Whether a command line reads the settings file: the program's does; the one that checks a
@@ -65,6 +63,10 @@ struct CommandLine {
   std::string statsText;
   CLI::Option* stats = nullptr;
   CLI::Option* config = nullptr;
+  std::string screenshotAtText;
+  CLI::Option* screenshotAt = nullptr;
+  std::string captureEveryText;
+  CLI::Option* captureEvery = nullptr;
 
   explicit CommandLine(Settings settings, const std::filesystem::path& settingsFile = {}) {
     app.set_help_flag();  // added again at the end, for the help group to come last
@@ -96,11 +98,10 @@ struct CommandLine {
                        "write the last picture, with the rate, as an indexed PNG")
             ->type_name("FILE.png")
             ->group(kOutputsGroup);
-    CLI::Option* screenshotAt =
-        app.add_option("--screenshot-at", options.outputs.screenshotAt,
+    screenshotAt =
+        app.add_option("--screenshot-at", screenshotAtText,
                        "with --screenshot: the picture after pass PASS instead, without the rate")
             ->type_name("PASS")
-            ->check(CLI::PositiveNumber)
             ->group(kOutputsGroup);
     app.add_option("--record", options.outputs.recordPath,
                    "write the walk as a key script, to replay with --script FILE")
@@ -121,12 +122,11 @@ struct CommandLine {
                        "write the composed frames as an animated GIF, timed at the pace")
             ->type_name("FILE.gif")
             ->group(kOutputsGroup);
-    app.add_option("--capture-every", options.outputs.captureEvery,
-                   "with --capture: keep every Nth frame (default 1)")
-        ->type_name("N")
-        ->check(CLI::PositiveNumber)
-        ->needs(capture)
-        ->group(kOutputsGroup);
+    captureEvery = app.add_option("--capture-every", captureEveryText,
+                                  "with --capture: keep every Nth frame (default 1)")
+                       ->type_name("N")
+                       ->needs(capture)
+                       ->group(kOutputsGroup);
     AddWindowOptions(app, options.window, *headless, kWindowGroup);
     app.add_option("--threads", threadsText,
                    "threads that draw each pass, 1 to 256, or auto (the default) for every "
@@ -242,14 +242,31 @@ Result<Options> Resolve(const CommandLine& line) {
     return BadInput("--screenshot: cannot tell the format of \"" + options.outputs.screenshotPath +
                     "\"; the supported one is .png (an indexed PNG)");
   }
+  if (line.screenshotAt->count() > 0) {
+    options.outputs.screenshotAt = ParseCount(line.screenshotAtText, 1, kLastPass);
+    if (!options.outputs.screenshotAt) {
+      return BadInput("--screenshot-at: " +
+                      CountExpected("a pass number", 1, kLastPass, line.screenshotAtText));
+    }
+  }
+  if (line.captureEvery->count() > 0) {
+    const std::optional<std::uint64_t> every = ParseCount(line.captureEveryText, 1, kLargestCount);
+    if (!every) {
+      return BadInput("--capture-every: " +
+                      CountExpected("a number of frames", 1, kLargestCount, line.captureEveryText));
+    }
+    options.outputs.captureEvery = *every;
+  }
   const std::optional<unsigned> threads = ParseThreads(line.threadsText);
   if (!threads) {
-    return BadInput("--threads: expected \"auto\" or a number of threads from 1 to " +
-                    std::to_string(kMostThreads) + ", found \"" + line.threadsText + "\"");
+    return BadInput("--threads: " + CountExpected("\"auto\" or a number of threads", 1,
+                                                  kMostThreads, line.threadsText));
   }
   // WebAssembly draws on the program's own thread: a worker thread each would need a web worker
   // of its own, started before the run.
   options.render.threads = kWorkerThreadsBuilt ? *threads : 1;
+  // "auto" takes what the system gives; a number asked for is the number drawn with.
+  if (line.threadsText == kAllProcessors) options.render.threadCount = render::ThreadCount::AtMost;
   if (line.reference) options.render.path = render::RenderPath::Reference;
   if (line.pace->count() == 0) {
     options.pace = options.headless ? Pace{} : Pace{kWindowPace};

@@ -1,6 +1,10 @@
 #include "host/cli/output_check.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -11,20 +15,38 @@
 namespace host {
 namespace {
 
-// Two names of one file (through links, "./", "..", or the same name twice) that one output
-// would overwrite; a device or a FIFO can take two streams (--trace /dev/null --record
-// /dev/null) and loses nothing.
-bool SameFile(const std::filesystem::path& first, const std::filesystem::path& second) {
-  std::error_code error;
-  if (std::filesystem::exists(first, error) && std::filesystem::exists(second, error)) {
-    return std::filesystem::is_regular_file(first, error) &&
-           std::filesystem::equivalent(first, second, error);
+// Where a file is, or would be created: one that exists by its device and inode, one that does
+// not by its folder's device and inode and its own name. None where even the folder cannot be
+// found (its name could not be resolved), which then matches nothing: the output will fail
+// when it is created instead.
+struct Place {
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::string name;  // empty for a file that exists
+  bool regular = false;
+  friend bool operator==(const Place&, const Place&) = default;
+};
+
+std::optional<Place> PlaceOf(const std::filesystem::path& path) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) == 0) {
+    return Place{status.st_dev, status.st_ino, "", S_ISREG(status.st_mode)};
   }
-  const auto normal = [](const std::filesystem::path& path) {
-    std::error_code ignored;
-    return std::filesystem::weakly_canonical(std::filesystem::absolute(path, ignored), ignored);
-  };
-  return normal(first) == normal(second);
+  if (errno != ENOENT) return std::nullopt;
+  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+  if (stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return std::nullopt;
+  return Place{status.st_dev, status.st_ino, path.filename().string(), false};
+}
+
+// Two names of one file (through links, "./", "..", or the same name twice) that one output
+// would overwrite. Compared by what the names lead to, never by absolute names, which a working
+// directory deeper than PATH_MAX does not have. A device or a FIFO can take two streams
+// (--trace /dev/null --record /dev/null) and loses nothing.
+bool SameFile(const std::filesystem::path& first, const std::filesystem::path& second) {
+  const std::optional<Place> one = PlaceOf(first);
+  const std::optional<Place> other = PlaceOf(second);
+  if (!one || !other || !(*one == *other)) return false;
+  return !one->name.empty() || one->regular;
 }
 
 struct NamedPath {

@@ -19,9 +19,9 @@ constexpr std::chrono::milliseconds kSignalPollInterval{20};
 }  // namespace
 
 int RunHeadless(const HeadlessOptions& options) {
-  KeyScript script;
+  std::unique_ptr<KeyScriptLines> script;
   try {
-    script = LoadKeyScript(options.scriptPath);
+    script = OpenKeyScript(options.scriptPath);
   } catch (const KeyScriptError& error) {
     return Report(Failure{error.what(), exit_status::kBadInput});
   }
@@ -38,16 +38,15 @@ int RunHeadless(const HeadlessOptions& options) {
   while (!run.Ended(kSignalPollInterval) && signals.Caught() == 0) {
   }
   int status = 0;
-  const bool interrupted = signals.Caught() != 0;
-  if (interrupted) {
+  if (const int caught = signals.Caught(); caught != 0) {
     // The pass in hand is finished first, so the trace keeps every line of the passes made.
     run.SwitchOffAndJoin();
-    status = exit_status::kSignalBase + signals.Caught();
+    status = exit_status::kSignalBase + caught;
   } else {
     status = run.Join();
   }
   std::fflush(stdout);
-  return outputs.Finish(status, interrupted, run.Display());
+  return outputs.Finish(status, run.Display());
 }
 
 }  // namespace host

@@ -12,6 +12,7 @@
 
 #include "base/ordered_work.h"
 #include "host/outputs/default_workers.h"
+#include "host/outputs/output_file.h"
 #include "host/picture/true_colour.h"
 
 namespace host {
@@ -152,19 +153,19 @@ struct GifCapture::File {
   base::OrderedWork<Frame> frames;
 };
 
-GifCapture::GifCapture(const std::filesystem::path& path, double framesPerSecond,
-                       std::uint64_t every, unsigned encoders)
+GifCapture::GifCapture(int descriptor, double framesPerSecond, std::uint64_t every,
+                       unsigned encoders)
     : file_(std::make_unique<File>(encoders)),
       framesPerSecond_(framesPerSecond),
       every_(std::max<std::uint64_t>(every, 1)),
       shown_(kFrameBytes, 0),
       pending_(kFrameBytes, 0) {
-  constexpr mode_t kReadableByAll = 0666;  // less the user's umask
-  file_->descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kReadableByAll);
-  if (file_->descriptor < 0) {
-    throw std::system_error(errno, std::generic_category(), path.string() + ": cannot create");
-  }
+  file_->descriptor = descriptor;
 }
+
+GifCapture::GifCapture(const std::filesystem::path& path, double framesPerSecond,
+                       std::uint64_t every, unsigned encoders)
+    : GifCapture(CreateOutputFile(path), framesPerSecond, every, encoders) {}
 
 GifCapture::~GifCapture() {
   Close();
@@ -201,13 +202,20 @@ void GifCapture::WriteBytes(const std::vector<std::uint8_t>& bytes) {
   while (done < bytes.size() && !failed_) {
     const ssize_t count = write(file_->descriptor, bytes.data() + done, bytes.size() - done);
     if (count < 0 && errno == EINTR) continue;
-    failed_ |= count <= 0;
-    if (count > 0) done += static_cast<std::size_t>(count);
+    if (count <= 0) {
+      failed_ = true;
+      failureReason_ = std::generic_category().message(count < 0 ? errno : EIO);
+      return;
+    }
+    done += static_cast<std::size_t>(count);
   }
 }
 
 void GifCapture::HandBack(const Frame& frame) {
-  if (!frame.bytes) failed_ = true;
+  if (!frame.bytes && !failed_) {
+    failed_ = true;
+    failureReason_ = "the GIF library could not encode a frame";
+  }
   if (!failed_) WriteBytes(*frame.bytes);
 }
 
@@ -220,8 +228,9 @@ void GifCapture::Flush() {
     const auto opening = MakeInMemory(colours_, Opening::Kept, PutLoopExtension);
     if (opening) {
       WriteBytes(*opening);
-    } else {
+    } else if (!failed_) {
       failed_ = true;
+      failureReason_ = "the GIF library could not start the file";
     }
     file_->started = true;
   }
@@ -252,7 +261,10 @@ bool GifCapture::Close() {
   Flush();
   file_->frames.Drain([this](const Frame& frame) { HandBack(frame); });
   WriteBytes({';'});
-  if (close(file_->descriptor) != 0) failed_ = true;
+  if (close(file_->descriptor) != 0 && !failed_) {
+    failed_ = true;
+    failureReason_ = std::generic_category().message(errno);
+  }
   file_->descriptor = -1;
   return !failed_;
 }

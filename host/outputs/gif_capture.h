@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "host/run/hosted_run.h"
@@ -29,10 +30,13 @@ class GifCapture final : public RunObserver {
   static unsigned DefaultEncoders();
   static constexpr unsigned kMostEncoders = 8;
 
-  // Throws std::system_error when the file cannot be created. `framesPerSecond` > 0 is the
-  // pace of the passes; `every` >= 1 keeps every Nth composed pass. A frame takes about 0.6 ms
-  // to encode, many passes: the frames are encoded on `encoders` other threads (none: on the
-  // program's thread) and written in order.
+  // Writes to `descriptor`, an output opened for writing, and closes it at the end.
+  // `framesPerSecond` > 0 is the pace of the passes; `every` >= 1 keeps every Nth composed
+  // pass. A frame takes about 0.6 ms to encode, many passes: the frames are encoded on
+  // `encoders` other threads (none: on the program's thread) and written in order.
+  GifCapture(int descriptor, double framesPerSecond, std::uint64_t every,
+             unsigned encoders = DefaultEncoders());
+  // Throws OutputError when the file cannot be created.
   GifCapture(const std::filesystem::path& path, double framesPerSecond, std::uint64_t every,
              unsigned encoders = DefaultEncoders());
   ~GifCapture() override;
@@ -42,6 +46,9 @@ class GifCapture final : public RunObserver {
   void PassComposed(const runtime::PassReport& pass, const pc::DisplayView& display) override;
   // Writes the last frame and closes the file; returns false when some of it was not written.
   bool Close();
+  // Why the first failed write failed (the system's reason, or the GIF library's); empty
+  // while there was none.
+  std::string FailureReason() const { return failureReason_; }
   std::uint64_t FramesKept() const { return framesKept_; }
 
  private:
@@ -63,6 +70,7 @@ class GifCapture final : public RunObserver {
   std::uint64_t pendingSince_ = 0;  // the kept frame number where the pending one starts
   bool hasPending_ = false;
   bool failed_ = false;
+  std::string failureReason_;
 };
 
 }  // namespace host

@@ -1,6 +1,8 @@
 // The image files of a build without libpng and giflib (WebAssembly): the command line refuses
 // --screenshot and --capture there, so these are never reached; should they be, they fail as
 // an output that cannot be written does.
+#include <unistd.h>
+
 #include <cerrno>
 #include <system_error>
 
@@ -13,6 +15,13 @@ struct GifCapture::File {};
 
 unsigned GifCapture::DefaultEncoders() {
   return 0;
+}
+
+GifCapture::GifCapture(int descriptor, double framesPerSecond, std::uint64_t every,
+                       unsigned /*encoders*/)
+    : framesPerSecond_(framesPerSecond), every_(every) {
+  close(descriptor);
+  throw std::system_error(ENOTSUP, std::generic_category(), "this build writes no GIF files");
 }
 
 GifCapture::GifCapture(const std::filesystem::path& path, double framesPerSecond,

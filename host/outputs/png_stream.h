@@ -12,6 +12,14 @@
 
 namespace host {
 
+// libpng reports through these: its own would print "libpng error: Write Error" on standard
+// error beside the program's line, which says what failed. A failure jumps back to WritePng's
+// frame; a warning (none is expected of what is written here) is dropped.
+[[noreturn]] inline void PngFailed(png_structp png, png_const_charp /*message*/) {
+  png_longjmp(png, 1);
+}
+inline void PngWarned(png_structp /*png*/, png_const_charp /*message*/) {}
+
 // `describe(png, info)` sets the header chunks (IHDR and any others); the image's `height` rows
 // lie `rowBytes` apart from `pixels` on, the top row first. False when libpng reports a failure.
 //
@@ -23,7 +31,7 @@ bool WritePng(std::FILE* file, const std::uint8_t* pixels, std::size_t rowBytes,
               Describe describe) {
   std::vector<png_const_bytep> rows(static_cast<std::size_t>(height));
   for (std::size_t row = 0; row < rows.size(); ++row) rows[row] = pixels + row * rowBytes;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngFailed, PngWarned);
   if (png == nullptr) return false;
   png_infop info = png_create_info_struct(png);
   if (info == nullptr || setjmp(png_jmpbuf(png))) {

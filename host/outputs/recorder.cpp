@@ -1,19 +1,26 @@
 #include "host/outputs/recorder.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cinttypes>
 #include <system_error>
 
+#include "host/outputs/output_file.h"
 #include "pc/facts.h"
 
 namespace host {
 
-Recorder::Recorder(const std::filesystem::path& path) : file_(std::fopen(path.c_str(), "w")) {
+Recorder::Recorder(int descriptor) : file_(fdopen(descriptor, "w")) {
   if (file_ == nullptr) {
-    throw std::system_error(errno, std::generic_category(), path.string() + ": cannot create");
+    const int number = errno;
+    close(descriptor);
+    throw std::system_error(number, std::generic_category(), "cannot write the recording");
   }
   Write("# A walk recorded by mazewalk: PASS BYTE, the bytes of one pass in order.\n");
 }
+
+Recorder::Recorder(const std::filesystem::path& path) : Recorder(CreateOutputFile(path)) {}
 
 Recorder::~Recorder() {
   Close();
@@ -42,15 +49,26 @@ void Recorder::RunEnded(std::uint64_t reads) {
 
 void Recorder::Write(const char* text) {
   if (file_ == nullptr) return;
-  if (std::fputs(text, file_) == EOF || std::fflush(file_) != 0) failed_ = true;
+  errno = 0;
+  if (std::fputs(text, file_) == EOF || std::fflush(file_) != 0) NoteFailure();
+}
+
+void Recorder::NoteFailure() {
+  if (!failed_) failure_ = errno;
+  failed_ = true;
 }
 
 bool Recorder::Close() {
   if (file_ != nullptr) {
-    if (std::fclose(file_) != 0) failed_ = true;
+    errno = 0;
+    if (std::fclose(file_) != 0) NoteFailure();
     file_ = nullptr;
   }
   return !failed_;
+}
+
+std::string Recorder::FailureReason() const {
+  return failure_ == 0 ? std::string() : std::generic_category().message(failure_);
 }
 
 }  // namespace host

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <span>
+#include <string>
 
 #include "host/run/hosted_run.h"
 
@@ -15,7 +16,9 @@ namespace host {
 
 class Recorder final : public RunObserver {
  public:
-  // Throws std::system_error when the file cannot be created.
+  // Writes to `descriptor`, an output opened for writing, and closes it at the end.
+  explicit Recorder(int descriptor);
+  // Throws OutputError when the file cannot be created.
   explicit Recorder(const std::filesystem::path& path);
   ~Recorder() override;
   Recorder(const Recorder&) = delete;
@@ -29,14 +32,18 @@ class Recorder final : public RunObserver {
   void RunEnded(std::uint64_t reads) override;
   // Closes the file; returns false when some of it could not be written.
   bool Close();
+  // The system's reason for the first failed write; empty while there was none.
+  std::string FailureReason() const;
 
  private:
   void Write(const char* text);
+  void NoteFailure();
 
   std::FILE* file_;
   std::uint64_t lastPass_ = 0;
   std::uint8_t lastByte_ = 0;
   bool failed_ = false;
+  int failure_ = 0;  // the errno of the first failure, where the system gave one
 };
 
 }  // namespace host

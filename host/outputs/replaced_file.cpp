@@ -1,6 +1,7 @@
 #include "host/outputs/replaced_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 
 namespace host {
 namespace {
@@ -40,11 +42,56 @@ const char* NotRegular(mode_t mode) {
   return nullptr;
 }
 
+constexpr std::string_view kLetters = "abcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::size_t kSuffixLetters = 8;
+constexpr std::string_view kTemporaryEnd = ".tmp";
+
 std::filesystem::path NameBeside(const std::filesystem::path& target, std::mt19937_64& random) {
-  constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  std::string suffix(8, ' ');
-  for (char& letter : suffix) letter = kLetters[random() % (sizeof kLetters - 1)];
-  return target.parent_path() / ("." + target.filename().string() + "." + suffix + ".tmp");
+  std::string suffix(kSuffixLetters, ' ');
+  for (char& letter : suffix) letter = kLetters[random() % kLetters.size()];
+  return target.parent_path() /
+         ("." + target.filename().string() + "." + suffix + std::string(kTemporaryEnd));
+}
+
+// Whether `name` is one NameBeside gives for `target`: ".NAME.xxxxxxxx.tmp".
+bool IsNameBeside(const std::string& name, const std::filesystem::path& target) {
+  const std::string start = "." + target.filename().string() + ".";
+  if (name.size() != start.size() + kSuffixLetters + kTemporaryEnd.size() ||
+      !name.starts_with(start) || !name.ends_with(kTemporaryEnd)) {
+    return false;
+  }
+  const std::string_view suffix = std::string_view(name).substr(start.size(), kSuffixLetters);
+  return suffix.find_first_not_of(kLetters) == std::string_view::npos;
+}
+
+// A writer holds its file beside locked until the file is put in place or removed, so one of
+// ours that nobody holds was left by a run that was killed (SIGKILL, a power cut) before it
+// could remove it: it is removed now. The name is checked to still lead to the file locked.
+void RemoveAbandonedBeside(const std::filesystem::path& target) {
+  const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    if (!IsNameBeside(entry.path().filename().string(), target)) continue;
+    const int descriptor = open(entry.path().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor < 0) continue;
+    struct stat opened {};
+    struct stat named {};
+    if (flock(descriptor, LOCK_EX | LOCK_NB) == 0 && fstat(descriptor, &opened) == 0 &&
+        lstat(entry.path().c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
+        opened.st_ino == named.st_ino && S_ISREG(named.st_mode)) {
+      unlink(entry.path().c_str());
+    }
+    close(descriptor);
+  }
+}
+
+// Locks a file just made beside its target for as long as it is ours. Another writer may have
+// taken it for abandoned between its making and the lock: then it is gone, and false says to
+// try another name. Where the file system has no locks, the file is ours as it was made.
+bool HeldAsOurs(int descriptor) {
+  if (flock(descriptor, LOCK_EX) != 0) return true;
+  struct stat made {};
+  return fstat(descriptor, &made) == 0 && made.st_nlink > 0;
 }
 
 }  // namespace
@@ -72,12 +119,18 @@ Result<std::filesystem::path> ReplacementTarget(const std::filesystem::path& pat
 }
 
 FileBeside::FileBeside(const std::filesystem::path& target) : target_(target) {
+  RemoveAbandonedBeside(target);
   std::mt19937_64 random(std::random_device{}());
   int descriptor = -1;
   for (int tries = 0; descriptor < 0 && tries < kMostNameTries; ++tries) {
     temporary_ = NameBeside(target, random);
     descriptor = open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
     if (descriptor < 0 && errno != EEXIST) break;
+    if (descriptor >= 0 && !HeldAsOurs(descriptor)) {
+      close(descriptor);
+      descriptor = -1;
+      errno = EEXIST;
+    }
   }
   if (descriptor < 0) throw std::system_error(errno, std::generic_category(), "cannot create");
   file_ = fdopen(descriptor, "wb");

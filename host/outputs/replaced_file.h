@@ -19,7 +19,9 @@ namespace host {
 Result<std::filesystem::path> ReplacementTarget(const std::filesystem::path& path);
 
 // A new, uniquely named hidden file in the target's folder (so the rename stays within one
-// file system), open for writing; removed again unless it was put in place.
+// file system), open for writing and locked while it is; removed again unless it was put in
+// place. Files of the same pattern for the same target that no writer holds (left by a run
+// that was killed) are removed when the next one is made.
 class FileBeside {
  public:
   // Throws std::system_error when no such file can be created.

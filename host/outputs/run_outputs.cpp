@@ -1,8 +1,12 @@
 #include "host/outputs/run_outputs.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <system_error>
+#include <utility>
 
 #include "host/outputs/gif_capture.h"
 #include "host/outputs/png_file.h"
@@ -27,12 +31,32 @@ std::unique_ptr<Output> Create(Arguments&&... arguments) {
   }
 }
 
-std::FILE* CreateFile(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "w");
-  if (file == nullptr) {
-    throw OutputError(path + ": cannot create: " + std::strerror(errno));
+// The file at `path` opened and locked, not yet emptied; none for no path.
+std::optional<OutputFile> Opened(const std::string& path) {
+  if (path.empty()) return std::nullopt;
+  Result<OutputFile> file = OutputFile::Open(path);
+  if (!file) throw OutputError(file.failure().message);
+  return std::move(*file);
+}
+
+std::FILE* StreamOf(OutputFile& file) {
+  const int descriptor = file.Release();
+  std::FILE* stream = fdopen(descriptor, "w");
+  if (stream == nullptr) {
+    const int number = errno;
+    close(descriptor);
+    throw OutputError(std::string("cannot write the figures: ") + std::strerror(number));
   }
-  return file;
+  return stream;
+}
+
+// ": REASON", or nothing where no reason is known.
+std::string Because(const std::string& reason) {
+  return reason.empty() ? std::string() : ": " + reason;
+}
+
+std::string Because(int number) {
+  return Because(number != 0 ? std::generic_category().message(number) : std::string());
 }
 
 }  // namespace
@@ -48,17 +72,30 @@ void Screenshot::WaitsForKeystroke(const pc::DisplayView& display) {
 
 RunOutputs::RunOutputs(const OutputOptions& options, Pace pace)
     : options_(options), screenshot_(options.screenshotAt) {
-  if (!options.tracePath.empty()) trace_ = Create<TraceWriter>(options.tracePath);
-  if (!options.recordPath.empty()) recorder_ = Create<Recorder>(options.recordPath);
-  if (!options.capturePath.empty()) {
-    capture_ = Create<GifCapture>(options.capturePath, pace.value_or(kCapturePaceOfAnUnpacedRun),
+  // Every file is opened, and locked against other runs, before any is emptied: a run refused
+  // for an output in use by another leaves every file as it was.
+  std::optional<OutputFile> trace = Opened(options.tracePath);
+  std::optional<OutputFile> record = Opened(options.recordPath);
+  std::optional<OutputFile> capture = Opened(options.capturePath);
+  std::optional<OutputFile> stats = Opened(options.statsPath.value_or(""));
+  std::optional<OutputFile> statsJson = Opened(options.statsJsonPath);
+  for (std::optional<OutputFile>* file : {&trace, &record, &capture, &stats, &statsJson}) {
+    if (!*file) continue;
+    if (const Result<void> emptied = (*file)->Empty(); !emptied) {
+      throw OutputError(emptied.failure().message);
+    }
+  }
+  if (trace) trace_ = Create<TraceWriter>(trace->Release());
+  if (record) recorder_ = Create<Recorder>(record->Release());
+  if (capture) {
+    capture_ = Create<GifCapture>(capture->Release(), pace.value_or(kCapturePaceOfAnUnpacedRun),
                                   options.captureEvery);
   }
   if (options.statsPath || !options.statsJsonPath.empty()) {
     statistics_ = std::make_unique<RunStatistics>();
   }
-  if (options.statsPath && !options.statsPath->empty()) statsFile_ = CreateFile(*options.statsPath);
-  if (!options.statsJsonPath.empty()) statsJsonFile_ = CreateFile(options.statsJsonPath);
+  if (stats) statsFile_ = StreamOf(*stats);
+  if (statsJson) statsJsonFile_ = StreamOf(*statsJson);
 }
 
 RunOutputs::~RunOutputs() {
@@ -76,12 +113,13 @@ void RunOutputs::AttachTo(HostedRun& run) {
 }
 
 bool RunOutputs::WriteFigures(std::FILE* to, const std::string& text, const std::string& name) {
+  errno = 0;
   const bool written = std::fputs(text.c_str(), to) != EOF && std::fflush(to) == 0;
-  if (!written) Report(name + ": cannot write the figures");
+  if (!written) Report(name + ": cannot write the figures" + Because(errno));
   return written;
 }
 
-int RunOutputs::Finish(int status, bool interrupted, const pc::DisplayView& display) {
+int RunOutputs::Finish(int status, const pc::DisplayView& display) {
   bool failed = false;
   const auto report = [&failed](bool ok, const std::string& what) {
     if (ok) return;
@@ -93,8 +131,14 @@ int RunOutputs::Finish(int status, bool interrupted, const pc::DisplayView& disp
                       " (it holds the first " + std::to_string(trace_->LinesWritten()) +
                       " lines, each whole)");
   }
-  if (recorder_) report(recorder_->Close(), options_.recordPath + ": cannot write the recording");
-  if (capture_) report(capture_->Close(), options_.capturePath + ": cannot write the capture");
+  if (recorder_ && !recorder_->Close()) {
+    report(false, options_.recordPath + ": cannot write the recording" +
+                      Because(recorder_->FailureReason()));
+  }
+  if (capture_ && !capture_->Close()) {
+    report(false, options_.capturePath + ": cannot write the capture" +
+                      Because(capture_->FailureReason()));
+  }
   if (statistics_) {
     if (statsFile_ != nullptr || (options_.statsPath && options_.statsPath->empty())) {
       failed |= !WriteFigures(statsFile_ != nullptr ? statsFile_ : stderr,
@@ -106,7 +150,8 @@ int RunOutputs::Finish(int status, bool interrupted, const pc::DisplayView& disp
                               options_.statsJsonPath);
     }
   }
-  if (!options_.screenshotPath.empty() && !interrupted) {
+  // Also after a signal: the picture asked for, or else the last one the walk made.
+  if (!options_.screenshotPath.empty()) {
     if (options_.screenshotAt && screenshot_.Picture() == nullptr) {
       report(false, options_.screenshotPath + ": the run ended before pass " +
                         std::to_string(*options_.screenshotAt) + "; no screenshot written");

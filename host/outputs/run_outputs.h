@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 
+#include "host/outputs/output_file.h"
 #include "host/outputs/output_options.h"
 #include "host/picture/display_snapshot.h"
 #include "host/run/failure.h"
@@ -22,12 +22,6 @@ class GifCapture;
 class Recorder;
 class RunStatistics;
 class TraceWriter;
-
-// An output that cannot be created; the message is complete.
-class OutputError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 // The picture a screenshot keeps: the one after pass `at`, or else the one shown when the
 // program first waits for a key (the last frame with the rate, before the end clears it).
@@ -53,10 +47,10 @@ class RunOutputs {
   RunOutputs& operator=(const RunOutputs&) = delete;
 
   void AttachTo(HostedRun& run);
-  // After the run, which ended with `status` (by a signal when `interrupted`): writes what is
-  // written at the end and closes every file. Returns the status to end with: the run's, or
-  // kOutputFailed when an output could not be written.
-  int Finish(int status, bool interrupted, const pc::DisplayView& display);
+  // After the run, which ended with `status` (however it ended: Escape, a signal, a closed
+  // window, a run-time error): writes what is written at the end and closes every file. Returns
+  // the status to end with: the run's, or kOutputFailed when an output could not be written.
+  int Finish(int status, const pc::DisplayView& display);
 
  private:
   bool WriteFigures(std::FILE* to, const std::string& text, const std::string& name);

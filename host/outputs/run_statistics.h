@@ -28,8 +28,29 @@ struct RunFigures {
   PassTimeSummary passTime;
 };
 
-// Nearest-rank percentiles of the given times; all zero when there are none.
-PassTimeSummary Summarise(std::vector<float> microseconds);
+// The pass times of a run in memory of a fixed size, however long the run (about 340 KB): a
+// count for each float32 time with its mantissa cut to 10 bits, from 2^-10 to 2^32 microseconds
+// (times beyond are counted at the ends), and the least and the greatest time exactly. Each
+// percentile is then the exact nearest-rank time with its mantissa cut so: never above it, and
+// less than 0.1 % below it (exact for a time of 11 significant bits, such as a whole number of
+// microseconds up to 2048).
+class PassTimes {
+ public:
+  PassTimes();
+  void Add(float microseconds);
+  std::uint64_t Count() const { return count_; }
+  // All zero when no time was added.
+  PassTimeSummary Summary() const;
+
+ private:
+  // The time of nearest rank `fraction` (1 for the first time, `count_` for the last).
+  double AtFraction(double fraction) const;
+
+  std::vector<std::uint64_t> counts_;
+  std::uint64_t count_ = 0;
+  float least_ = 0.0f;
+  float greatest_ = 0.0f;
+};
 
 // Labelled lines, each ending in "\n".
 std::string FormatFigures(const RunFigures& figures);
@@ -50,7 +71,7 @@ class RunStatistics final : public RunObserver {
  private:
   Clock::time_point firstStart_{};
   Clock::time_point lastStart_{};
-  std::vector<float> passMicroseconds_;  // four bytes a pass: a long run stays small
+  PassTimes passTimes_;
   RunFigures figures_;
 };
 

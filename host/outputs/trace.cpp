@@ -1,6 +1,5 @@
 #include "host/outputs/trace.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +13,7 @@
 
 #include "base/ordered_work.h"
 #include "host/outputs/default_workers.h"
+#include "host/outputs/output_file.h"
 
 namespace host {
 namespace {
@@ -23,7 +23,6 @@ constexpr std::uint64_t kFnvPrime = 0x100000001b3;
 constexpr std::size_t kOutputBufferBytes = std::size_t{1} << 20;
 // The longest line: 20 + 2 + 6 + 6 + 8 + 8 + 8 + 6 + 16 characters, 8 blanks and "\n".
 constexpr std::size_t kLongestLine = 96;
-constexpr mode_t kNewFileMode = 0666;  // less the umask, as for any new file
 
 int FormatInto(char* out, std::size_t size, const TraceFields& fields) {
   return std::snprintf(out, size,
@@ -67,14 +66,13 @@ unsigned TraceWriter::DefaultHashers() {
   return DefaultWorkers(kMostHashers);
 }
 
-TraceWriter::TraceWriter(const std::filesystem::path& path, unsigned hashers)
-    : descriptor_(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kNewFileMode)),
-      buffer_(new char[kOutputBufferBytes]) {
-  if (descriptor_ < 0) {
-    throw std::system_error(errno, std::generic_category(), path.string() + ": cannot create");
-  }
+TraceWriter::TraceWriter(int descriptor, unsigned hashers)
+    : descriptor_(descriptor), buffer_(new char[kOutputBufferBytes]) {
   if (hashers > 0) hashing_ = std::make_unique<Hashing>(std::min(hashers, kMostHashers));
 }
+
+TraceWriter::TraceWriter(const std::filesystem::path& path, unsigned hashers)
+    : TraceWriter(CreateOutputFile(path), hashers) {}
 
 TraceWriter::~TraceWriter() {
   Close();

@@ -48,8 +48,10 @@ class TraceWriter final : public RunObserver {
   static unsigned DefaultHashers();
   static constexpr unsigned kMostHashers = 8;
 
-  // Throws std::system_error when the file cannot be created. No hashers: each frame is hashed
-  // on the program's thread as it comes.
+  // Writes to `descriptor`, an output opened for writing, and closes it at the end. No hashers:
+  // each frame is hashed on the program's thread as it comes.
+  explicit TraceWriter(int descriptor, unsigned hashers = DefaultHashers());
+  // Throws OutputError when the file cannot be created.
   explicit TraceWriter(const std::filesystem::path& path, unsigned hashers = DefaultHashers());
   ~TraceWriter() override;
   TraceWriter(const TraceWriter&) = delete;

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "driver/program.h"
@@ -175,6 +176,7 @@ class HostedRun::ProgramHost final : public runtime::Host {
     }
     switchedOffSignal_.notify_all();
     typed_.WakeKeyboardWaiters();
+    keys_.Interrupt();
   }
 
  private:
@@ -248,6 +250,14 @@ pc::DisplayView HostedRun::Display() const {
 }
 
 void HostedRun::Start() {
+  try {
+    StartThread();
+  } catch (const std::system_error& error) {
+    throw std::system_error(error.code(), "cannot start the program's thread");
+  }
+}
+
+void HostedRun::StartThread() {
   thread_ = std::thread([this] {
     int status = exit_status::kInternalFailure;
     try {

@@ -32,6 +32,9 @@ class KeySource {
   // The program waits for a keystroke and the BIOS buffer is empty: returns once bytes may
   // have been sent. May throw runtime::ProgramEnded to end the run.
   virtual void WaitForKeystroke(pc::KeyboardSink& keyboard) = 0;
+  // Any thread, as the run is switched off: a source waiting for its own input (a script from
+  // a pipe) gives up, so that the program's thread comes to its next hook and ends.
+  virtual void Interrupt() {}
 };
 
 // Sees the run on the program's thread, where display memory holds still.
@@ -84,7 +87,8 @@ class HostedRun {
   pc::KeyboardSink& Keyboard();
   pc::DisplayView Display() const;
 
-  // Starts the program on its own thread.
+  // Starts the program on its own thread. Throws std::system_error when the system starts no
+  // thread.
   void Start();
   // Whether the program has ended, waiting at most `patience` for it.
   bool Ended(std::chrono::milliseconds patience = std::chrono::milliseconds(0)) const;
@@ -97,6 +101,8 @@ class HostedRun {
  private:
   class ProgramHost;
   class TypedKeys;
+
+  void StartThread();
 
   std::unique_ptr<pc::Machine> machine_;
   std::unique_ptr<TypedKeys> typedKeys_;

@@ -1,16 +1,27 @@
 #include "host/run/key_script.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdint>
-#include <fstream>
+#include <deque>
 #include <optional>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
+#include "host/run/exit_status.h"
 #include "host/run/quoted_excerpt.h"
 #include "pc/facts.h"
+#include "runtime/session.h"
 
 namespace host {
 namespace {
@@ -58,11 +69,14 @@ std::optional<std::uint64_t> ParseByteField(std::string_view field) {
   return ParseUnsigned(field, 10);
 }
 
-class Parser {
- public:
-  explicit Parser(const std::string& name) : name_(name) {}
+}  // namespace
 
-  void Line(std::string_view text) {
+class KeyScriptReader::Parser {
+ public:
+  explicit Parser(std::string name) : name_(std::move(name)) {}
+
+  // The script line that `text` holds; none for a comment or a blank line.
+  std::optional<KeyScriptLine> Line(std::string_view text) {
     ++lineNumber_;
     if (lineNumber_ == 1) text = WithoutByteOrderMark(text);
     if (text.size() > kLongestLine) {
@@ -75,24 +89,30 @@ class Parser {
           "a carriage return inside the line: lines must end in a line feed (LF or CR LF), "
           "not in a carriage return alone");
     }
-    if (line.empty() || line.front() == '#') return;
+    if (line.empty() || line.front() == '#') return std::nullopt;
     const auto fields = SplitFields(line);
     if (!fields) Fail("expected \"PASS BYTE\", found " + QuotedExcerpt(line));
-    script_.lines.push_back({Pass(fields->first), Byte(fields->second)});
+    const std::uint64_t pass = Pass(fields->first);
+    last_ = KeyScriptLine{pass, Byte(fields->second)};
     lastLineNumber_ = lineNumber_;
+    return last_;
   }
 
-  KeyScript Finish() {
+  // At the end of the text.
+  void Finish() {
     constexpr auto kEscape = pc::keyboard::kEscapeMakeCode;
-    if (script_.lines.empty()) {
+    if (!last_) {
       lineNumber_ = std::max<std::uint64_t>(lineNumber_, 1);
       Fail("the script has no lines; its last line must send Escape (0x01)");
     }
-    if (script_.lines.back().byte != kEscape) {
+    if (last_->byte != kEscape) {
       lineNumber_ = lastLineNumber_;
       Fail("the last line must send Escape (0x01), so that the run ends");
     }
-    return std::move(script_);
+  }
+
+  [[noreturn]] void Fail(const std::string& what) const {
+    throw KeyScriptError(name_ + ":" + std::to_string(lineNumber_) + ": " + what);
   }
 
  private:
@@ -114,9 +134,13 @@ class Parser {
     if (*pass == UINT64_MAX) Fail("pass " + QuotedExcerpt(field) + " is too large");
     if (*pass == 0) Fail("pass numbers start at 1");
     // Lines of one pass are delivered in their order; a pass cannot go back.
-    if (!script_.lines.empty() && *pass < script_.lines.back().pass) {
-      Fail("pass " + std::to_string(*pass) + " comes before pass " +
-           std::to_string(script_.lines.back().pass));
+    if (last_ && *pass < last_->pass) {
+      Fail("pass " + std::to_string(*pass) + " comes before pass " + std::to_string(last_->pass));
+    }
+    linesOfPass_ = last_ && *pass == last_->pass ? linesOfPass_ + 1 : 1;
+    if (linesOfPass_ > kMostLinesOfAPass) {
+      Fail("pass " + std::to_string(*pass) + " has more than " + std::to_string(kMostLinesOfAPass) +
+           " lines; a pass takes at most " + std::to_string(kMostLinesOfAPass) + " bytes");
     }
     return *pass;
   }
@@ -128,15 +152,14 @@ class Parser {
     return static_cast<std::uint8_t>(*byte);
   }
 
-  [[noreturn]] void Fail(const std::string& what) const {
-    throw KeyScriptError(name_ + ":" + std::to_string(lineNumber_) + ": " + what);
-  }
-
-  const std::string& name_;
-  KeyScript script_;
+  std::string name_;
+  std::optional<KeyScriptLine> last_;
+  std::uint64_t linesOfPass_ = 0;
   std::uint64_t lineNumber_ = 0;
   std::uint64_t lastLineNumber_ = 0;
 };
+
+namespace {
 
 // One line without its "\n"; false at the end of the text. A line longer than kLongestLine
 // is cut just past that length, the rest of it unread.
@@ -152,25 +175,192 @@ bool ReadLine(std::streambuf& text, std::string& line) {
 
 }  // namespace
 
-KeyScript ParseKeyScript(std::istream& text, const std::string& name) {
-  Parser parser(name);
-  std::string line;
-  while (ReadLine(*text.rdbuf(), line)) parser.Line(line);
-  return parser.Finish();
+KeyScriptReader::KeyScriptReader(std::streambuf& text, std::string name)
+    : text_(text), parser_(std::make_unique<Parser>(std::move(name))) {}
+
+KeyScriptReader::~KeyScriptReader() = default;
+
+std::optional<KeyScriptLine> KeyScriptReader::Next() {
+  while (!ended_ && ReadLine(text_, line_)) {
+    if (const std::optional<KeyScriptLine> line = parser_->Line(line_)) return line;
+  }
+  if (!ended_) {
+    ended_ = true;
+    parser_->Finish();
+  }
+  return std::nullopt;
 }
 
-KeyScript LoadKeyScript(const std::filesystem::path& path) {
-  std::error_code error;
-  // A directory opens for reading and then reads as empty, which would be "no lines".
-  if (std::filesystem::is_directory(path, error)) {
-    throw KeyScriptError(path.string() + ": is a directory, not a key script");
+KeyScript ParseKeyScript(std::istream& text, const std::string& name) {
+  KeyScriptReader reader(*text.rdbuf(), name);
+  KeyScript script;
+  while (const std::optional<KeyScriptLine> line = reader.Next()) script.lines.push_back(*line);
+  return script;
+}
+
+namespace {
+
+// The script's file, read through a buffer of our own: a wait for more of a pipe's text looks
+// every so often whether the run was switched off, which a blocked read would not.
+class ScriptInput final : public std::streambuf {
+ public:
+  explicit ScriptInput(int descriptor) : descriptor_(descriptor) {}
+  ~ScriptInput() override { close(descriptor_); }
+  ScriptInput(const ScriptInput&) = delete;
+  ScriptInput& operator=(const ScriptInput&) = delete;
+
+  void Interrupt() { interrupted_.store(true, std::memory_order_relaxed); }
+  bool Interrupted() const { return interrupted_.load(std::memory_order_relaxed); }
+  // The errno of a read that failed; 0 while none did.
+  int Failure() const { return failure_; }
+  // Whether more text comes within `patience` (or its end is known).
+  bool Comes(std::chrono::milliseconds patience) {
+    if (gptr() != egptr()) return true;
+#if defined(__EMSCRIPTEN__)
+    static_cast<void>(patience);
+    return true;
+#else
+    pollfd input{descriptor_, POLLIN, 0};
+    return poll(&input, 1, static_cast<int>(patience.count())) != 0;
+#endif
   }
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
+  bool Rewind() {
+    setg(buffer_.data(), buffer_.data(), buffer_.data());
+    return lseek(descriptor_, 0, SEEK_SET) == 0;
+  }
+
+ protected:
+  int_type underflow() override {
+    while (!Interrupted()) {
+      if (!Readable()) continue;
+      const ssize_t count = read(descriptor_, buffer_.data(), buffer_.size());
+      if (count < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (count < 0) failure_ = errno;
+      if (count <= 0) break;
+      setg(buffer_.data(), buffer_.data(), buffer_.data() + count);
+      return traits_type::to_int_type(buffer_[0]);
+    }
+    return traits_type::eof();
+  }
+
+ private:
+  // Whether a read would not wait, looking for a while.
+  bool Readable() const {
+#if defined(__EMSCRIPTEN__)
+    return true;  // the scripts of the WebAssembly build are files
+#else
+    constexpr std::chrono::milliseconds kInputPollInterval{50};
+    pollfd input{descriptor_, POLLIN, 0};
+    const int ready = poll(&input, 1, static_cast<int>(kInputPollInterval.count()));
+    return ready > 0 || (ready < 0 && errno != EINTR);  // a read then says what failed
+#endif
+  }
+
+  int descriptor_;
+  std::array<char, 65536> buffer_{};
+  std::atomic<bool> interrupted_{false};
+  int failure_ = 0;
+};
+
+// A script file as the run reads it, with some lines read ahead.
+class KeyScriptFile final : public KeyScriptLines {
+ public:
+  static constexpr std::size_t kLinesReadAhead = 4096;
+  // A pipe whose writer pauses this long is read on as the run goes (a walk written as it is
+  // played, a recording followed with tail -f).
+  static constexpr std::chrono::milliseconds kPatienceAhead{1000};
+
+  KeyScriptFile(int descriptor, bool regular, std::string name)
+      : input_(descriptor), name_(std::move(name)) {
+    if (regular) {
+      KeyScriptReader whole(input_, name_);
+      while (Checked(whole)) {
+      }
+      if (!input_.Rewind()) Fail(errno);
+    }
+    reader_ = std::make_unique<KeyScriptReader>(input_, name_);
+    while (ahead_.size() < kLinesReadAhead && input_.Comes(kPatienceAhead)) {
+      const std::optional<KeyScriptLine> line = Checked(*reader_);
+      if (!line) break;
+      ahead_.push_back(*line);
+    }
+  }
+
+  std::optional<KeyScriptLine> Next() override {
+    if (ahead_.empty()) return Checked(*reader_);
+    const KeyScriptLine line = ahead_.front();
+    ahead_.pop_front();
+    return line;
+  }
+
+  void Interrupt() override { input_.Interrupt(); }
+
+ private:
+  // The reader's next line, where the end of the text it saw was the end of the file.
+  std::optional<KeyScriptLine> Checked(KeyScriptReader& reader) {
+    std::optional<KeyScriptLine> line;
+    try {
+      line = reader.Next();
+    } catch (const KeyScriptError&) {
+      if (input_.Interrupted() || input_.Failure() != 0)
+        line.reset();
+      else
+        throw;
+    }
+    if (input_.Interrupted()) throw runtime::ProgramEnded(exit_status::kNormal);
+    if (input_.Failure() != 0) Fail(input_.Failure());
+    return line;
+  }
+
+  [[noreturn]] void Fail(int number) const {
+    throw KeyScriptError(name_ + ": cannot read: " + std::generic_category().message(number));
+  }
+
+  ScriptInput input_;
+  std::string name_;
+  std::unique_ptr<KeyScriptReader> reader_;
+  std::deque<KeyScriptLine> ahead_;
+};
+
+class KeyScriptInMemory final : public KeyScriptLines {
+ public:
+  explicit KeyScriptInMemory(KeyScript script) : script_(std::move(script)) {}
+  std::optional<KeyScriptLine> Next() override {
+    if (next_ == script_.lines.size()) return std::nullopt;
+    return script_.lines[next_++];
+  }
+
+ private:
+  KeyScript script_;
+  std::size_t next_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<KeyScriptLines> OpenKeyScript(const std::filesystem::path& path) {
+  const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) {
     throw KeyScriptError(path.string() +
                          ": cannot open: " + std::generic_category().message(errno));
   }
-  return ParseKeyScript(file, path.string());
+  struct stat status {};
+  // A directory opens for reading and then reads as empty, which would be "no lines".
+  if (fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode)) {
+    close(descriptor);
+    throw KeyScriptError(path.string() + ": is a directory, not a key script");
+  }
+  return std::make_unique<KeyScriptFile>(descriptor, S_ISREG(status.st_mode), path.string());
+}
+
+KeyScript LoadKeyScript(const std::filesystem::path& path) {
+  const std::unique_ptr<KeyScriptLines> lines = OpenKeyScript(path);
+  KeyScript script;
+  while (const std::optional<KeyScriptLine> line = lines->Next()) script.lines.push_back(*line);
+  return script;
+}
+
+std::unique_ptr<KeyScriptLines> LinesOf(KeyScript script) {
+  return std::make_unique<KeyScriptInMemory>(std::move(script));
 }
 
 }  // namespace host

@@ -1,31 +1,45 @@
 // The keyboard of a headless run: the bytes of a key script, pass by pass.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <utility>
+#include <memory>
+#include <optional>
 
 #include "host/run/hosted_run.h"
 #include "host/run/key_script.h"
+#include "pc/facts.h"
 
 namespace host {
 
-// The keys of a key script, pass by pass. When the script is over, the program's final key
-// wait is answered by the script's last byte, a held Escape, repeating.
+// The keys of a key script, pass by pass, its lines read as the passes reach them. When the
+// script is over, the program's final key wait is answered by a held Escape, repeating. A fault
+// in a line read during the run ends it with its message (status 2).
 class ScriptKeys final : public KeySource {
  public:
-  explicit ScriptKeys(KeyScript script) : script_(std::move(script)) {}
+  explicit ScriptKeys(KeyScript script) : ScriptKeys(LinesOf(std::move(script))) {}
+  explicit ScriptKeys(std::unique_ptr<KeyScriptLines> lines) : lines_(std::move(lines)) {}
 
   void BeforeKeyboardRead(std::uint64_t read, pc::KeyboardSink& keyboard) override;
   void WaitForKeystroke(pc::KeyboardSink& keyboard) override;
+  void Interrupt() override { lines_->Interrupt(); }
 
  private:
+  // The next line not yet typed, read when first asked for; none when the script is over.
+  const KeyScriptLine* Upcoming();
+  // Sends a line's byte and keeps count of the keys it leaves held.
+  void Type(std::uint8_t byte, pc::KeyboardSink& keyboard);
   // Break codes for every key but Escape that the script left held down: a held Alt or Ctrl
   // would otherwise turn every repeat of Escape into a combination that gives no keystroke.
-  void ReleaseHeldKeys(pc::KeyboardSink& keyboard) const;
+  void ReleaseHeldKeys(pc::KeyboardSink& keyboard);
 
-  KeyScript script_;
-  std::size_t nextLine_ = 0;
+  std::unique_ptr<KeyScriptLines> lines_;
+  std::optional<KeyScriptLine> upcoming_;
+  bool over_ = false;
+  // Indexed by scan code, plain keys first and then the grey keys behind the prefix.
+  std::array<bool, 2 * (pc::keyboard::kScanCodeMask + 1)> held_{};
+  bool prefixed_ = false;
   int keystrokeWaits_ = 0;
 };
 

@@ -1,8 +1,10 @@
-// Ctrl-C (SIGINT) and SIGTERM during a run: caught as a flag, so that the host can switch the
-// machine off, let the outputs be finished and closed, and end with 128 + the signal's number.
+// The signals that end a run, caught as a flag so that the host can switch the machine off, let
+// the outputs be finished and closed, and end with 128 + the signal's number: Ctrl-C (SIGINT),
+// SIGTERM, the terminal's hangup (SIGHUP) and Ctrl-\ (SIGQUIT); under node as natively.
 #pragma once
 
 #include <csignal>
+#include <iterator>
 
 namespace host {
 
@@ -17,8 +19,10 @@ class SignalWatch {
   int Caught() const;
 
  private:
-  struct sigaction previousInterrupt_ {};
-  struct sigaction previousTerminate_ {};
+#if !defined(__EMSCRIPTEN__)  // under node the listeners are JavaScript's
+  static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+  struct sigaction previous_[std::size(kSignals)]{};
+#endif
 };
 
 }  // namespace host

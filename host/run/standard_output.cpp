@@ -1,5 +1,8 @@
 #include "host/run/standard_output.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <system_error>
@@ -15,6 +18,18 @@ void NoteFailure() {
 }
 
 }  // namespace
+
+void HoldClosedStandardDescriptors() {
+  for (const int descriptor : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lower ones are open by now, so this takes the closed one itself.
+    const int held = open("/dev/null", descriptor == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+    if (held >= 0 && held != descriptor) {
+      dup2(held, descriptor);
+      close(held);
+    }
+  }
+}
 
 void WriteStandardOutput(std::string_view bytes) {
   errno = 0;

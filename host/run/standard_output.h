@@ -9,6 +9,12 @@
 
 namespace host {
 
+// Called first thing in main(): a standard descriptor that was closed (`>&-`, `2>&-`) would be
+// taken by the first output opened, and text meant for it would land in that file. Each closed
+// one is opened on /dev/null for the other direction, so that it stays taken and using it
+// still fails as on a closed descriptor (a rate that cannot be written is lost output).
+void HoldClosedStandardDescriptors();
+
 // Writes and flushes at once; the first failure is kept for StandardOutputFailure.
 void WriteStandardOutput(std::string_view bytes);
 

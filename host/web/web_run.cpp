@@ -23,7 +23,7 @@ host::Result<std::unique_ptr<WebRun>> WebRun::Open(const host::Options& options)
   std::unique_ptr<host::KeySource> keys;
   if (options.headless) {
     try {
-      keys = std::make_unique<host::ScriptKeys>(host::LoadKeyScript(options.scriptPath));
+      keys = std::make_unique<host::ScriptKeys>(host::OpenKeyScript(options.scriptPath));
     } catch (const host::KeyScriptError& error) {
       return host::Failure{error.what(), host::exit_status::kBadInput};
     }
@@ -89,7 +89,7 @@ std::span<const std::uint8_t, kPictureBytes> WebRun::Picture() {
 }
 
 int WebRun::Finish() {
-  if (!status_) status_ = outputs_->Finish(run_.Join(), false, run_.Display());
+  if (!status_) status_ = outputs_->Finish(run_.Join(), run_.Display());
   return *status_;
 }
 

@@ -400,13 +400,12 @@ int RunWindow(const WindowRunOptions& options) {
   pthread_sigmask(SIG_BLOCK, &brokenPipe, nullptr);
   EventLoop loop(run, display, watch, options, playing);
   loop.Run(run, signals);
-  if (run.Ended()) return outputs.Finish(run.Join(), false, run.Display());
-  const bool interrupted = signals.Caught() != 0;
-  const int status =
-      interrupted ? exit_status::kSignalBase + signals.Caught() : exit_status::kNormal;
+  if (run.Ended()) return outputs.Finish(run.Join(), run.Display());
+  const int caught = signals.Caught();
+  const int status = caught != 0 ? exit_status::kSignalBase + caught : exit_status::kNormal;
   if (playbackKeys) playbackKeys->Cancel();
   run.SwitchOffAndJoin();
-  return outputs.Finish(status, interrupted, run.Display());
+  return outputs.Finish(status, run.Display());
 }
 
 }  // namespace host

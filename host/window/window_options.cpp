@@ -1,22 +1,25 @@
 #include "host/window/window_options.h"
 
 #include <CLI/CLI.hpp>
-#include <charconv>
 #include <string>
+
+#include "host/run/count.h"
+#include "host/run/quoted_excerpt.h"
 
 namespace host {
 namespace {
 
 constexpr int kSmallestWidth = 320;
 constexpr int kSmallestHeight = 240;
-constexpr int kLargestSide = 16384;
+// Beyond the largest displays made (7680 x 4320, either way up): a larger window only costs
+// memory and time to fill.
+constexpr int kLargestSide = 8192;
 constexpr int kLargestScale = 16;
 
-std::optional<int> WholeNumber(std::string_view text) {
-  int value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
+std::string ExpectedWindow(std::string_view text) {
+  return "expected WIDTHxHEIGHT from " + std::to_string(kSmallestWidth) + "x" +
+         std::to_string(kSmallestHeight) + " to " + std::to_string(kLargestSide) + "x" +
+         std::to_string(kLargestSide) + ", found " + QuotedExcerpt(text);
 }
 
 }  // namespace
@@ -24,13 +27,10 @@ std::optional<int> WholeNumber(std::string_view text) {
 std::optional<PixelSize> ParseWindowSize(std::string_view text) {
   const std::size_t by = text.find('x');
   if (by == std::string_view::npos) return std::nullopt;
-  const std::optional<int> width = WholeNumber(text.substr(0, by));
-  const std::optional<int> height = WholeNumber(text.substr(by + 1));
-  if (!width || !height || *width < kSmallestWidth || *height < kSmallestHeight ||
-      *width > kLargestSide || *height > kLargestSide) {
-    return std::nullopt;
-  }
-  return PixelSize{*width, *height};
+  const auto width = ParseCount(text.substr(0, by), kSmallestWidth, kLargestSide);
+  const auto height = ParseCount(text.substr(by + 1), kSmallestHeight, kLargestSide);
+  if (!width || !height) return std::nullopt;
+  return PixelSize{static_cast<int>(*width), static_cast<int>(*height)};
 }
 
 void AddWindowOptions(CLI::App& app, WindowOptions& options, CLI::Option& headless,
@@ -49,17 +49,23 @@ void AddWindowOptions(CLI::App& app, WindowOptions& options, CLI::Option& headle
              "--window",
              [&options](const std::string& text) {
                options.size = ParseWindowSize(text);
-               if (!options.size)
-                 throw CLI::ValidationError("--window", "expected WIDTHxHEIGHT, at least 320x240");
+               if (!options.size) throw CLI::ValidationError("--window", ExpectedWindow(text));
              },
              "the window's size in pixels, at least 320x240 (default: the largest of 5, 4, 3 or 2 "
              "times 320x240 that fits)")
           ->type_name("WxH");
   CLI::Option* scale =
-      app.add_option_function<int>(
-             "--scale", [&options](int factor) { options.size = WindowForScale(factor); },
+      app.add_option_function<std::string>(
+             "--scale",
+             [&options](const std::string& text) {
+               const auto factor = ParseCount(text, 1, kLargestScale);
+               if (!factor) {
+                 throw CLI::ValidationError("--scale",
+                                            CountExpected("a factor", 1, kLargestScale, text));
+               }
+               options.size = WindowForScale(static_cast<int>(*factor));
+             },
              "a window of N times 320x240 pixels, N from 1 to 16 (not with --window)")
-          ->check(CLI::Range(1, kLargestScale))
           ->type_name("N");
   CLI::Option* directory =
       app.add_option("--screenshot-dir", options.screenshotDirectory,

@@ -25,7 +25,7 @@ struct WindowOptions {
   bool wasd = true;                           // W, A, S and D send the arrows' codes
 };
 
-// "WIDTHxHEIGHT", each side a whole number from the smallest window (320 x 240) up.
+// "WIDTHxHEIGHT", each side a count (digits only) from the smallest window (320 x 240) to 8192.
 std::optional<PixelSize> ParseWindowSize(std::string_view text);
 
 // Adds --scaling, --fullscreen, --window, --scale, --screenshot-dir, --[no-]hints and

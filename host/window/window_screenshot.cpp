@@ -42,6 +42,9 @@ Result<SavedScreenshot> SaveScreenshot(const std::filesystem::path& directory,
   if (auto written = WriteIndexedPng(names.exact, snapshot); !written) return written.failure();
   if (auto written = WriteRgbPng(names.shared, UpscaledPicture(snapshot, kSharedPictureSize));
       !written) {
+    // Both or neither: the exact file alone would be a screenshot said not to be saved.
+    std::error_code ignored;
+    std::filesystem::remove(names.exact, ignored);
     return written.failure();
   }
   return names;

@@ -17,7 +17,7 @@ struct SavedScreenshot {
 // time, and -2, -3 ... after it while either file exists already.
 SavedScreenshot ScreenshotNames(const std::filesystem::path& directory);
 
-// Writes both files.
+// Writes both files, or neither: when the second cannot be written, the first is removed.
 Result<SavedScreenshot> SaveScreenshot(const std::filesystem::path& directory,
                                        const DisplaySnapshot& snapshot);
 

@@ -85,11 +85,13 @@ status=0
 "$mazewalk" --pace never >/dev/null 2>&1 || status=$?
 ((status == 2)) || fail "a bad --pace gave status $status"
 
-# SIGTERM and SIGINT end a long run once its pass is done: 128 + the signal, and a trace of
-# complete lines, one for every pass made.
+# SIGTERM, SIGINT, SIGHUP and SIGQUIT end a long run once its pass is done: 128 + the signal, a
+# trace of complete lines, one for every pass made, a recording that ends where the walk did,
+# and the screenshot of the last picture made.
 printf '1 0x4D\n100000000 0x01\n' >long.keys
-for signal in TERM INT; do
-  "$mazewalk" --headless --script long.keys --trace "long-$signal.trace" >/dev/null 2>&1 &
+for signal in TERM INT HUP QUIT; do
+  "$mazewalk" --headless --script long.keys --trace "long-$signal.trace" \
+    --record "long-$signal.keys" --screenshot "long-$signal.png" >/dev/null 2>&1 &
   pid=$!
   sleep 1
   kill -s "$signal" "$pid"
@@ -104,7 +106,44 @@ for signal in TERM INT; do
   ((bad == 0)) || fail "SIG$signal left $bad malformed trace lines"
   [[ $(tail -n 1 "long-$signal.trace" | cut -d' ' -f1) == "$lines" ]] ||
     fail "SIG$signal: the trace does not hold every pass up to its last"
+  [[ $(tail -n 2 "long-$signal.keys") == "# the walk ended here without Escape"$'\n'"$((lines + 1)) 0x01" ]] ||
+    fail "SIG$signal: the recording ends with [$(tail -n 2 "long-$signal.keys")]"
+  [[ -f "long-$signal.png" && $(png_header "long-$signal.png") == "320 200 8 3" ]] ||
+    fail "SIG$signal left no screenshot"
+  check_not_blank "long-$signal.png"
 done
+# A hangup ignored from the start (nohup) stays ignored: the run goes on until SIGTERM.
+(trap '' HUP && exec "$mazewalk" --headless --script long.keys >/dev/null 2>&1) &
+pid=$!
+sleep 1
+kill -s HUP "$pid"
+sleep 0.5
+kill -0 "$pid" 2>/dev/null || fail "an ignored SIGHUP ended the run"
+kill -s TERM "$pid"
+status=0
+wait "$pid" || status=$?
+((status == 143)) || fail "SIGTERM after an ignored SIGHUP ended the run with $status"
+
+# A key script is read as the run goes: one from a pipe that never ends walks until a signal
+# ends it, and one that holds one pass for ever is refused where it goes past what a pass takes.
+"$mazewalk" --headless --script <(awk 'BEGIN { for (i = 1; ; ++i) print i, "0x48" }') \
+  --trace endless.trace >/dev/null 2>&1 &
+pid=$!
+sleep 2
+kill -s TERM "$pid"
+status=0
+wait "$pid" || status=$?
+((status == 143)) || fail "SIGTERM ended the run of an endless script with $status"
+lines=$(wc -l <endless.trace 2>/dev/null || echo 0)
+((lines > 0)) || fail "an endless script never started its walk"
+[[ $(tail -n 1 endless.trace | cut -d' ' -f1) == "$lines" ]] ||
+  fail "the walk of an endless script does not hold every pass up to its last"
+status=0
+yes '1 0x48' | timeout 60 "$mazewalk" --headless --script /dev/stdin >/dev/null 2>one-pass.err ||
+  status=$?
+((status == 2)) || fail "a script of one pass for ever gave status $status"
+[[ $(cat one-pass.err) == "mazewalk: /dev/stdin:65537: pass 1 has more than 65536 lines; a pass takes at most 65536 bytes" ]] ||
+  fail "a script of one pass for ever said: $(cat one-pass.err)"
 
 # Outputs that cannot be created are refused before the walk (a walk of 10^8 passes would not
 # end in time): status 4 and one line naming the file; an unknown capture format is status 2.

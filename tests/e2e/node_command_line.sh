@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The command line under node is the native one: for each case the WebAssembly program under
 # node gives the same exit status and the same standard error as the native headless host, and
-# the same standard output where it holds no measured rate.
+# the same standard output where it holds no measured rate; and a run ends by a signal as it
+# does natively.
 #   tests/e2e/node_command_line.sh NATIVE NODE_PROGRAM.js OUT
 set -euo pipefail
 native=$1
@@ -49,4 +50,27 @@ while IFS='|' read -r compare fields; do
     fail "mazewalk ${arguments[*]}: standard output differs under node: $(diff native.out node.out | head -n 4)"
   fi
 done <<<"$cases"
-echo "node_command_line: $(wc -l <<<"$cases") command lines alike under node and natively"
+# The signals that end a run natively end it so under node: the pass in hand is finished, the
+# trace holds every pass made and the recording ends where the walk did, with 128 + the signal.
+printf '1 0x4D\n100000000 0x01\n' >long.keys
+line='^[0-9]+ [0-9a-f]{2} -?[0-9]+ -?[0-9]+ [0-9a-f]{8} [0-9a-f]{8} [0-9a-f]{8} -?[0-9]+ [0-9a-f]{16}$'
+for signal in TERM INT HUP QUIT; do
+  node "$node_program" --headless --script long.keys --trace "$signal.trace" --record "$signal.keys" \
+    >/dev/null 2>"$signal.err" </dev/null &
+  pid=$!
+  sleep 2
+  kill -s "$signal" "$pid"
+  status=0
+  wait "$pid" || status=$?
+  expected=$((128 + $(kill -l "$signal")))
+  ((status == expected)) || fail "SIG$signal ended the run under node with $status: $(cat "$signal.err")"
+  lines=$(wc -l <"$signal.trace")
+  ((lines > 0)) || fail "SIG$signal left an empty trace under node"
+  [[ $(grep -Evc "$line" "$signal.trace" || true) == 0 ]] ||
+    fail "SIG$signal left malformed trace lines under node"
+  [[ $(tail -n 1 "$signal.trace" | cut -d' ' -f1) == "$lines" ]] ||
+    fail "SIG$signal: the trace under node does not hold every pass up to its last"
+  [[ $(tail -n 2 "$signal.keys") == "# the walk ended here without Escape"$'\n'"$((lines + 1)) 0x01" ]] ||
+    fail "SIG$signal: the recording under node ends with [$(tail -n 2 "$signal.keys")]"
+done
+echo "node_command_line: $(wc -l <<<"$cases") command lines alike under node and natively; four signals end a run as natively"

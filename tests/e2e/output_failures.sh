@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End to end, outputs that fail during a headless run: a trace under a file-size limit keeps
-# whole lines and says why; lost standard output is a failure; a closed pipe ends the run by
-# SIGPIPE as for any tool; a screenshot through a symbolic link replaces only its target.
+# whole lines and says why; lost standard output is a failure, also where it was closed; a
+# closed pipe ends the run by SIGPIPE as for any tool; a screenshot through a symbolic link
+# replaces only its target.
 set -euo pipefail
 mazewalk=$1
 out=$2
@@ -36,6 +37,22 @@ status=0
 [[ $(cat devfull.txt) == "mazewalk: /dev/full: cannot write the trace: No space left on device (it holds the first 0 lines, each whole)" ]] ||
   fail "trace to /dev/full: $(cat devfull.txt)"
 
+# Every output that fills its disk says why, as the trace does. One case a line: the option |
+# its message (a link named .gif leads the capture to the full device).
+ln -s /dev/full full.gif
+while IFS='|' read -r option expected; do
+  status=0
+  "$mazewalk" --headless --script long.keys "$option" "${expected%%:*}" >/dev/null \
+    2>full-disk.txt || status=$?
+  ((status == 4)) || fail "$option on a full disk gave status $status"
+  [[ $(cat full-disk.txt) == "mazewalk: $expected" ]] || fail "$option on a full disk: $(cat full-disk.txt)"
+done <<'CASES'
+--record|/dev/full: cannot write the recording: No space left on device
+--capture|full.gif: cannot write the capture: No space left on device
+--stats|/dev/full: cannot write the figures: No space left on device
+--stats-json|/dev/full: cannot write the figures: No space left on device
+CASES
+
 # Standard output that takes nothing: the rate, and the help text.
 for arguments in "--headless --script long.keys" "--help"; do
   status=0
@@ -45,6 +62,58 @@ for arguments in "--headless --script long.keys" "--help"; do
   [[ $(cat stdout-full.txt) == "mazewalk: standard output: cannot write: No space left on device" ]] ||
     fail "mazewalk $arguments >/dev/full: $(cat stdout-full.txt)"
 done
+
+# A closed standard descriptor is not taken by an output: the trace and the figures stay what
+# they are, the recording replays, and a rate or figures that could not be written are lost
+# output. One case a line: the closed descriptor | the status | standard error.
+while IFS='|' read -r closed expected_status expected_error; do
+  status=0
+  case $closed in
+    0) "$mazewalk" --headless --script long.keys --trace closed.trace --record closed.keys \
+         --stats-json closed.json --stats closed.txt <&- >/dev/null 2>closed.err || status=$? ;;
+    1) "$mazewalk" --headless --script long.keys --trace closed.trace --record closed.keys \
+         --stats-json closed.json --stats closed.txt >&- 2>closed.err || status=$? ;;
+    2) "$mazewalk" --headless --script long.keys --trace closed.trace --record closed.keys \
+         --stats-json closed.json --stats 2>&- >/dev/null || status=$? ;;
+  esac
+  ((status == expected_status)) || fail "descriptor $closed closed: status $status"
+  if ((closed != 2)); then
+    [[ $(cat closed.err) == "$expected_error" ]] || fail "descriptor $closed closed: $(cat closed.err)"
+  fi
+  cmp -s closed.trace full.trace || fail "descriptor $closed closed: the trace holds something else"
+  [[ $(head -c1 closed.json) == '{' && $(wc -l <closed.json) == 1 ]] ||
+    fail "descriptor $closed closed: the JSON figures hold [$(cat closed.json)]"
+  "$mazewalk" --headless --script closed.keys --trace replayed.trace >/dev/null 2>&1 &&
+    cmp -s replayed.trace full.trace || fail "descriptor $closed closed: the recording does not replay"
+  if ((closed != 2)); then
+    grep -q '^passes: 600$' closed.txt && (($(wc -l <closed.txt) == 4)) ||
+      fail "descriptor $closed closed: the figures hold [$(cat closed.txt)]"
+  fi
+done <<'CASES'
+0|0|
+1|4|mazewalk: standard output: cannot write: Bad file descriptor
+2|4|
+CASES
+
+# Two runs on the same outputs: the second is refused at its start and changes nothing; the
+# first, ended by SIGTERM, leaves its own trace and recording whole.
+printf '1 0x4D\n100000000 0x01\n' >endless.keys
+"$mazewalk" --headless --script endless.keys --pace 200 --trace shared.trace --record shared.keys \
+  >/dev/null 2>&1 &
+first=$!
+sleep 1
+status=0
+"$mazewalk" --headless --script long.keys --record shared.keys --trace shared.trace \
+  >/dev/null 2>second.err || status=$?
+kill -s TERM "$first"
+wait "$first" || true
+((status == 4)) || fail "a second run on the same outputs gave status $status"
+[[ $(cat second.err) == "mazewalk: shared.trace: in use by another run, which holds it locked" ]] ||
+  fail "a second run on the same outputs said: $(cat second.err)"
+lines=$(wc -l <shared.trace)
+[[ $(cut -d' ' -f1 shared.trace) == "$(seq "$lines")" ]] || fail "the first run's trace is mixed"
+"$mazewalk" --headless --script shared.keys --trace replayed.trace >/dev/null 2>&1 &&
+  cmp -s replayed.trace shared.trace || fail "the first run's recording does not replay to its trace"
 
 # A pipe whose reader has gone: the reader closes its end first, then lets the run start.
 mkfifo reader-gone

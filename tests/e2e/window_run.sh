@@ -3,9 +3,9 @@
 # Escape, save a screenshot with F12, photograph the window, press a key to leave; the title
 # says what to do at each step. Then the launcher case (no terminal at all), the three ways of
 # scaling measured from photographs (without the hints, which are drawn over the picture), the
-# hints themselves and W walking, a script played in the window, a run ended by Ctrl-C, full
-# screen and closing under a window manager, and the loss of the X server. Skips (77) when
-# there is no Xvfb.
+# hints themselves and W walking, a script played in the window, runs ended by signals,
+# standard error closed, full screen and closing under a window manager, and the loss of the X
+# server. Skips (77) when there is no Xvfb.
 set -euo pipefail
 mazewalk=$1
 pixel_spans=$2
@@ -339,15 +339,41 @@ hold Escape 0.2
 finish_program
 ((status == 0)) || fail "Escape during a playback gave status $status: $(cat stopped.err)"
 
-# --- Ctrl-C while walking: the run ends at once and cleanly.
-start_program interrupted.log
-xdotool keydown Up
-sleep 0.5
-pid=$(xdotool getwindowpid "$window")
-kill -INT "$pid"
+# --- Ctrl-C, SIGTERM, SIGHUP and SIGQUIT while walking: the run ends at once and cleanly, with
+# 128 + the signal, its trace and recording complete (the recording replays to the trace) and
+# its screenshot written.
+for signal in INT TERM HUP QUIT; do
+  start_program "interrupted-$signal.log" --trace "interrupted-$signal.trace" \
+    --record "interrupted-$signal.keys" --screenshot "interrupted-$signal.png"
+  xdotool keydown Up
+  sleep 0.5
+  pid=$(xdotool getwindowpid "$window")
+  kill -s "$signal" "$pid"
+  finish_program
+  xdotool keyup Up
+  expected=$((128 + $(kill -l "$signal")))
+  ((status == expected)) ||
+    fail "after SIG$signal the exit status was $status: $(cat "interrupted-$signal.log")"
+  tail -n 2 "interrupted-$signal.keys" | grep -q '^# the walk ended here without Escape$' ||
+    fail "after SIG$signal the recording has no end: $(tail -n 2 "interrupted-$signal.keys")"
+  "$mazewalk" --headless --script "interrupted-$signal.keys" --trace "replayed-$signal.trace" \
+    >/dev/null 2>&1 && cmp -s "replayed-$signal.trace" "interrupted-$signal.trace" ||
+    fail "after SIG$signal the recording does not replay to the trace"
+  [[ $(png_header "interrupted-$signal.png") == "320 200 8 3" ]] ||
+    fail "after SIG$signal no screenshot was written"
+done
+
+# --- Standard error closed: F12's message does not land in the recording, which replays.
+"$mazewalk" --record closed-error.keys </dev/null >closed-error.out 2>&- &
+program_pid=$!
+find_window closed-error.out
+walk_and_end
+screenshot .
+xdotool key space
 finish_program
-xdotool keyup Up
-((status == 130)) || fail "after Ctrl-C the exit status was $status: $(cat interrupted.log)"
+((status == 0)) || fail "with standard error closed the exit status was $status"
+"$mazewalk" --headless --script closed-error.keys >/dev/null 2>closed-error.err ||
+  fail "with standard error closed the recording does not replay: $(cat closed-error.err)"
 
 # Under a window manager: Alt+Enter fills the screen and gives the window back, then closing the
 # window (Alt+F4 asks the manager to close it) ends the run at once with status 0.

@@ -109,5 +109,24 @@ TEST(OptionsTest, PaceRangeEndsAreAccepted) {
   }
 }
 
+// The ends of every count's range are taken, exactly: 2^64 - 1 frames is a count of its own,
+// not what a larger number is cut down to.
+TEST(OptionsTest, CountRangeEndsAreTakenExactly) {
+  const Parsed parsed = Parse({"--capture", "c.gif", "--capture-every", "18446744073709551615",
+                               "--screenshot", "s.png", "--screenshot-at", "18446744073709551614",
+                               "--threads", "256", "--window", "8192x8192"});
+  ASSERT_TRUE(std::holds_alternative<Options>(parsed.result)) << parsed.error;
+  const Options& options = std::get<Options>(parsed.result);
+  EXPECT_EQ(options.outputs.captureEvery, 18446744073709551615u);
+  EXPECT_EQ(options.outputs.screenshotAt, 18446744073709551614u);
+  EXPECT_EQ(options.window.size, (PixelSize{8192, 8192}));
+  const Parsed least = Parse({"--capture", "c.gif", "--capture-every", "1", "--screenshot", "s.png",
+                              "--screenshot-at", "1", "--threads", "1", "--scale", "1"});
+  ASSERT_TRUE(std::holds_alternative<Options>(least.result)) << least.error;
+  EXPECT_EQ(std::get<Options>(least.result).outputs.captureEvery, 1u);
+  EXPECT_EQ(std::get<Options>(least.result).outputs.screenshotAt, 1u);
+  EXPECT_EQ(std::get<Options>(least.result).render.threads, 1u);
+}
+
 }  // namespace
 }  // namespace host

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -119,6 +120,64 @@ INSTANTIATE_TEST_SUITE_P(
         Outputs{"WindowRunWithoutAScript", "", "walk.trace", "walk.png", std::nullopt, "",
                 "walk.keys.new", "figures.json", "walk.gif"}),
     testing_support::NameEachCaseBy([](const Outputs& c) { return c.name; }));
+
+// A folder deeper than PATH_MAX has no absolute name that the system resolves (realpath gives
+// up): names are still told apart, and names of one file still clash.
+class DeepFolderTest : public ::testing::Test {
+ protected:
+  static constexpr int kLevels = 24;
+  const std::string level_ = std::string(200, 'd');
+
+  void SetUp() override {
+    previous_ = std::filesystem::current_path();
+    top_ = ::testing::TempDir() + "mazewalk-deep-" + std::to_string(getpid());
+    std::filesystem::remove_all(top_);
+    std::filesystem::create_directory(top_);
+    std::filesystem::current_path(top_);
+    for (int level = 0; level < kLevels; ++level) {
+      ASSERT_EQ(mkdir(level_.c_str(), 0755), 0);
+      ASSERT_EQ(chdir(level_.c_str()), 0);
+    }
+    ASSERT_GT(std::filesystem::current_path().string().size(), std::size_t{PATH_MAX});
+    std::ofstream("walk.keys") << "1 0x01\n";
+  }
+  // Level by level, relative names only: the deepest have no name short enough otherwise.
+  void TearDown() override {
+    unlink("walk.keys");
+    for (int level = 0; level < kLevels; ++level) {
+      ASSERT_EQ(chdir(".."), 0);
+      ASSERT_EQ(rmdir(level_.c_str()), 0);
+    }
+    std::filesystem::current_path(previous_);
+    std::filesystem::remove(top_);
+  }
+
+  std::filesystem::path previous_;
+  std::filesystem::path top_;
+};
+
+TEST_F(DeepFolderTest, TellsNamesApartWithoutAnAbsoluteName) {
+  struct Case {
+    std::string trace;
+    std::string record;
+    std::string message;  // empty: accepted
+  };
+  for (const Case& c : {Case{"walk.trace", "walk.record", ""}, Case{"walk.trace", "", ""},
+                        Case{"./walk.keys", "",
+                             "--trace and --script name the same file (./walk.keys): the "
+                             "trace would replace the key script"},
+                        Case{"out", "./out",
+                             "--record and --trace name the same file (./out): the recording "
+                             "would replace the trace"}}) {
+    Options options;
+    options.headless = true;
+    options.scriptPath = "walk.keys";
+    options.outputs.tracePath = c.trace;
+    options.outputs.recordPath = c.record;
+    const Result<void> checked = CheckOutputs(options);
+    EXPECT_EQ(checked ? "" : checked.failure().message, c.message) << c.trace << " " << c.record;
+  }
+}
 
 }  // namespace
 }  // namespace host

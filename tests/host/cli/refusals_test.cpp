@@ -24,7 +24,7 @@ constexpr const char* kNoSetting = MAZEWALK_TEST_DATA "/host/cli/settings/no_set
 struct Refusal {
   std::vector<const char*> arguments;
   int status;
-  // The whole line without its line feed; one ending in "..." is matched up to there.
+  // The whole line without its line feed.
   const char* message;
 };
 
@@ -40,13 +40,7 @@ TEST_P(RefusalTest, EndsAtOnceWithItsStatusAndOneLine) {
   EXPECT_EQ(std::get<int>(parsed.result), GetParam().status);
   EXPECT_EQ(parsed.out, "");
   ASSERT_EQ(std::count(parsed.error.begin(), parsed.error.end(), '\n'), 1) << parsed.error;
-  const std::string line = parsed.error.substr(0, parsed.error.size() - 1);
-  const std::string message = GetParam().message;
-  if (message.ends_with("...")) {
-    EXPECT_EQ(line.substr(0, message.size() - 3), message.substr(0, message.size() - 3));
-  } else {
-    EXPECT_EQ(line, message);
-  }
+  EXPECT_EQ(parsed.error.substr(0, parsed.error.size() - 1), GetParam().message);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -96,9 +90,42 @@ INSTANTIATE_TEST_SUITE_P(
          2,
          "mazewalk: --screenshot-at requires --screenshot (see --help)"},
         {{"--capture-every", "2"}, 2, "mazewalk: --capture-every requires --capture (see --help)"},
-        {{"--headless", "--script", "walk.keys", "--screenshot", "s.png", "--screenshot-at", "0"},
+        {{"--screenshot", "s.png", "--screenshot-at", "0"},
          2,
-         "mazewalk: --screenshot-at: Value 0 not in range ..."},
+         "mazewalk: --screenshot-at: expected a pass number from 1 to 18446744073709551614, found "
+         "\"0\""},
+        {{"--screenshot", "s.png", "--screenshot-at", "18446744073709551615"},
+         2,
+         "mazewalk: --screenshot-at: expected a pass number from 1 to 18446744073709551614, found "
+         "\"18446744073709551615\""},
+        {{"--screenshot", "s.png", "--screenshot-at", "+1"},
+         2,
+         "mazewalk: --screenshot-at: expected a pass number from 1 to 18446744073709551614, found "
+         "\"+1\""},
+        {{"--screenshot", "s.png", "--screenshot-at", "1e3"},
+         2,
+         "mazewalk: --screenshot-at: expected a pass number from 1 to 18446744073709551614, found "
+         "\"1e3\""},
+        {{"--capture", "c.gif", "--capture-every", "0"},
+         2,
+         "mazewalk: --capture-every: expected a number of frames from 1 to 18446744073709551615, "
+         "found \"0\""},
+        {{"--capture", "c.gif", "--capture-every", "18446744073709551616"},
+         2,
+         "mazewalk: --capture-every: expected a number of frames from 1 to 18446744073709551615, "
+         "found \"18446744073709551616\""},
+        {{"--capture", "c.gif", "--capture-every", " 2"},
+         2,
+         "mazewalk: --capture-every: expected a number of frames from 1 to 18446744073709551615, "
+         "found \" 2\""},
+        {{"--capture", "c.gif", "--capture-every", "0x2"},
+         2,
+         "mazewalk: --capture-every: expected a number of frames from 1 to 18446744073709551615, "
+         "found \"0x2\""},
+        {{"--capture", "c.gif", "--capture-every", "+1"},
+         2,
+         "mazewalk: --capture-every: expected a number of frames from 1 to 18446744073709551615, "
+         "found \"+1\""},
         {{"--headless", "--script", "walk.keys", "--capture", "walk.mp4"},
          2,
          "mazewalk: --capture: cannot tell the format of \"walk.mp4\"; the supported one is .gif "
@@ -188,19 +215,46 @@ INSTANTIATE_TEST_SUITE_P(
         {{"--threads", ""},
          2,
          "mazewalk: --threads: expected \"auto\" or a number of threads from 1 to 256, found \"\""},
+        {{"--threads", "+2"},
+         2,
+         "mazewalk: --threads: expected \"auto\" or a number of threads from 1 to 256, found "
+         "\"+2\""},
+        {{"--threads", " 2"},
+         2,
+         "mazewalk: --threads: expected \"auto\" or a number of threads from 1 to 256, found "
+         "\" 2\""},
         {{"--scaling", "bilinear"},
          2,
          "mazewalk: --scaling: bilinear not in {sharp,nearest,integer} (see --help)"},
         {{"--window", "100x100"},
          2,
-         "mazewalk: --window: expected WIDTHxHEIGHT, at least 320x240 (see --help)"},
+         "mazewalk: --window: expected WIDTHxHEIGHT from 320x240 to 8192x8192, found \"100x100\" "
+         "(see --help)"},
+        {{"--window", "100000x100000"},
+         2,
+         "mazewalk: --window: expected WIDTHxHEIGHT from 320x240 to 8192x8192, found "
+         "\"100000x100000\" (see --help)"},
         {{"--window", "1280"},
          2,
-         "mazewalk: --window: expected WIDTHxHEIGHT, at least 320x240 (see --help)"},
+         "mazewalk: --window: expected WIDTHxHEIGHT from 320x240 to 8192x8192, found \"1280\" "
+         "(see --help)"},
         {{"--window", "1280x960x2"},
          2,
-         "mazewalk: --window: expected WIDTHxHEIGHT, at least 320x240 (see --help)"},
-        {{"--scale", "0"}, 2, "mazewalk: --scale: Value 0 not in range 1 to 16 (see --help)"},
+         "mazewalk: --window: expected WIDTHxHEIGHT from 320x240 to 8192x8192, found "
+         "\"1280x960x2\" (see --help)"},
+        {{"--window", "+640x480"},
+         2,
+         "mazewalk: --window: expected WIDTHxHEIGHT from 320x240 to 8192x8192, found "
+         "\"+640x480\" (see --help)"},
+        {{"--scale", "0"},
+         2,
+         "mazewalk: --scale: expected a factor from 1 to 16, found \"0\" (see --help)"},
+        {{"--scale", "0x2"},
+         2,
+         "mazewalk: --scale: expected a factor from 1 to 16, found \"0x2\" (see --help)"},
+        {{"--scale", "17"},
+         2,
+         "mazewalk: --scale: expected a factor from 1 to 16, found \"17\" (see --help)"},
         {{"--scale", "2", "--window", "800x600"},
          2,
          "mazewalk: --window excludes --scale (see --help)"},

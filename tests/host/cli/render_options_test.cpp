@@ -33,9 +33,12 @@ TEST(RenderOptionsTest, ThreadsAndReferenceAreTaken) {
   ASSERT_TRUE(std::holds_alternative<Options>(parsed));
   EXPECT_EQ(std::get<Options>(parsed).render.threads, 3u);
   EXPECT_EQ(std::get<Options>(parsed).render.path, render::RenderPath::Reference);
+  EXPECT_EQ(std::get<Options>(parsed).render.threadCount, render::ThreadCount::Exact);
   const auto all = Parse({"--threads=auto"});
   ASSERT_TRUE(std::holds_alternative<Options>(all));
   EXPECT_EQ(std::get<Options>(all).render.threads, ProcessorsAvailable());
+  // What the system cannot start, "auto" goes without; a number asked for ends the run.
+  EXPECT_EQ(std::get<Options>(all).render.threadCount, render::ThreadCount::AtMost);
 }
 
 // "auto" counts the processors of the affinity mask, so a narrower mask gives fewer threads.

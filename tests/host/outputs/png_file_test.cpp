@@ -1,7 +1,9 @@
 #include "host/outputs/png_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -193,6 +195,25 @@ TEST_F(ScreenshotPlaceTest, TheUsersOwnFilesBesideItAreLeftAlone) {
   std::ifstream mine(folder_ / "shot.png.tmp");
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(mine), {}), "mine");
   EXPECT_EQ(FolderNames(), (std::vector<std::string>{"shot.png", "shot.png.tmp"}));
+}
+
+// A screenshot's file beside it, left by a run killed before it could rename or remove it, is
+// removed by the next screenshot of that name; one that a writer still holds, one of another
+// name and the user's own files stay.
+TEST_F(ScreenshotPlaceTest, FilesBesideLeftByAKilledRunAreRemovedByTheNext) {
+  for (const char* name : {".shot.png.k1ll3d00.tmp", ".shot.png.wr1t1ng0.tmp",
+                           ".other.png.k1ll3d00.tmp", ".shot.png.tmp", ".shot.png.K1LL3D00.tmp"}) {
+    std::ofstream(folder_ / name) << "part of a picture";
+  }
+  // Another writer, still at work on its file.
+  const int writing = open((folder_ / ".shot.png.wr1t1ng0.tmp").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(writing, 0);
+  ASSERT_EQ(flock(writing, LOCK_EX), 0);
+  ASSERT_EQ(IndexedPngFailure(folder_ / "shot.png", snapshot_), std::nullopt);
+  close(writing);
+  EXPECT_EQ(FolderNames(),
+            (std::vector<std::string>{".other.png.k1ll3d00.tmp", ".shot.png.K1LL3D00.tmp",
+                                      ".shot.png.tmp", ".shot.png.wr1t1ng0.tmp", "shot.png"}));
 }
 
 TEST_F(ScreenshotPlaceTest, DirectoriesFifosAndDevicesAreRefusedByTheirName) {

@@ -2,12 +2,16 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -79,17 +83,71 @@ TEST_F(ScreenshotTest, AtAPassKeepsThatPassesPictureAndNotTheLast) {
   EXPECT_EQ(screenshot.Picture()->pixels[0], 2);
 }
 
+PassTimeSummary SummaryOf(const std::vector<float>& times) {
+  PassTimes counted;
+  for (const float time : times) counted.Add(time);
+  return counted.Summary();
+}
+
 TEST(RunStatisticsTest, NearestRankPercentiles) {
   std::vector<float> times;
   for (int i = 100; i >= 1; --i) times.push_back(static_cast<float>(i));
-  const PassTimeSummary summary = Summarise(times);
+  const PassTimeSummary summary = SummaryOf(times);
   EXPECT_EQ(summary.minimum, 1.0);
   EXPECT_EQ(summary.median, 50.0);
   EXPECT_EQ(summary.percentile95, 95.0);
   EXPECT_EQ(summary.percentile99, 99.0);
   EXPECT_EQ(summary.maximum, 100.0);
-  EXPECT_EQ(Summarise({}).maximum, 0.0);
-  EXPECT_EQ(Summarise({7.0f}).percentile99, 7.0);
+  EXPECT_EQ(SummaryOf({}).maximum, 0.0);
+  EXPECT_EQ(SummaryOf({7.0f}).percentile99, 7.0);
+}
+
+// The counted percentiles against the exact nearest-rank ones of the same times, from well
+// under a microsecond to minutes: never above, less than 2^-10 below; the ends exact.
+TEST(RunStatisticsTest, PercentilesAreTheExactOnesToTenBitsOfMantissa) {
+  std::mt19937_64 random(7);
+  std::lognormal_distribution<float> spread(4.0f, 2.5f);
+  for (const std::size_t passes :
+       {std::size_t{1}, std::size_t{2}, std::size_t{999}, std::size_t{100'001}}) {
+    std::vector<float> times(passes);
+    for (float& time : times) time = spread(random);
+    const PassTimeSummary counted = SummaryOf(times);
+    std::sort(times.begin(), times.end());
+    const auto exact = [&times](double fraction) {
+      const auto rank =
+          static_cast<std::size_t>(std::ceil(fraction * static_cast<double>(times.size())));
+      return static_cast<double>(times[std::clamp<std::size_t>(rank, 1, times.size()) - 1]);
+    };
+    EXPECT_EQ(counted.minimum, times.front()) << passes;
+    EXPECT_EQ(counted.maximum, times.back()) << passes;
+    for (const auto& [fraction, value] :
+         {std::pair{0.5, counted.median}, std::pair{0.95, counted.percentile95},
+          std::pair{0.99, counted.percentile99}}) {
+      EXPECT_LE(value, exact(fraction)) << passes << " passes, " << fraction;
+      EXPECT_GT(value, exact(fraction) * (1.0 - 1.0 / 1024)) << passes << " passes, " << fraction;
+    }
+  }
+}
+
+// A long run's figures take no more memory than a short run's (they took four bytes a pass).
+TEST(RunStatisticsTest, MemoryStaysTheSameHoweverManyPasses) {
+  const auto heap = [] {
+    const struct mallinfo2 use = mallinfo2();
+    return use.uordblks + use.hblkhd;  // small blocks and mapped ones
+  };
+  const pc::Machine machine;
+  RunStatistics statistics;
+  statistics.PassStarts(1, {}, {});
+  statistics.PassComposed({}, machine.Display());
+  const std::size_t before = heap();
+  for (std::uint64_t pass = 2; pass <= 1'000'000; ++pass) {
+    statistics.PassStarts(pass, {}, {});
+    statistics.PassComposed({}, machine.Display());
+  }
+  const std::size_t after = heap();
+  statistics.RunEnded(1'000'000);
+  EXPECT_LT(after, before + 100'000);
+  EXPECT_EQ(statistics.Figures().timedPasses, 1'000'000u);
 }
 
 TEST(RunStatisticsTest, JsonHoldsEveryFigure) {
@@ -163,7 +221,7 @@ TEST(RunOutputsTest, RecordingOfAScriptedRunReplaysToTheSameTrace) {
     RunOutputs outputs(options, Pace{});
     outputs.AttachTo(run);
     run.Start();
-    ASSERT_EQ(outputs.Finish(run.Join(), false, run.Display()), 0);
+    ASSERT_EQ(outputs.Finish(run.Join(), run.Display()), 0);
   }
   OutputOptions replay;
   replay.tracePath = again.string();
@@ -173,7 +231,7 @@ TEST(RunOutputsTest, RecordingOfAScriptedRunReplaysToTheSameTrace) {
     RunOutputs outputs(replay, Pace{});
     outputs.AttachTo(run);
     run.Start();
-    ASSERT_EQ(outputs.Finish(run.Join(), false, run.Display()), 0);
+    ASSERT_EQ(outputs.Finish(run.Join(), run.Display()), 0);
   }
   EXPECT_EQ(Contents(trace).size() > 0, true);
   EXPECT_EQ(Contents(again), Contents(trace));
@@ -189,6 +247,42 @@ TEST(RunOutputsTest, AnOutputThatCannotBeCreatedIsRefusedBeforeTheRun) {
     set(options);
     EXPECT_THROW(RunOutputs(options, Pace{}), OutputError);
   }
+}
+
+// A second run on an output the first still writes is refused at its start, and changes
+// nothing: not the first run's file, nor a file of its own that it would have made.
+TEST(RunOutputsTest, AnOutputInUseByAnotherRunIsRefusedAsItIs) {
+  using Setter = void (*)(OutputOptions&, const std::string&);
+  struct Case {
+    const char* option;
+    Setter set;
+  };
+  const std::filesystem::path shared = TemporaryPath("shared");
+  const std::filesystem::path own = TemporaryPath("own.trace");
+  for (const Case& c : {
+           Case{"--record", [](OutputOptions&o, const std::string&p) { o.recordPath = p; }},
+           Case{"--capture", [](OutputOptions&o, const std::string&p) { o.capturePath = p; }},
+           Case{"--stats", [](OutputOptions&o, const std::string&p) { o.statsPath = p; }},
+           Case{"--stats-json", [](OutputOptions&o, const std::string&p) { o.statsJsonPath = p; }},
+           Case{"--trace", [](OutputOptions&o, const std::string&p) { o.tracePath = p; }},
+       }) {
+    OutputOptions first;
+    c.set(first, shared.string() + ".gif");
+    const RunOutputs running(first, Pace{});
+    std::ofstream(shared.string() + ".gif", std::ios::app) << "the first run's own";
+    const std::string written = Contents(shared.string() + ".gif");
+    OutputOptions second;
+    c.set(second, shared.string() + ".gif");
+    if (std::string(c.option) != "--trace") second.tracePath = own.string();
+    const Result<std::unique_ptr<RunOutputs>> refused = CreateRunOutputs(second, Pace{});
+    ASSERT_FALSE(refused) << c.option;
+    EXPECT_EQ(refused.failure().status, exit_status::kOutputFailed);
+    EXPECT_EQ(refused.failure().message,
+              shared.string() + ".gif: in use by another run, which holds it locked");
+    EXPECT_EQ(Contents(shared.string() + ".gif"), written) << c.option;
+    EXPECT_FALSE(std::filesystem::exists(own)) << c.option;
+  }
+  std::filesystem::remove(shared.string() + ".gif");
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/outputs/output_file.h"
 #include "pc/machine.h"
 
 namespace host {
@@ -83,8 +84,27 @@ TEST(TraceTest, WriterRecordsThePassAndTheHashOfDisplayMemory) {
   std::filesystem::remove(path);
 }
 
+// Through a symbolic link to a file not yet there, the file is made where the link leads.
+TEST(TraceTest, ALinkToAMissingFileGetsItsTargetMade) {
+  const std::filesystem::path link =
+      ::testing::TempDir() + "mazewalk-link-" + std::to_string(getpid()) + ".trace";
+  const std::filesystem::path target = link.string() + ".target";
+  std::filesystem::remove(target);
+  std::filesystem::create_symlink(target.filename(), link);
+  {
+    pc::Machine machine;
+    TraceWriter writer(link);
+    writer.PassComposed(runtime::PassReport{}, machine.Display());
+    EXPECT_TRUE(writer.Close());
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_GT(std::filesystem::file_size(target), 0u);
+  std::filesystem::remove(link);
+  std::filesystem::remove(target);
+}
+
 TEST(TraceTest, WriterRefusesAFileItCannotCreate) {
-  EXPECT_THROW(TraceWriter("/nonexistent/dir/run.trace"), std::system_error);
+  EXPECT_THROW(TraceWriter("/nonexistent/dir/run.trace"), OutputError);
 }
 
 TEST(TraceTest, AFailedWriteSaysWhy) {

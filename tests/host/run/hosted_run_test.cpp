@@ -2,9 +2,13 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <optional>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "host/run/key_script.h"
@@ -144,6 +148,40 @@ TEST(HostedRunTest, SwitchingOffEndsAPacedRunAtOnce) {
   const auto before = std::chrono::steady_clock::now();
   EXPECT_EQ(run.SwitchOffAndJoin(), 0);
   EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(900));
+}
+
+// A script read as the run goes: a fault the run reaches ends it with the script's status and
+// the line's message, the passes before it made and seen to their end.
+TEST(HostedRunTest, AFaultInTheScriptReachedDuringTheRunEndsIt) {
+  std::stringbuf text("2 0x48\n9 0xC8\n12 0x48 up\n14 0x01\n");
+  ScriptKeys keys(std::make_unique<KeyScriptReader>(text, "walk.keys"));
+  HostedRun run(keys, {Pace{}, ConsoleAt::Screen});
+  PassCounter counter;
+  run.Observe(counter);
+  ::testing::internal::CaptureStderr();
+  run.Start();
+  const int status = run.Join();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "mazewalk: walk.keys:3: expected \"PASS BYTE\", found \"12 0x48 up\"\n");
+  EXPECT_EQ(status, 2);
+  // Pass 9 types its line and looks at the next, to see whether it belongs to pass 9 too.
+  EXPECT_EQ(counter.passes, 8u);
+}
+
+// A script from a pipe whose writer went quiet: switching off ends the wait for its next line.
+TEST(HostedRunTest, SwitchingOffEndsAWaitForTheScriptsNextLine) {
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  ASSERT_EQ(write(pipeEnds[1], "1 0x48\n", 7), 7);
+  ScriptKeys keys(OpenKeyScript("/dev/fd/" + std::to_string(pipeEnds[0])));
+  close(pipeEnds[0]);  // the script holds its own descriptor
+  HostedRun run(keys, {Pace{}, ConsoleAt::Screen});
+  run.Start();
+  EXPECT_FALSE(run.Ended(std::chrono::milliseconds(200)));
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_EQ(run.SwitchOffAndJoin(), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(900));
+  close(pipeEnds[1]);
 }
 
 }  // namespace

@@ -3,7 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <sstream>
+#include <streambuf>
+#include <string>
 
 #include "tests/support/test_names.h"
 
@@ -17,6 +21,12 @@ using ::testing::StartsWith;
 KeyScript Parse(const std::string& text) {
   std::istringstream stream(text);
   return ParseKeyScript(stream, "walk.keys");
+}
+
+std::string Repeated(const std::string& text, std::uint64_t times) {
+  std::string all;
+  for (std::uint64_t time = 0; time < times; ++time) all += text;
+  return all;
 }
 
 TEST(KeyScriptTest, ReadsLinesSkippingCommentsAndBlanks) {
@@ -140,7 +150,10 @@ INSTANTIATE_TEST_SUITE_P(
         UnreadableScript{"ByteOrderMarkNotAtTheStart",
                          "1 0x48\n\xEF\xBB\xBF"
                          "2 0x01\n",
-                         "walk.keys:2: pass \"\\xef\\xbb\\xbf2\" is not a decimal number"}),
+                         "walk.keys:2: pass \"\\xef\\xbb\\xbf2\" is not a decimal number"},
+        UnreadableScript{"OnePassForEver", Repeated("1 0x48\n", kMostLinesOfAPass + 1),
+                         "walk.keys:65537: pass 1 has more than 65536 lines; a pass takes at most "
+                         "65536 bytes"}),
     testing_support::NameEachCaseBy([](const UnreadableScript& c) { return c.name; }));
 
 TEST(KeyScriptTest, AcceptsAUtf8ByteOrderMark) {
@@ -172,6 +185,53 @@ TEST(KeyScriptTest, MissingFileIsRefusedWithItsName) {
     FAIL();
   } catch (const KeyScriptError& error) {
     EXPECT_THAT(error.what(), StartsWith("/nonexistent/walk.keys: "));
+  }
+}
+
+TEST(KeyScriptTest, AsManyLinesAsAPassTakesAreAccepted) {
+  EXPECT_EQ(Parse(Repeated("1 0x48\n", kMostLinesOfAPass) + "2 0x01\n").lines.size(),
+            kMostLinesOfAPass + 1);
+}
+
+// A script without end: "1 0x48", "2 0x48", ... for ever.
+class EndlessScript final : public std::streambuf {
+ public:
+  std::uint64_t LinesGiven() const { return lines_; }
+
+ protected:
+  int_type underflow() override {
+    line_ = std::to_string(++lines_) + " 0x48\n";
+    setg(line_.data(), line_.data(), line_.data() + line_.size());
+    return traits_type::to_int_type(line_[0]);
+  }
+
+ private:
+  std::string line_;
+  std::uint64_t lines_ = 0;
+};
+
+// The reader gives each line as it is read, and reads no further than the line it gives.
+TEST(KeyScriptReaderTest, ReadsAScriptWithoutEndAsItGoes) {
+  EndlessScript text;
+  KeyScriptReader reader(text, "endless.keys");
+  for (std::uint64_t pass = 1; pass <= 100'000; ++pass) {
+    const std::optional<KeyScriptLine> line = reader.Next();
+    ASSERT_EQ(line, (KeyScriptLine{pass, 0x48}));
+    ASSERT_LE(text.LinesGiven(), pass + 1);
+  }
+}
+
+// Faults and the end are found where the reader gets to them, with the file's name and line.
+TEST(KeyScriptReaderTest, FindsFaultsWhereItReachesThem) {
+  std::stringbuf text("1 0x48\n# comment\n2 0x4D\n1 0x01\n");
+  KeyScriptReader reader(text, "walk.keys");
+  EXPECT_EQ(reader.Next(), (KeyScriptLine{1, 0x48}));
+  EXPECT_EQ(reader.Next(), (KeyScriptLine{2, 0x4D}));
+  try {
+    reader.Next();
+    FAIL();
+  } catch (const KeyScriptError& error) {
+    EXPECT_EQ(std::string(error.what()), "walk.keys:4: pass 1 comes before pass 2");
   }
 }
 

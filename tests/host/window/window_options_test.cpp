@@ -45,13 +45,18 @@ TEST(WindowOptionsTest, EachOptionFillsItsField) {
   EXPECT_EQ(std::get<Options>(scaled).window.scaling, Scaling::Nearest);
 }
 
-TEST(WindowOptionsTest, WindowSizesParseWholeSidesFromTheSmallestWindowUp) {
+TEST(WindowOptionsTest, WindowSizesParseCountsFromTheSmallestWindowToTheLargest) {
   EXPECT_EQ(ParseWindowSize("320x240"), (PixelSize{320, 240}));
   EXPECT_EQ(ParseWindowSize("1600x1200"), (PixelSize{1600, 1200}));
   EXPECT_EQ(ParseWindowSize("319x240"), std::nullopt);
   EXPECT_EQ(ParseWindowSize("x240"), std::nullopt);
   EXPECT_EQ(ParseWindowSize("640x-480"), std::nullopt);
   EXPECT_EQ(ParseWindowSize("640 x 480"), std::nullopt);
+  EXPECT_EQ(ParseWindowSize("+640x480"), std::nullopt);
+  EXPECT_EQ(ParseWindowSize("0x280x480"), std::nullopt);
+  EXPECT_EQ(ParseWindowSize("8192x8192"), (PixelSize{8192, 8192}));
+  EXPECT_EQ(ParseWindowSize("8193x600"), std::nullopt);
+  EXPECT_EQ(ParseWindowSize("800x8193"), std::nullopt);
 }
 
 }  // namespace

@@ -1,0 +1,84 @@
+#include "host/outputs/output_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <utility>
+
+namespace host {
+namespace {
+
+constexpr mode_t kNewFileMode = 0666;  // less the umask, as for any new file
+
+Failure CannotCreate(const std::filesystem::path& path, int number) {
+  return {path.string() + ": cannot create: " + std::generic_category().message(number)};
+}
+
+}  // namespace
+
+Result<OutputFile> OutputFile::Open(const std::filesystem::path& path) {
+  // Opened as it is if it exists, created new otherwise: only a file made here is removed again
+  // when the run is refused.
+  bool created = false;
+  int descriptor = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (descriptor < 0 && errno == ENOENT) {
+    descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
+    created = descriptor >= 0;
+    // Made by someone else meanwhile, or a symbolic link to a file that is not there, which an
+    // exclusive creation does not follow: opened as any program opens a file to write.
+    if (descriptor < 0 && errno == EEXIST) {
+      descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, kNewFileMode);
+    }
+  }
+  if (descriptor < 0) return CannotCreate(path, errno);
+  struct stat status {};
+  const bool regular = fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
+  OutputFile file(path, descriptor, regular, created);
+  // Where the file system has no locks, the outputs are written unlocked, as before.
+  if (regular && flock(descriptor, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+    return Failure{path.string() + ": in use by another run, which holds it locked"};
+  }
+  return file;
+}
+
+OutputFile::OutputFile(OutputFile&& other) noexcept
+    : path_(std::move(other.path_)),
+      descriptor_(std::exchange(other.descriptor_, -1)),
+      regular_(other.regular_),
+      created_(other.created_) {}
+
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
+  if (this != &other) {
+    this->~OutputFile();
+    new (this) OutputFile(std::move(other));
+  }
+  return *this;
+}
+
+OutputFile::~OutputFile() {
+  if (descriptor_ < 0) return;
+  if (created_) unlink(path_.c_str());
+  close(descriptor_);
+}
+
+Result<void> OutputFile::Empty() {
+  if (regular_ && ftruncate(descriptor_, 0) != 0) return CannotCreate(path_, errno);
+  return {};
+}
+
+int OutputFile::Release() {
+  return std::exchange(descriptor_, -1);
+}
+
+int CreateOutputFile(const std::filesystem::path& path) {
+  Result<OutputFile> file = OutputFile::Open(path);
+  Result<void> emptied = file ? file->Empty() : Result<void>(file.failure());
+  if (!emptied) throw OutputError(emptied.failure().message);
+  return file->Release();
+}
+
+}  // namespace host

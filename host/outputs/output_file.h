@@ -1,0 +1,49 @@
+// The files a run writes as streams (the trace, the recording, the figures, the capture), opened
+// so that two runs never mix one: a regular file is locked for as long as its run holds it
+// open, and emptied only once the lock is held, so a file in use by another run is refused as
+// it is instead of being cut and written by both. Devices, FIFOs and sockets take anyone's
+// writes (--trace /dev/null in two runs) and are not locked.
+#pragma once
+
+#include <filesystem>
+#include <stdexcept>
+
+#include "host/run/failure.h"
+
+namespace host {
+
+// An output that cannot be created; the message is complete.
+class OutputError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class OutputFile {
+ public:
+  // Opens `path` for writing, creating it if missing, and does not empty it yet. A regular file
+  // locked by another run fails as "in use by another run".
+  static Result<OutputFile> Open(const std::filesystem::path& path);
+  OutputFile(OutputFile&& other) noexcept;
+  OutputFile& operator=(OutputFile&& other) noexcept;
+  // Closes the file; one that Open created and nobody took is removed again.
+  ~OutputFile();
+
+  // Empties a regular file, for the run to write from its start.
+  Result<void> Empty();
+  // The descriptor, for a writer to own and close; the lock goes with it.
+  int Release();
+
+ private:
+  OutputFile(std::filesystem::path path, int descriptor, bool regular, bool created)
+      : path_(std::move(path)), descriptor_(descriptor), regular_(regular), created_(created) {}
+
+  std::filesystem::path path_;
+  int descriptor_ = -1;
+  bool regular_ = false;
+  bool created_ = false;
+};
+
+// Open and Empty at once, for a writer on its own: the descriptor. Throws OutputError.
+int CreateOutputFile(const std::filesystem::path& path);
+
+}  // namespace host
