@@ -4,13 +4,12 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cmath>
-#include <filesystem>
 #include <string>
 #include <utility>
 
+#include "host/outputs/capture.h"
 #include "host/run/exit_status.h"
 #include "host/run/failure.h"
 #include "host/run/pacer.h"
@@ -25,14 +24,6 @@ constexpr bool kWorkerThreadsBuilt = false;
 #else
 constexpr bool kWorkerThreadsBuilt = true;
 #endif
-
-bool IsGifName(const std::string& path) {
-  std::string extension = std::filesystem::path(path).extension().string();
-  for (char& character : extension) {
-    character = static_cast<char>(std::tolower(static_cast<unsigned char>(character)));
-  }
-  return extension == ".gif";
-}
 
 // "auto" or a number of threads from 1 to kMostThreads.
 std::optional<unsigned> ParseThreads(const std::string& text) {
@@ -88,14 +79,20 @@ struct CommandLine {
     app.add_option("--stats-json", options.outputs.statsJsonPath,
                    "write the run's figures to FILE as one JSON object")
         ->type_name("FILE");
-    CLI::Option* capture =
-        app.add_option("--capture", options.outputs.capturePath,
-                       "write the composed frames to FILE.gif, an animation at the pace")
-            ->type_name("FILE.gif");
+    CLI::Option* capture = app.add_option("--capture", options.outputs.capturePath,
+                                          "write the composed frames at the pace to FILE: an "
+                                          "exact animated GIF, or H.264 (.mp4) or VP9 (.webm)")
+                               ->type_name("FILE.gif|.mp4|.webm");
     app.add_option("--capture-every", options.outputs.captureEvery,
                    "keep every Nth frame (default 1)")
         ->type_name("N")
         ->check(CLI::PositiveNumber)
+        ->needs(capture);
+    app.add_option("--capture-scale", options.outputs.captureScale,
+                   "frames of N times 320x240, 1 to " + std::to_string(kLargestCaptureScale) +
+                       " (default: 1 for a GIF, 4 for a video)")
+        ->type_name("N")
+        ->check(CLI::Range(1, kLargestCaptureScale))
         ->needs(capture);
     app.add_option("--threads", threadsText,
                    "threads that draw each pass, or \"auto\" for every processor this process "
@@ -129,6 +126,33 @@ Result<void> CheckPathsNotEmpty(const CLI::App& app) {
   return {};
 }
 
+// The capture's format from its name, and one this build writes at the pace of `pace`.
+Result<void> CheckCapture(const OutputOptions& outputs, Pace pace) {
+  if (outputs.capturePath.empty()) return {};
+  const std::optional<CaptureFormat> format = CaptureFormatOf(outputs.capturePath);
+  if (!format) {
+    return BadInput("--capture: cannot tell the format of \"" + outputs.capturePath +
+                    "\"; the supported ones are .gif (an animated GIF), .mp4 (H.264) and .webm "
+                    "(VP9)");
+  }
+  if (*format == CaptureFormat::Gif) return {};
+  if (!kWritesVideoFiles) {
+    return BadInput(
+        "--capture: this build writes no video files (it has no FFmpeg); .gif is "
+        "supported");
+  }
+  // WebM times frames in whole milliseconds.
+  constexpr double kMostWebMFramesPerSecond = 1000;
+  const double framesPerSecond =
+      pace.value_or(kWindowPace) / static_cast<double>(outputs.captureEvery);
+  if (*format == CaptureFormat::WebM && framesPerSecond > kMostWebMFramesPerSecond) {
+    return BadInput(
+        "--capture: a WebM file holds at most 1000 frames a second, and this pace "
+        "keeps more; keep fewer with --capture-every, or capture to .mp4");
+  }
+  return {};
+}
+
 // The options as parsed, with what CLI11 leaves as text resolved and checked.
 Result<Options> Resolve(const CommandLine& line) {
   if (auto checked = CheckPathsNotEmpty(line.app); !checked) return checked.failure();
@@ -139,10 +163,6 @@ Result<Options> Resolve(const CommandLine& line) {
                                      std::pair{"--capture", options.outputs.capturePath}}) {
       if (!path.empty()) return BadInput(std::string(name) + ": this build writes no image files");
     }
-  }
-  if (!options.outputs.capturePath.empty() && !IsGifName(options.outputs.capturePath)) {
-    return BadInput("--capture: cannot tell the format of \"" + options.outputs.capturePath +
-                    "\"; the supported one is .gif (an animated GIF)");
   }
   const std::optional<unsigned> threads = ParseThreads(line.threadsText);
   if (!threads) {
@@ -155,15 +175,18 @@ Result<Options> Resolve(const CommandLine& line) {
   if (line.reference) options.render.path = render::RenderPath::Reference;
   if (line.pace->count() == 0) {
     options.pace = options.headless ? Pace{} : Pace{kWindowPace};
-    return options;
+  } else {
+    const std::optional<Pace> pace = ParsePace(line.paceText);
+    if (!pace) {
+      return BadInput(
+          "--pace: expected passes per second from 0.01 to 1000000, or \"max\", found \"" +
+          line.paceText + "\"");
+    }
+    options.pace = *pace;
   }
-  const std::optional<Pace> pace = ParsePace(line.paceText);
-  if (!pace) {
-    return BadInput(
-        "--pace: expected passes per second from 0.01 to 1000000, or \"max\", found \"" +
-        line.paceText + "\"");
+  if (auto checked = CheckCapture(options.outputs, options.pace); !checked) {
+    return checked.failure();
   }
-  options.pace = *pace;
   return options;
 }
 

@@ -18,7 +18,6 @@ constexpr int kColourBits = 8;
 constexpr int kCentisecondsPerSecond = 100;
 // Browsers show a frame of 0 or 1 centisecond for 10; 2 is the shortest they keep.
 constexpr int kShortestDelay = 2;
-constexpr std::size_t kFrameBytes = std::size_t{kCaptureWidth} * kCaptureHeight;
 
 struct Rectangle {
   int left = 0;
@@ -27,13 +26,17 @@ struct Rectangle {
   int height = 0;
 };
 
+std::size_t FrameBytes(CaptureSize size) {
+  return static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height);
+}
+
 // The smallest rectangle holding every pixel that differs; the whole frame when none does.
-Rectangle ChangedArea(const std::vector<std::uint8_t>& before,
+Rectangle ChangedArea(CaptureSize size, const std::vector<std::uint8_t>& before,
                       const std::vector<std::uint8_t>& after) {
-  int left = kCaptureWidth, right = -1, top = kCaptureHeight, bottom = -1;
-  for (int row = 0; row < kCaptureHeight; ++row) {
-    for (int column = 0; column < kCaptureWidth; ++column) {
-      const std::size_t at = static_cast<std::size_t>(row * kCaptureWidth + column);
+  int left = size.width, right = -1, top = size.height, bottom = -1;
+  for (int row = 0; row < size.height; ++row) {
+    for (int column = 0; column < size.width; ++column) {
+      const std::size_t at = static_cast<std::size_t>(row * size.width + column);
       if (before[at] == after[at]) continue;
       left = std::min(left, column);
       right = std::max(right, column);
@@ -41,7 +44,7 @@ Rectangle ChangedArea(const std::vector<std::uint8_t>& before,
       bottom = std::max(bottom, row);
     }
   }
-  if (right < 0) return {0, 0, kCaptureWidth, kCaptureHeight};
+  if (right < 0) return {0, 0, size.width, size.height};
   return {left, top, right - left + 1, bottom - top + 1};
 }
 
@@ -81,13 +84,15 @@ bool PutLoopExtension(GifFileType* gif) {
 
 }  // namespace
 
-GifCapture::GifCapture(const std::filesystem::path& path, double framesPerSecond,
-                       std::uint64_t every)
+GifCapture::GifCapture(const CaptureOptions& options)
     : file_(std::make_unique<File>()),
-      framesPerSecond_(framesPerSecond),
-      every_(std::max<std::uint64_t>(every, 1)),
-      shown_(kFrameBytes, 0),
-      pending_(kFrameBytes, 0) {
+      scale_(options.scale),
+      size_(CaptureSizeAt(options.scale)),
+      framesPerSecond_(options.framesPerSecond),
+      every_(std::max<std::uint64_t>(options.every, 1)),
+      shown_(FrameBytes(size_), 0),
+      pending_(FrameBytes(size_), 0) {
+  const std::filesystem::path& path = options.path;
   // Opened here rather than by the GIF library, which would leave the file readable by its
   // owner only.
   constexpr mode_t kReadableByAll = 0666;  // less the user's umask
@@ -111,14 +116,10 @@ GifCapture::~GifCapture() {
 
 void GifCapture::PassComposed(const runtime::PassReport& /*pass*/, const pc::DisplayView& display) {
   if (composed_++ % every_ != 0 || file_->gif == nullptr) return;
-  std::vector<std::uint8_t> frame(kFrameBytes);
-  for (int row = 0; row < kCaptureHeight; ++row) {
-    const std::size_t source = static_cast<std::size_t>(SourceRowOf(row)) * pc::kScreenWidth;
-    for (int column = 0; column < kCaptureWidth; ++column) {
-      frame[static_cast<std::size_t>(row * kCaptureWidth + column)] =
-          display.Pixel(source + static_cast<std::size_t>(column));
-    }
-  }
+  std::array<std::uint8_t, pc::kDisplayBytes> screen{};
+  display.CopyPixels(screen);
+  std::vector<std::uint8_t> frame(FrameBytes(size_));
+  EnlargeIndices(screen, scale_, frame);
   std::array<pc::DacColour, pc::kDacEntries> colours{};
   for (std::uint32_t i = 0; i < colours.size(); ++i) colours[i] = display.Colour(i);
   // A frame like the one before only lengthens it.
@@ -138,7 +139,7 @@ void GifCapture::Flush() {
   if (!file_->started) {
     file_->global = colours_;
     file_->globalColours = ColourMapOf(colours_);
-    failed_ |= EGifPutScreenDesc(gif, kCaptureWidth, kCaptureHeight, kColourBits, 0,
+    failed_ |= EGifPutScreenDesc(gif, size_.width, size_.height, kColourBits, 0,
                                  file_->globalColours) != GIF_OK ||
                !PutLoopExtension(gif);
     file_->started = true;
@@ -155,14 +156,14 @@ void GifCapture::Flush() {
   GifByteType extension[4];
   EGifGCBToExtension(&control, extension);
   const bool firstFrame = pendingSince_ == 0;
-  const Rectangle area =
-      firstFrame ? Rectangle{0, 0, kCaptureWidth, kCaptureHeight} : ChangedArea(shown_, pending_);
+  const Rectangle area = firstFrame ? Rectangle{0, 0, size_.width, size_.height}
+                                    : ChangedArea(size_, shown_, pending_);
   ColorMapObject* local = colours_ == file_->global ? nullptr : ColourMapOf(colours_);
   failed_ |=
       EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension) != GIF_OK ||
       EGifPutImageDesc(gif, area.left, area.top, area.width, area.height, false, local) != GIF_OK;
   for (int row = area.top; row < area.top + area.height && !failed_; ++row) {
-    GifPixelType* line = pending_.data() + row * kCaptureWidth + area.left;
+    GifPixelType* line = pending_.data() + row * size_.width + area.left;
     failed_ |= EGifPutLine(gif, line, area.width) != GIF_OK;
   }
   if (local != nullptr) GifFreeMapObject(local);

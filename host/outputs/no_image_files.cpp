@@ -11,11 +11,10 @@ namespace host {
 
 struct GifCapture::File {};
 
-GifCapture::GifCapture(const std::filesystem::path& path, double framesPerSecond,
-                       std::uint64_t every)
-    : framesPerSecond_(framesPerSecond), every_(every) {
+GifCapture::GifCapture(const CaptureOptions& options)
+    : scale_(options.scale), framesPerSecond_(options.framesPerSecond), every_(options.every) {
   throw std::system_error(ENOTSUP, std::generic_category(),
-                          path.string() + ": this build writes no GIF files");
+                          options.path.string() + ": this build writes no GIF files");
 }
 
 GifCapture::~GifCapture() = default;

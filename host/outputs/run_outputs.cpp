@@ -4,7 +4,7 @@
 #include <cstring>
 #include <system_error>
 
-#include "host/outputs/gif_capture.h"
+#include "host/outputs/capture.h"
 #include "host/outputs/png_file.h"
 #include "host/outputs/recorder.h"
 #include "host/outputs/run_statistics.h"
@@ -22,6 +22,18 @@ template <typename Output, typename... Arguments>
 std::unique_ptr<Output> Create(Arguments&&... arguments) {
   try {
     return std::make_unique<Output>(std::forward<Arguments>(arguments)...);
+  } catch (const std::system_error& error) {
+    throw OutputError(error.what());
+  }
+}
+
+std::unique_ptr<Capture> CreateCaptureFor(const OutputOptions& options, Pace pace) {
+  const std::optional<CaptureFormat> format = CaptureFormatOf(options.capturePath);
+  if (!format) throw OutputError(options.capturePath + ": not a capture format");
+  try {
+    return CreateCapture({options.capturePath, *format, pace.value_or(kCapturePaceOfAnUnpacedRun),
+                          options.captureEvery,
+                          options.captureScale.value_or(DefaultCaptureScale(*format))});
   } catch (const std::system_error& error) {
     throw OutputError(error.what());
   }
@@ -50,10 +62,7 @@ RunOutputs::RunOutputs(const OutputOptions& options, Pace pace)
     : options_(options), screenshot_(options.screenshotAt) {
   if (!options.tracePath.empty()) trace_ = Create<TraceWriter>(options.tracePath);
   if (!options.recordPath.empty()) recorder_ = Create<Recorder>(options.recordPath);
-  if (!options.capturePath.empty()) {
-    capture_ = Create<GifCapture>(options.capturePath, pace.value_or(kCapturePaceOfAnUnpacedRun),
-                                  options.captureEvery);
-  }
+  if (!options.capturePath.empty()) capture_ = CreateCaptureFor(options, pace);
   if (options.statsPath || !options.statsJsonPath.empty()) {
     statistics_ = std::make_unique<RunStatistics>();
   }

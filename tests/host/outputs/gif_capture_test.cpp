@@ -36,7 +36,7 @@ TEST(GifCaptureTest, FramesReadBackExactlyAndTimedAtThePace) {
                 static_cast<std::uint8_t>(intensity));
   }
   {
-    GifCapture capture(path, 35.0, 1);
+    GifCapture capture({path, CaptureFormat::Gif, 35.0, 1, 1});
     runtime::PassReport pass;
     capture.PassComposed(pass, machine.Display());
     display[pc::kScreenWidth * 100 + 10] = 250;  // one pixel of row 100 changes
