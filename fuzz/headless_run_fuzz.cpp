@@ -13,6 +13,7 @@
 #include "host/headless/headless_host.h"
 #include "host/run/hosted_run.h"
 #include "host/run/key_script.h"
+#include "host/run/script_keys.h"
 #include "pc/facts.h"
 
 namespace {
