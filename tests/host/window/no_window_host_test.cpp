@@ -13,7 +13,7 @@ namespace {
 // to run it instead.
 TEST(NoWindowHostTest, RefusesAWindowedRunAndPointsToHeadless) {
   ::testing::internal::CaptureStderr();
-  const int status = RunWindow(Options{});
+  const int status = RunWindow(Options{}.ForWindow());
   const std::string said = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(status, exit_status::kNoDisplay);
   EXPECT_NE(said.find("--headless"), std::string::npos) << said;
