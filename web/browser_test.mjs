@@ -2,7 +2,12 @@
 //  - plays each example key script and must leave exactly the trace recorded beside it;
 //  - is walked with held arrow keys and Escape, shows the rate (a screenshot is kept), ends on
 //    one more key, and the trace it made must be what the native program makes replaying the
-//    recording the page made of the same walk.
+//    recording the page made of the same walk; the status line and the tab's title say what to
+//    do at each step, and the last picture stays after the end;
+//  - plays recordings opened with its button and dropped on it, to their recorded traces, and
+//    offers its own recording for download;
+//  - on a phone-sized touch screen, is walked with its on-screen buttons (a screenshot is kept).
+// No page may log an error or a warning on the console, nor throw.
 // The traces are compared, and the native replay made, by scripts/replay-trace, as everywhere
 // else a trace is replayed.
 //
@@ -71,8 +76,8 @@ function replayTrace(...args) {
 }
 
 // A page whose errors fail the test; its console goes to `log`.
-async function openPage(query, log) {
-  const page = await browser.newPage({ viewport: { width: 960, height: 720 } });
+async function openPage(query, log, device = { viewport: { width: 960, height: 720 } }) {
+  const page = await browser.newPage(device);
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
   page.on('console', (message) => log.push(`${message.type()}: ${message.text()}`));
@@ -82,9 +87,44 @@ async function openPage(query, log) {
   return { page, errors };
 }
 
-async function waitForTheEnd(page) {
-  await page.waitForFunction(() => window.mazewalk.ended, null, { timeout: kRunTimeout });
+async function waitForTheEnd(page, run = 1) {
+  await page.waitForFunction((number) => window.mazewalk.run === number && window.mazewalk.ended,
+    run, { timeout: kRunTimeout });
   return page.evaluate(() => window.mazewalk);
+}
+
+// The errors and warnings a page's console holds.
+function complaints(log) {
+  return log.filter((line) => /^(error|warning): /.test(line));
+}
+
+// What the page says under the picture and in the tab's title.
+async function said(page) {
+  return { status: await page.textContent('#status'), title: await page.title() };
+}
+
+async function waitForPhase(page, phase) {
+  await page.waitForFunction((name) => window.mazewalk.phase === name, phase,
+    { timeout: kRunTimeout });
+}
+
+// How many colours the canvas shows: the maze has many, a blank screen one. Read through a
+// copy, for reading the page's own canvas more than once would draw a warning of its own.
+function canvasColours(page) {
+  return page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    const copy = document.createElement('canvas');
+    copy.width = canvas.width;
+    copy.height = canvas.height;
+    const context = copy.getContext('2d', { willReadFrequently: true });
+    context.drawImage(canvas, 0, 0);
+    const pixels = context.getImageData(0, 0, copy.width, copy.height).data;
+    const seen = new Set();
+    for (let at = 0; at < pixels.length; at += 4) {
+      seen.add((pixels[at] << 16) | (pixels[at + 1] << 8) | pixels[at + 2]);
+    }
+    return seen.size;
+  });
 }
 
 // A key held for `milliseconds`: the pass that reads the port sees it down.
@@ -103,6 +143,7 @@ for (const name of ['walk', 'turn', 'slide', 'tour']) {
     fs.writeFileSync(trace, run.trace);
     assert.equal(run.status, 0, log.join('\n'));
     assert.deepEqual(errors, []);
+    assert.deepEqual(complaints(log), []);
     replayTrace('--compare', path.join(scriptsFolder, `${name}.trace`), trace);
     await page.close();
   });
@@ -134,28 +175,39 @@ function poses(trace) {
 test('held keys walk and turn, Escape shows the rate, the trace replays natively', async () => {
   const log = [];
   const { page, errors } = await openPage('', log);
+  let now = await said(page);
+  assert.match(now.status, /^Press a key to start: the arrows walk and turn, Escape ends/);
+  assert.equal(now.title, 'mazewalk - press a key to start');
   await hold(page, ['ArrowUp'], 900);
   await hold(page, ['ArrowLeft'], 500);
+  await waitForPhase(page, 'walking');
+  now = await said(page);
+  assert.match(now.status, /^Walking at \d+ passes\/s: the arrows walk and turn/);
+  assert.match(now.title, /^mazewalk - \d+ passes\/s$/);
   await hold(page, ['ArrowUp', 'ArrowRight'], 600);
   await hold(page, ['ArrowDown'], 400);
   await hold(page, ['Escape'], 200);
   // The program prints the rate and waits for a key: that picture is the screenshot.
-  await page.waitForTimeout(500);
+  await waitForPhase(page, 'leaving');
+  await page.waitForTimeout(300);
   await page.screenshot({ path: path.join(out, 'page.png') });
-  const colours = await page.evaluate(() => {
-    const canvas = document.getElementById('screen');
-    const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-    const seen = new Set();
-    for (let at = 0; at < pixels.length; at += 4) {
-      seen.add((pixels[at] << 16) | (pixels[at + 1] << 8) | pixels[at + 2]);
-    }
-    return seen.size;
-  });
+  now = await said(page);
+  assert.match(now.status, /^\d+(\.\d+)? passes per second\. Press a key to leave\.$/);
+  assert.equal(now.title, 'mazewalk - press a key to leave');
+  const colours = await canvasColours(page);
   assert.ok(colours >= 16, `the canvas shows only ${colours} colours`);
   await hold(page, ['Space'], 200);
   const run = await waitForTheEnd(page);
   assert.equal(run.status, 0, log.join('\n'));
+  // The last picture and the rate stay.
+  await page.waitForTimeout(300);
+  assert.ok(await canvasColours(page) >= 16, 'the picture is gone after the walk');
+  now = await said(page);
+  assert.equal(now.status, `The walk has ended: ${run.rate} passes per second.`);
+  assert.equal(now.title, `mazewalk - ended, ${run.rate} passes/s`);
+  await page.screenshot({ path: path.join(out, 'page-ended.png') });
   assert.deepEqual(errors, []);
+  assert.deepEqual(complaints(log), []);
   assert.ok(log.some((line) => /^log: +\d+(\.\d+)? *$/.test(line)), `no rate in:\n${log.join('\n')}`);
 
   const recording = path.join(out, 'page.keys');
@@ -167,5 +219,106 @@ test('held keys walk and turn, Escape shows the rate, the trace replays natively
   assert.notEqual(walked[0], walked[walked.length - 1], 'the keys moved nothing');
   // The native replay of the page's recording must make the page's trace.
   replayTrace('--expect', trace, recording, path.join(out, 'native-replay.trace'), native);
+  await page.close();
+});
+
+// A file dropped on the page, as a desktop's file manager drops it.
+async function drop(page, file) {
+  const transfer = await page.evaluateHandle(({ name, text }) => {
+    const data = new DataTransfer();
+    data.items.add(new File([text], name, { type: 'text/plain' }));
+    return data;
+  }, { name: path.basename(file), text: fs.readFileSync(file, 'utf8') });
+  await page.dispatchEvent('body', 'dragover', { dataTransfer: transfer });
+  await page.dispatchEvent('body', 'drop', { dataTransfer: transfer });
+}
+
+test('recordings opened or dropped on the page play to their traces, and download', async () => {
+  const log = [];
+  const { page, errors } = await openPage('', log);
+  // Opened while the page's own walk waits for its first key: that walk ends, the file plays.
+  await page.setInputFiles('#open', path.join(scriptsFolder, 'walk.keys'));
+  await page.waitForFunction(() => window.mazewalk.run === 2, null, { timeout: kRunTimeout });
+  assert.match((await said(page)).status, /^Playing walk\.keys at \d+ passes\/s\. Escape stops it\.$/);
+  assert.equal((await said(page)).title, 'mazewalk - playing walk.keys');
+  let run = await waitForTheEnd(page, 2);
+  assert.equal(run.status, 0, log.join('\n'));
+  fs.writeFileSync(path.join(out, 'opened-walk.trace'), run.trace);
+  replayTrace('--compare', path.join(scriptsFolder, 'walk.trace'),
+    path.join(out, 'opened-walk.trace'));
+  assert.equal((await said(page)).status, `walk.keys has played: ${run.rate} passes per second.`);
+
+  const [download] = await Promise.all([page.waitForEvent('download'),
+    page.click('text=Download the recording')]);
+  assert.equal(download.suggestedFilename(), 'mazewalk.keys');
+  const saved = path.join(out, 'downloaded.keys');
+  await download.saveAs(saved);
+  assert.equal(fs.readFileSync(saved, 'utf8'), run.recording);
+
+  await drop(page, path.join(scriptsFolder, 'turn.keys'));
+  run = await waitForTheEnd(page, 3);
+  assert.equal(run.status, 0, log.join('\n'));
+  fs.writeFileSync(path.join(out, 'dropped-turn.trace'), run.trace);
+  replayTrace('--compare', path.join(scriptsFolder, 'turn.trace'),
+    path.join(out, 'dropped-turn.trace'));
+
+  // Escape stops a recording being played, whose trace is then the start of its own.
+  await page.setInputFiles('#open', path.join(scriptsFolder, 'tour.keys'));
+  await page.waitForFunction(() => window.mazewalk.run === 4 &&
+    window.mazewalk.phase === 'walking', null, { timeout: kRunTimeout });
+  await hold(page, ['Escape'], 100);
+  run = await waitForTheEnd(page, 4);
+  assert.equal(run.status, 0, log.join('\n'));
+  assert.equal((await said(page)).status, 'tour.keys was stopped.');
+  const tour = fs.readFileSync(path.join(scriptsFolder, 'tour.trace'), 'utf8');
+  assert.ok(run.trace.length > 0 && run.trace.length < tour.length && tour.startsWith(run.trace),
+    'the stopped tour\'s trace is not the start of the recorded one');
+
+  await page.click('text=Walk again');
+  await page.waitForFunction(() => window.mazewalk.run === 5 && window.mazewalk.started);
+  assert.equal((await said(page)).title, 'mazewalk - press a key to start');
+  assert.deepEqual(errors, []);
+  assert.deepEqual(complaints(log), []);
+  await page.close();
+});
+
+// A finger held on an on-screen button, as the touch screen reports it.
+async function touchHold(page, cdp, selector, milliseconds) {
+  const box = await page.locator(selector).boundingBox();
+  const point = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [point] });
+  await page.waitForTimeout(milliseconds);
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+}
+
+test('on a phone, the on-screen arrows and Escape walk the maze', async () => {
+  const log = [];
+  const phone = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true,
+    hasTouch: true };
+  const { page, errors } = await openPage('', log, phone);
+  const cdp = await page.context().newCDPSession(page);
+  assert.ok(await page.isVisible('#touch'), 'no touch controls on a touch screen');
+  assert.match((await said(page)).status, /^Touch an arrow or the picture to start/);
+  await touchHold(page, cdp, '#screen', 200);  // the picture is the space bar: the maze shows
+  await waitForPhase(page, 'walking');
+  await touchHold(page, cdp, '[data-code="ArrowUp"]', 400);
+  await page.screenshot({ path: path.join(out, 'phone.png') });
+  await touchHold(page, cdp, '[data-code="ArrowLeft"]', 300);
+  await touchHold(page, cdp, '[data-code="Escape"]', 300);
+  await waitForPhase(page, 'leaving');
+  assert.match((await said(page)).status, /passes per second\. Touch a button to leave\.$/);
+  await touchHold(page, cdp, '[data-code="Escape"]', 300);
+  const run = await waitForTheEnd(page);
+  assert.equal(run.status, 0, log.join('\n'));
+  const walked = poses(run.trace);
+  assert.notEqual(walked[0], walked[walked.length - 1], 'the buttons moved nothing');
+  assert.ok(/ 48 /.test(run.trace) && / 4b /.test(run.trace), 'no Up or Left in the trace');
+  // The canvas covers whole device pixels across the phone's width, 4:3.
+  const size = await page.evaluate(() => [screen.width, document.getElementById('screen').width,
+    document.getElementById('screen').height]);
+  assert.equal(size[1] * 3, size[2] * 4);
+  assert.ok(size[1] > 1100, `the canvas is ${size[1]} device pixels wide`);
+  assert.deepEqual(errors, []);
+  assert.deepEqual(complaints(log), []);
   await page.close();
 });

@@ -2,6 +2,8 @@
 #include <csignal>
 #include <exception>
 #include <iostream>
+#include <sstream>
+#include <string>
 #include <variant>
 
 #include "host/benchmark/benchmark.h"
@@ -16,7 +18,11 @@
 namespace {
 
 int Run(int argc, char** argv) {
-  const auto parsed = host::ParseCommandLine(argc, argv, std::cout, std::cerr);
+  // The help and the version are written in one piece, so that a failed write keeps its reason
+  // (the help is larger than the standard output's buffer, which loses it when it fills).
+  std::ostringstream printed;
+  const auto parsed = host::ParseCommandLine(argc, argv, printed, std::cerr);
+  if (const std::string text = printed.str(); !text.empty()) host::WriteStandardOutput(text);
   if (const int* status = std::get_if<int>(&parsed)) return *status;
   const auto& options = std::get<host::Options>(parsed);
   try {

@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <filesystem>
 #include <string>
 #include <utility>
 
 #include "host/about/build_info.h"
 #include "host/cli/help_text.h"
 #include "host/cli/settings_file.h"
+#include "host/outputs/capture.h"
 #include "host/run/count.h"
 #include "host/run/exit_status.h"
 #include "host/run/failure.h"
@@ -67,6 +67,8 @@ struct CommandLine {
   CLI::Option* screenshotAt = nullptr;
   std::string captureEveryText;
   CLI::Option* captureEvery = nullptr;
+  std::string captureScaleText;
+  CLI::Option* captureScale = nullptr;
 
   explicit CommandLine(Settings settings, const std::filesystem::path& settingsFile = {}) {
     app.set_help_flag();  // added again at the end, for the help group to come last
@@ -117,13 +119,20 @@ struct CommandLine {
                    "write the run's figures as one JSON object")
         ->type_name("FILE")
         ->group(kOutputsGroup);
-    CLI::Option* capture =
-        app.add_option("--capture", options.outputs.capturePath,
-                       "write the composed frames as an animated GIF, timed at the pace")
-            ->type_name("FILE.gif")
-            ->group(kOutputsGroup);
+    CLI::Option* capture = app.add_option("--capture", options.outputs.capturePath,
+                                          "write the composed frames, timed at the pace: an "
+                                          "exact animated GIF, or H.264 (.mp4) or VP9 (.webm)")
+                               ->type_name("FILE.gif|.mp4|.webm")
+                               ->group(kOutputsGroup);
     captureEvery = app.add_option("--capture-every", captureEveryText,
                                   "with --capture: keep every Nth frame (default 1)")
+                       ->type_name("N")
+                       ->needs(capture)
+                       ->group(kOutputsGroup);
+    captureScale = app.add_option("--capture-scale", captureScaleText,
+                                  "with --capture: frames of N times 320x240, 1 to " +
+                                      std::to_string(kLargestCaptureScale) +
+                                      " (default: 1 for a GIF, 4 for a video)")
                        ->type_name("N")
                        ->needs(capture)
                        ->group(kOutputsGroup);
@@ -221,6 +230,33 @@ Result<void> CheckPathsNotEmpty(const CLI::App& app) {
   return {};
 }
 
+// The capture's format from its name, and one this build writes at the pace of `pace`.
+Result<void> CheckCapture(const OutputOptions& outputs, Pace pace) {
+  if (outputs.capturePath.empty()) return {};
+  const std::optional<CaptureFormat> format = CaptureFormatOf(outputs.capturePath);
+  if (!format) {
+    return BadInput("--capture: cannot tell the format of \"" + outputs.capturePath +
+                    "\"; the supported ones are .gif (an animated GIF), .mp4 (H.264) and .webm "
+                    "(VP9)");
+  }
+  if (*format == CaptureFormat::Gif) return {};
+  if (!kWritesVideoFiles) {
+    return BadInput(
+        "--capture: this build writes no video files (it has no FFmpeg); .gif is "
+        "supported");
+  }
+  // WebM times frames in whole milliseconds.
+  constexpr double kMostWebMFramesPerSecond = 1000;
+  const double framesPerSecond =
+      pace.value_or(kWindowPace) / static_cast<double>(outputs.captureEvery);
+  if (*format == CaptureFormat::WebM && framesPerSecond > kMostWebMFramesPerSecond) {
+    return BadInput(
+        "--capture: a WebM file holds at most 1000 frames a second, and this pace "
+        "keeps more; keep fewer with --capture-every, or capture to .mp4");
+  }
+  return {};
+}
+
 // The options as parsed, with what CLI11 leaves as text resolved and checked.
 Result<Options> Resolve(const CommandLine& line) {
   if (auto checked = CheckPathsNotEmpty(line.app); !checked) return checked.failure();
@@ -231,10 +267,6 @@ Result<Options> Resolve(const CommandLine& line) {
                                      std::pair{"--capture", options.outputs.capturePath}}) {
       if (!path.empty()) return BadInput(std::string(name) + ": this build writes no image files");
     }
-  }
-  if (!options.outputs.capturePath.empty() && !HasExtension(options.outputs.capturePath, ".gif")) {
-    return BadInput("--capture: cannot tell the format of \"" + options.outputs.capturePath +
-                    "\"; the supported one is .gif (an animated GIF)");
   }
   // A screenshot is always PNG data, which a name such as shot.jpg would misname.
   if (!options.outputs.screenshotPath.empty() &&
@@ -257,6 +289,15 @@ Result<Options> Resolve(const CommandLine& line) {
     }
     options.outputs.captureEvery = *every;
   }
+  if (line.captureScale->count() > 0) {
+    constexpr auto kLargestScale = static_cast<std::uint64_t>(kLargestCaptureScale);
+    const std::optional<std::uint64_t> scale = ParseCount(line.captureScaleText, 1, kLargestScale);
+    if (!scale) {
+      return BadInput("--capture-scale: " +
+                      CountExpected("a scale", 1, kLargestScale, line.captureScaleText));
+    }
+    options.outputs.captureScale = static_cast<int>(*scale);
+  }
   const std::optional<unsigned> threads = ParseThreads(line.threadsText);
   if (!threads) {
     return BadInput("--threads: " + CountExpected("\"auto\" or a number of threads", 1,
@@ -270,15 +311,18 @@ Result<Options> Resolve(const CommandLine& line) {
   if (line.reference) options.render.path = render::RenderPath::Reference;
   if (line.pace->count() == 0) {
     options.pace = options.headless ? Pace{} : Pace{kWindowPace};
-    return options;
+  } else {
+    const std::optional<Pace> pace = ParsePace(line.paceText);
+    if (!pace) {
+      return BadInput(
+          "--pace: expected passes per second from 0.01 to 1000000, or \"max\", found \"" +
+          line.paceText + "\"");
+    }
+    options.pace = *pace;
   }
-  const std::optional<Pace> pace = ParsePace(line.paceText);
-  if (!pace) {
-    return BadInput(
-        "--pace: expected passes per second from 0.01 to 1000000, or \"max\", found \"" +
-        line.paceText + "\"");
+  if (auto checked = CheckCapture(options.outputs, options.pace); !checked) {
+    return checked.failure();
   }
-  options.pace = *pace;
   return options;
 }
 

@@ -22,7 +22,6 @@ constexpr int kColourBits = 8;
 constexpr int kCentisecondsPerSecond = 100;
 // Browsers show a frame of 0 or 1 centisecond for 10; 2 is the shortest they keep.
 constexpr int kShortestDelay = 2;
-constexpr std::size_t kFrameBytes = std::size_t{kCaptureWidth} * kCaptureHeight;
 
 struct Rectangle {
   int left = 0;
@@ -31,13 +30,18 @@ struct Rectangle {
   int height = 0;
 };
 
+std::size_t FrameBytes(CaptureSize size) {
+  return static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height);
+}
+
 // The smallest rectangle holding every pixel that differs; the whole frame when none does.
-Rectangle ChangedArea(const std::vector<std::uint8_t>& before,
+Rectangle ChangedArea(CaptureSize size, const std::vector<std::uint8_t>& before,
                       const std::vector<std::uint8_t>& after) {
-  int left = kCaptureWidth, right = -1, top = kCaptureHeight, bottom = -1;
-  for (int row = 0; row < kCaptureHeight; ++row) {
-    for (int column = 0; column < kCaptureWidth; ++column) {
-      const std::size_t at = static_cast<std::size_t>(row * kCaptureWidth + column);
+  int left = size.width, right = -1, top = size.height, bottom = -1;
+  for (int row = 0; row < size.height; ++row) {
+    for (int column = 0; column < size.width; ++column) {
+      const std::size_t at = static_cast<std::size_t>(row) * static_cast<std::size_t>(size.width) +
+                             static_cast<std::size_t>(column);
       if (before[at] == after[at]) continue;
       left = std::min(left, column);
       right = std::max(right, column);
@@ -45,7 +49,7 @@ Rectangle ChangedArea(const std::vector<std::uint8_t>& before,
       bottom = std::max(bottom, row);
     }
   }
-  if (right < 0) return {0, 0, kCaptureWidth, kCaptureHeight};
+  if (right < 0) return {0, 0, size.width, size.height};
   return {left, top, right - left + 1, bottom - top + 1};
 }
 
@@ -88,16 +92,15 @@ int AppendBytes(GifFileType* gif, const GifByteType* bytes, int length) {
 enum class Opening { Left, Kept };
 
 template <typename Put>
-std::optional<std::vector<std::uint8_t>> MakeInMemory(const Colours& global, Opening opening,
-                                                      Put&& put) {
+std::optional<std::vector<std::uint8_t>> MakeInMemory(CaptureSize size, const Colours& global,
+                                                      Opening opening, Put&& put) {
   std::vector<std::uint8_t> out;
   int error = 0;
   GifFileType* gif = EGifOpen(&out, AppendBytes, &error);
   if (gif == nullptr) return std::nullopt;
   EGifSetGifVersion(gif, true);
   ColorMapObject* globalMap = ColourMapOf(global);
-  bool ok =
-      EGifPutScreenDesc(gif, kCaptureWidth, kCaptureHeight, kColourBits, 0, globalMap) == GIF_OK;
+  bool ok = EGifPutScreenDesc(gif, size.width, size.height, kColourBits, 0, globalMap) == GIF_OK;
   GifFreeMapObject(globalMap);
   const std::size_t start = opening == Opening::Kept ? 0 : out.size();
   ok = ok && put(gif);
@@ -115,6 +118,7 @@ std::optional<std::vector<std::uint8_t>> MakeInMemory(const Colours& global, Ope
 struct GifCapture::Frame {
   std::vector<std::uint8_t> pixels;
   std::vector<std::uint8_t> before;  // the picture the frame is drawn over
+  CaptureSize size;
   Colours colours{};
   Colours global{};
   int delay = 0;
@@ -123,21 +127,22 @@ struct GifCapture::Frame {
 };
 
 void GifCapture::Encode(Frame& frame) {
-  frame.bytes = MakeInMemory(frame.global, Opening::Left, [&frame](GifFileType* gif) {
+  frame.bytes = MakeInMemory(frame.size, frame.global, Opening::Left, [&frame](GifFileType* gif) {
     GraphicsControlBlock control{};
     control.DisposalMode = DISPOSE_DO_NOT;
     control.TransparentColor = NO_TRANSPARENT_COLOR;
     control.DelayTime = frame.delay;
     GifByteType extension[4];
     EGifGCBToExtension(&control, extension);
-    const Rectangle area = frame.first ? Rectangle{0, 0, kCaptureWidth, kCaptureHeight}
-                                       : ChangedArea(frame.before, frame.pixels);
+    const Rectangle area = frame.first ? Rectangle{0, 0, frame.size.width, frame.size.height}
+                                       : ChangedArea(frame.size, frame.before, frame.pixels);
     ColorMapObject* local = frame.colours == frame.global ? nullptr : ColourMapOf(frame.colours);
     bool ok =
         EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension) == GIF_OK &&
         EGifPutImageDesc(gif, area.left, area.top, area.width, area.height, false, local) == GIF_OK;
     for (int row = area.top; row < area.top + area.height && ok; ++row) {
-      GifPixelType* line = frame.pixels.data() + row * kCaptureWidth + area.left;
+      GifPixelType* line =
+          frame.pixels.data() + static_cast<std::ptrdiff_t>(row) * frame.size.width + area.left;
       ok = EGifPutLine(gif, line, area.width) == GIF_OK;
     }
     if (local != nullptr) GifFreeMapObject(local);
@@ -153,19 +158,19 @@ struct GifCapture::File {
   base::OrderedWork<Frame> frames;
 };
 
-GifCapture::GifCapture(int descriptor, double framesPerSecond, std::uint64_t every,
-                       unsigned encoders)
+GifCapture::GifCapture(int descriptor, const CaptureOptions& options, unsigned encoders)
     : file_(std::make_unique<File>(encoders)),
-      framesPerSecond_(framesPerSecond),
-      every_(std::max<std::uint64_t>(every, 1)),
-      shown_(kFrameBytes, 0),
-      pending_(kFrameBytes, 0) {
+      scale_(options.scale),
+      size_(CaptureSizeAt(options.scale)),
+      framesPerSecond_(options.framesPerSecond),
+      every_(std::max<std::uint64_t>(options.every, 1)),
+      shown_(FrameBytes(size_), 0),
+      pending_(FrameBytes(size_), 0) {
   file_->descriptor = descriptor;
 }
 
-GifCapture::GifCapture(const std::filesystem::path& path, double framesPerSecond,
-                       std::uint64_t every, unsigned encoders)
-    : GifCapture(CreateOutputFile(path), framesPerSecond, every, encoders) {}
+GifCapture::GifCapture(const CaptureOptions& options, unsigned encoders)
+    : GifCapture(CreateOutputFile(options.path), options, encoders) {}
 
 GifCapture::~GifCapture() {
   Close();
@@ -179,11 +184,8 @@ void GifCapture::PassComposed(const runtime::PassReport& /*pass*/, const pc::Dis
   if (composed_++ % every_ != 0 || file_->descriptor < 0) return;
   std::array<std::uint8_t, pc::kDisplayBytes> screen;
   display.CopyPixelsHeldStill(screen);
-  std::vector<std::uint8_t> frame(kFrameBytes);
-  for (int row = 0; row < kCaptureHeight; ++row) {
-    const auto source = screen.begin() + SourceRowOf(row) * pc::kScreenWidth;
-    std::copy(source, source + kCaptureWidth, frame.begin() + row * kCaptureWidth);
-  }
+  std::vector<std::uint8_t> frame(FrameBytes(size_));
+  EnlargeIndices(screen, scale_, frame);
   Colours colours{};
   for (std::uint32_t i = 0; i < colours.size(); ++i) colours[i] = display.Colour(i);
   // A frame like the one before only lengthens it.
@@ -225,7 +227,7 @@ void GifCapture::Flush() {
   const auto handBack = [this](const Frame& frame) { HandBack(frame); };
   if (!file_->started) {
     file_->global = colours_;
-    const auto opening = MakeInMemory(colours_, Opening::Kept, PutLoopExtension);
+    const auto opening = MakeInMemory(size_, colours_, Opening::Kept, PutLoopExtension);
     if (opening) {
       WriteBytes(*opening);
     } else if (!failed_) {
@@ -241,6 +243,7 @@ void GifCapture::Flush() {
   Frame& frame = file_->frames.Next(handBack);
   frame.pixels = pending_;
   frame.before = shown_;
+  frame.size = size_;
   frame.colours = colours_;
   frame.global = file_->global;
   frame.delay =

@@ -17,18 +17,16 @@ unsigned GifCapture::DefaultEncoders() {
   return 0;
 }
 
-GifCapture::GifCapture(int descriptor, double framesPerSecond, std::uint64_t every,
-                       unsigned /*encoders*/)
-    : framesPerSecond_(framesPerSecond), every_(every) {
+GifCapture::GifCapture(int descriptor, const CaptureOptions& options, unsigned /*encoders*/)
+    : scale_(options.scale), framesPerSecond_(options.framesPerSecond), every_(options.every) {
   close(descriptor);
   throw std::system_error(ENOTSUP, std::generic_category(), "this build writes no GIF files");
 }
 
-GifCapture::GifCapture(const std::filesystem::path& path, double framesPerSecond,
-                       std::uint64_t every, unsigned /*encoders*/)
-    : framesPerSecond_(framesPerSecond), every_(every) {
+GifCapture::GifCapture(const CaptureOptions& options, unsigned /*encoders*/)
+    : scale_(options.scale), framesPerSecond_(options.framesPerSecond), every_(options.every) {
   throw std::system_error(ENOTSUP, std::generic_category(),
-                          path.string() + ": this build writes no GIF files");
+                          options.path.string() + ": this build writes no GIF files");
 }
 
 GifCapture::~GifCapture() = default;

@@ -14,8 +14,9 @@ struct OutputOptions {
   std::string recordPath;                     // empty: no recording
   std::optional<std::string> statsPath;       // empty text: standard error
   std::string statsJsonPath;
-  std::string capturePath;
+  std::string capturePath;  // .gif, .mp4 or .webm
   std::uint64_t captureEvery = 1;
+  std::optional<int> captureScale;  // none: the format's default
 };
 
 // Whether this build writes image files (the screenshot and the capture): the WebAssembly
@@ -25,5 +26,9 @@ inline constexpr bool kWritesImageFiles = false;
 #else
 inline constexpr bool kWritesImageFiles = true;
 #endif
+
+// Whether this build writes video captures: the WebAssembly build and the arm64 test build
+// have no FFmpeg.
+inline constexpr bool kWritesVideoFiles = MAZEWALK_VIDEO;
 
 }  // namespace host

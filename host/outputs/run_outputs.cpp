@@ -8,7 +8,7 @@
 #include <system_error>
 #include <utility>
 
-#include "host/outputs/gif_capture.h"
+#include "host/outputs/capture.h"
 #include "host/outputs/png_file.h"
 #include "host/outputs/recorder.h"
 #include "host/outputs/run_statistics.h"
@@ -26,6 +26,23 @@ template <typename Output, typename... Arguments>
 std::unique_ptr<Output> Create(Arguments&&... arguments) {
   try {
     return std::make_unique<Output>(std::forward<Arguments>(arguments)...);
+  } catch (const std::system_error& error) {
+    throw OutputError(error.what());
+  }
+}
+
+// The capture the path's extension names, writing to `descriptor`.
+std::unique_ptr<Capture> CreateCaptureFor(int descriptor, const OutputOptions& options, Pace pace) {
+  const std::optional<CaptureFormat> format = CaptureFormatOf(options.capturePath);
+  if (!format) {
+    close(descriptor);
+    throw OutputError(options.capturePath + ": not a capture format");
+  }
+  try {
+    return CreateCapture(
+        descriptor,
+        {options.capturePath, *format, pace.value_or(kCapturePaceOfAnUnpacedRun),
+         options.captureEvery, options.captureScale.value_or(DefaultCaptureScale(*format))});
   } catch (const std::system_error& error) {
     throw OutputError(error.what());
   }
@@ -87,10 +104,7 @@ RunOutputs::RunOutputs(const OutputOptions& options, Pace pace)
   }
   if (trace) trace_ = Create<TraceWriter>(trace->Release());
   if (record) recorder_ = Create<Recorder>(record->Release());
-  if (capture) {
-    capture_ = Create<GifCapture>(capture->Release(), pace.value_or(kCapturePaceOfAnUnpacedRun),
-                                  options.captureEvery);
-  }
+  if (capture) capture_ = CreateCaptureFor(capture->Release(), options, pace);
   if (options.statsPath || !options.statsJsonPath.empty()) {
     statistics_ = std::make_unique<RunStatistics>();
   }

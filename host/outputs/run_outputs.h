@@ -18,7 +18,7 @@
 
 namespace host {
 
-class GifCapture;
+class Capture;
 class Recorder;
 class RunStatistics;
 class TraceWriter;
@@ -59,7 +59,7 @@ class RunOutputs {
   std::unique_ptr<TraceWriter> trace_;
   std::unique_ptr<Recorder> recorder_;
   std::unique_ptr<RunStatistics> statistics_;
-  std::unique_ptr<GifCapture> capture_;
+  std::unique_ptr<Capture> capture_;
   Screenshot screenshot_;
   std::FILE* statsFile_ = nullptr;
   std::FILE* statsJsonFile_ = nullptr;

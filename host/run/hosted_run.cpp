@@ -227,14 +227,17 @@ HostedRun::HostedRun(KeySource& keys, RunSettings settings, render::RenderSettin
       typedKeys_(std::make_unique<TypedKeys>()),
       programHost_(std::make_unique<ProgramHost>(*machine_, *typedKeys_, keys, settings)),
       renderSettings_(WithFramesInFlight(render, settings.pace)),
-      status_(result_.get_future()) {}
+      status_(result_.get_future()),
+      threadEnd_(settings.thread) {}
 
 // Without RunEnded: the observers may be gone by now.
 HostedRun::~HostedRun() {
-  if (!thread_.joinable()) return;
+  // A thread let go runs until it has set the status.
+  const bool letGoRunning = threadEnd_ == ProgramThread::LetGo && started_ && !collected_;
+  if (!thread_.joinable() && !letGoRunning) return;
   programHost_->SwitchOff();
   while (!Ended(kWakeInterval)) typedKeys_->WakeKeyboardWaiters();
-  thread_.join();
+  if (thread_.joinable()) thread_.join();
 }
 
 void HostedRun::Observe(RunObserver& observer) {
@@ -255,6 +258,7 @@ void HostedRun::Start() {
   } catch (const std::system_error& error) {
     throw std::system_error(error.code(), "cannot start the program's thread");
   }
+  started_ = true;
 }
 
 void HostedRun::StartThread() {
@@ -267,18 +271,35 @@ void HostedRun::StartThread() {
     } catch (const std::exception& failure) {
       Report(failure.what());
     }
+    // The thread's last act: a thread let go touches nothing of the run after it.
     result_.set_value(status);
   });
+  // Detached at once, long before the program can have ended (which would make detaching it a
+  // join).
+  if (threadEnd_ == ProgramThread::LetGo) thread_.detach();
 }
 
 bool HostedRun::Ended(std::chrono::milliseconds patience) const {
-  return status_.wait_for(patience) == std::future_status::ready;
+  return collected_ || status_.wait_for(patience) == std::future_status::ready;
 }
 
 int HostedRun::Join() {
-  thread_.join();
-  programHost_->RunEnded();
-  return status_.get();
+  if (thread_.joinable()) thread_.join();
+  return Collect();
+}
+
+std::optional<int> HostedRun::EndedStatus() {
+  if (!Ended()) return std::nullopt;
+  return Join();
+}
+
+int HostedRun::Collect() {
+  if (!collected_) {
+    const int status = status_.get();  // the end of a thread let go
+    programHost_->RunEnded();
+    collected_ = status;
+  }
+  return *collected_;
 }
 
 // The wake is repeated because the program may be just about to start waiting for a key when
@@ -287,6 +308,10 @@ int HostedRun::SwitchOffAndJoin() {
   programHost_->SwitchOff();
   while (!Ended(kWakeInterval)) typedKeys_->WakeKeyboardWaiters();
   return Join();
+}
+
+void HostedRun::SwitchOff() {
+  programHost_->SwitchOff();
 }
 
 }  // namespace host

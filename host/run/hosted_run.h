@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <future>
 #include <memory>
+#include <optional>
 #include <span>
 #include <thread>
 
@@ -65,9 +66,16 @@ class RunObserver {
 // are the benchmark's own output).
 enum class ConsoleAt { Screen, Window, Terminal, ScreenAlone };
 
+// Joined: the host joins the program's thread when it ends. LetGo: the thread is detached as it
+// starts and the run's end is known from its status alone, for a host whose thread must never
+// wait: a browser page's, where joining a thread (detaching one that has ended too) counts as
+// blocking, even once the thread is gone.
+enum class ProgramThread { Joined, LetGo };
+
 struct RunSettings {
   Pace pace;
   ConsoleAt console = ConsoleAt::Terminal;
+  ProgramThread thread = ProgramThread::Joined;
 };
 
 class HostedRun {
@@ -97,6 +105,12 @@ class HostedRun {
   // Any thread: the program ends at its next hook (the pacer's wait and a key wait are woken);
   // then waits for the end and returns the program's status.
   int SwitchOffAndJoin();
+  // Any thread, at once: the program ends at its next hook. Repeat it until Ended(), for the
+  // program may be just about to wait for a key when the first wake comes.
+  void SwitchOff();
+  // Once the program has ended, its status, the observers having seen RunEnded, as Join gives
+  // them; nothing while it runs. Never waits in a run whose thread is let go.
+  std::optional<int> EndedStatus();
 
  private:
   class ProgramHost;
@@ -108,8 +122,13 @@ class HostedRun {
   std::unique_ptr<TypedKeys> typedKeys_;
   std::unique_ptr<ProgramHost> programHost_;
   render::RenderSettings renderSettings_;
+  int Collect();
+
   std::promise<int> result_;
   std::future<int> status_;
+  std::optional<int> collected_;  // the status, once the observers have seen RunEnded
+  ProgramThread threadEnd_;
+  bool started_ = false;
   std::thread thread_;
 };
 

@@ -1,5 +1,6 @@
 // The page's way into the program: plain C functions that its script calls, on the page's own
-// thread, while the program runs on a thread of its own (a web worker). One run per page.
+// thread, while the program runs on a thread of its own (a web worker). One run at a time; none
+// of them waits for the program, for the page's thread must never block.
 #include <emscripten/emscripten.h>
 
 #include <iostream>
@@ -28,9 +29,12 @@ std::vector<std::string> Words(const char* commandLine) {
 }
 
 int Start(const char* commandLine) {
-  if (pageRun)
+  // A walk whose files are complete makes way for the next.
+  if (pageRun && !pageRun->FinishIfEnded()) {
     return host::Report(
         host::Failure{"the page runs one walk at a time", host::exit_status::kInternalFailure});
+  }
+  pageRun.reset();
   const std::vector<std::string> words = Words(commandLine);
   std::vector<const char*> arguments;
   for (const std::string& word : words) arguments.push_back(word.c_str());
@@ -56,8 +60,8 @@ extern "C" {
 // Starts the walk from a command line of the native program's options, one a line, as the
 // page makes it: with the page's keys, or --headless --script FILE to play a key script the
 // page put in its file system. Returns 0, or the exit status of a run refused before it starts
-// (a bad option or script, an output that cannot be created, a second run); the reason has gone
-// to the page's console.
+// (a bad option or script, an output that cannot be created, a walk still running); the reason
+// has gone to the page's console.
 EMSCRIPTEN_KEEPALIVE int mazewalk_start(const char* commandLine) {
   return web::Start(commandLine);
 }
@@ -86,8 +90,25 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* mazewalk_picture() {
 
 // -1 while the program runs; then its exit status, the files being closed.
 EMSCRIPTEN_KEEPALIVE int mazewalk_finish() {
-  if (!web::pageRun || !web::pageRun->Ended()) return -1;
-  return web::pageRun->Finish();
+  if (!web::pageRun) return -1;
+  return web::pageRun->FinishIfEnded().value_or(-1);
+}
+
+// Asks the walk to end at once, to play another; the page repeats it until mazewalk_finish()
+// gives the status.
+EMSCRIPTEN_KEEPALIVE void mazewalk_stop() {
+  if (web::pageRun) web::pageRun->Stop();
+}
+
+// What the walker is to do, as web::WebRun::Phase: 0 start, 1 walking, 2 leaving (the rate is
+// shown), 3 ended; -1 before the first walk.
+EMSCRIPTEN_KEEPALIVE int mazewalk_phase() {
+  return web::pageRun ? static_cast<int>(web::pageRun->CurrentPhase()) : -1;
+}
+
+// The passes composed so far (a double, exact to 2^53, for JavaScript's numbers).
+EMSCRIPTEN_KEEPALIVE double mazewalk_passes() {
+  return web::pageRun ? static_cast<double>(web::pageRun->PassesComposed()) : 0;
 }
 
 }  // extern "C"

@@ -1,6 +1,9 @@
 #include "host/web/web_run.h"
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <optional>
 #include <utility>
 
 #include "host/run/exit_status.h"
@@ -18,6 +21,41 @@ class PageKeys final : public host::KeySource {
 };
 
 }  // namespace
+
+// What the page shows of the run, seen on the program's thread and read on the page's.
+class WebRun::PageWatch final : public host::RunObserver {
+ public:
+  void PassComposed(const runtime::PassReport& pass, const pc::DisplayView& /*display*/) override {
+    passes_.store(pass.pass, std::memory_order_relaxed);
+    if (pass.move != 0 || pass.turn != 0) started_.store(true, std::memory_order_relaxed);
+  }
+  // The program waits for a key only at the end, with the rate on the screen.
+  void WaitsForKeystroke(const pc::DisplayView& display) override {
+    if (display.VideoMode() == pc::kGraphicsMode) {
+      const std::lock_guard lock(mutex_);
+      last_ = host::TakeDisplaySnapshot(display);
+    }
+    leaving_.store(true, std::memory_order_relaxed);
+  }
+
+  std::uint64_t Passes() const { return passes_.load(std::memory_order_relaxed); }
+  bool Started() const { return started_.load(std::memory_order_relaxed); }
+  bool Leaving() const { return leaving_.load(std::memory_order_relaxed); }
+  // Paints the picture of the last key wait; false when there was none.
+  bool PaintLast(std::span<std::uint8_t, kPictureBytes> picture) const {
+    const std::lock_guard lock(mutex_);
+    if (!last_) return false;
+    Paint(*last_, picture);
+    return true;
+  }
+
+ private:
+  std::atomic<std::uint64_t> passes_{0};
+  std::atomic<bool> started_{false};
+  std::atomic<bool> leaving_{false};
+  mutable std::mutex mutex_;
+  std::optional<host::DisplaySnapshot> last_;
+};
 
 host::Result<std::unique_ptr<WebRun>> WebRun::Open(const host::Options& options) {
   std::unique_ptr<host::KeySource> keys;
@@ -40,9 +78,14 @@ WebRun::WebRun(const host::Options& options, std::unique_ptr<host::KeySource> ke
     : scripted_(options.headless),
       keys_(std::move(keys)),
       outputs_(std::move(outputs)),
-      run_(*keys_, {options.pace, host::ConsoleAt::Screen}, options.render) {
+      watch_(std::make_unique<PageWatch>()),
+      run_(*keys_, {options.pace, host::ConsoleAt::Screen, host::ProgramThread::LetGo},
+           options.render) {
   outputs_->AttachTo(run_);
+  run_.Observe(*watch_);
 }
+
+WebRun::~WebRun() = default;
 
 void WebRun::Start() {
   run_.Start();
@@ -84,13 +127,37 @@ void WebRun::RepeatKeys() {
 }
 
 std::span<const std::uint8_t, kPictureBytes> WebRun::Picture() {
-  Paint(run_.Display(), picture_);
+  const pc::DisplayView display = run_.Display();
+  if (display.VideoMode() == pc::kGraphicsMode || !watch_->PaintLast(picture_)) {
+    Paint(display, picture_);
+  }
   return picture_;
 }
 
+WebRun::Phase WebRun::CurrentPhase() const {
+  if (run_.Ended()) return Phase::Ended;
+  if (watch_->Leaving()) return Phase::Leaving;
+  return watch_->Started() ? Phase::Walking : Phase::Start;
+}
+
+std::uint64_t WebRun::PassesComposed() const {
+  return watch_->Passes();
+}
+
+std::optional<int> WebRun::FinishIfEnded() {
+  if (!status_) {
+    const std::optional<int> ended = run_.EndedStatus();
+    if (!ended) return std::nullopt;
+    status_ = outputs_->Finish(*ended, run_.Display());
+  }
+  return status_;
+}
+
 int WebRun::Finish() {
-  if (!status_) status_ = outputs_->Finish(run_.Join(), run_.Display());
-  return *status_;
+  constexpr std::chrono::milliseconds kPatience{100};
+  while (!run_.Ended(kPatience)) {
+  }
+  return *FinishIfEnded();
 }
 
 void WebRun::Send(const std::vector<std::uint8_t>& bytes) {

@@ -26,6 +26,7 @@ class WebRun {
   // The keys come from the key script of `--headless --script FILE`, otherwise from the page.
   // Fails (nothing started) when the script cannot be read or an output cannot be created.
   static host::Result<std::unique_ptr<WebRun>> Open(const host::Options& options);
+  ~WebRun();
   WebRun(const WebRun&) = delete;
   WebRun& operator=(const WebRun&) = delete;
 
@@ -40,18 +41,36 @@ class WebRun {
   // The keyboard's own repeat of the last key pressed, for the repeats due by now.
   void RepeatKeys();
 
-  // What the display shows now.
+  // What the display shows now; once the program has left the graphics mode, the last picture
+  // it showed, with the rate, rather than the blank screen it leaves.
   std::span<const std::uint8_t, kPictureBytes> Picture();
+
+  // What the page tells the walker to do.
+  enum class Phase {
+    Start = 0,    // the screen waits for the first key
+    Walking = 1,  // the first key has moved the viewer
+    Leaving = 2,  // the rate is shown; the program waits for the key that ends it
+    Ended = 3,
+  };
+  Phase CurrentPhase() const;
+  // The passes composed so far, for the page to tell the pace.
+  std::uint64_t PassesComposed() const;
 
   // Whether the program has ended, waiting at most `patience` for it.
   bool Ended(std::chrono::milliseconds patience = std::chrono::milliseconds(0)) const {
     return run_.Ended(patience);
   }
-  // Waits for the end and completes the files. Returns the exit status, or kOutputFailed when
-  // a file could not be written.
+  // Asks the program to end at once (the page plays something else); repeat until Ended().
+  void Stop() { run_.SwitchOff(); }
+  // Once the program has ended: completes the files and returns the exit status, or
+  // kOutputFailed when a file could not be written; nothing while it runs. Never waits, for
+  // the page's thread must not.
+  std::optional<int> FinishIfEnded();
+  // Waits for the end, then as FinishIfEnded.
   int Finish();
 
  private:
+  class PageWatch;
   WebRun(const host::Options& options, std::unique_ptr<host::KeySource> keys,
          std::unique_ptr<host::RunOutputs> outputs);
   void Send(const std::vector<std::uint8_t>& bytes);
@@ -60,6 +79,7 @@ class WebRun {
   std::unique_ptr<host::KeySource> keys_;
   // The outputs outlive the run, which may still be switching off when it is destroyed.
   std::unique_ptr<host::RunOutputs> outputs_;
+  std::unique_ptr<PageWatch> watch_;  // outlives the run too
   host::HostedRun run_;
   host::Typematic typematic_;
   std::vector<host::PcKey> held_;

@@ -157,9 +157,9 @@ for output in --record --capture --stats --stats-json --trace; do
     fail "an unwritable $output said: $(cat refused.txt)"
 done
 status=0
-"$mazewalk" --headless --script walk.keys --capture walk.webm >/dev/null 2>refused.txt ||
+"$mazewalk" --headless --script walk.keys --capture walk.avi >/dev/null 2>refused.txt ||
   status=$?
-((status == 2)) && grep -q '\.gif' refused.txt || fail "--capture walk.webm: $status $(cat refused.txt)"
+((status == 2)) && grep -q '\.webm' refused.txt || fail "--capture walk.avi: $status $(cat refused.txt)"
 
 # The figures, as text and as JSON, and a capture of the walk: one GIF frame per changed pass.
 "$mazewalk" --headless --script walk.keys --stats figures.txt --stats-json figures.json \

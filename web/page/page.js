@@ -1,13 +1,15 @@
 // The page's side of the walk-through: it starts the program (on a web worker of its own, so
 // this page's event loop never waits for it), puts the display on the canvas at every frame the
-// browser draws, and types the keys it gets on the emulated keyboard.
+// browser draws, types the keys it gets on the emulated keyboard, and says under the picture
+// what to do.
 //
 //   index.html                       the walk, with the keyboard, at 35 passes a second
 //   index.html?script=URL&pace=max   a key script played, unpaced (pace=N: N passes a second)
 //   index.html?reference             drawn by the straightforward exact path
 //
-// window.mazewalk tells how the run goes: started, ended, status, and at the end the trace and
-// the recording of the walk (a key script to replay anywhere), both also offered for download.
+// A recording (a key script) opened with the button or dropped on the page is played at the
+// pace. window.mazewalk tells how the run goes: run (its number), started, ended, status, the
+// rate, and at the end the trace and the recording of the walk, both also offered for download.
 'use strict';
 
 const kWidth = 320;
@@ -15,25 +17,158 @@ const kHeight = 200;
 const kPictureBytes = kWidth * kHeight * 4;
 const kWindowPace = 35;
 const kBadInput = 2;  // the exit status of a script refused before the run
+const kPhases = ['start', 'walking', 'leaving', 'ended'];  // as mazewalk_phase() numbers them
+const kTracePath = '/mazewalk.trace';
+const kRecordingPath = '/mazewalk.keys';
+const kOpenedPath = '/opened.keys';
 
 const parameters = new URLSearchParams(location.search);
 const canvas = document.getElementById('screen');
 const statusLine = document.getElementById('status');
-const context = canvas.getContext('2d');
-const image = context.createImageData(kWidth, kHeight);
+const actions = document.getElementById('actions');
+const bar = document.getElementById('bar');
+const touchControls = document.getElementById('touch');
+const fileInput = document.getElementById('open');
 
-window.mazewalk = { started: false, ended: false, status: null, trace: '', recording: '' };
+window.mazewalk = { run: 0, started: false, ended: false, status: null, phase: null, rate: null,
+  trace: '', recording: '' };
 
-function show(text, downloads = []) {
-  statusLine.textContent = text;
-  for (const { name, text: content } of downloads) {
-    const link = document.createElement('a');
-    link.href = URL.createObjectURL(new Blob([content], { type: 'text/plain' }));
-    link.download = name;
-    link.textContent = name;
-    statusLine.append(link);
+// --- the picture ----------------------------------------------------------------------------
+
+// As the window's sharp scaling: the 320 x 200 pixels enlarged by whole factors across and down
+// (every pixel the same size), then one smooth step to the 4:3 size, which blends at most the
+// one device pixel on each edge of a pixel. The canvas holds exactly the device pixels it
+// covers, so the browser scales nothing itself.
+const screenPixels = new ImageData(kWidth, kHeight);
+const source = document.createElement('canvas');
+source.width = kWidth;
+source.height = kHeight;
+const sourceContext = source.getContext('2d');
+const enlarged = document.createElement('canvas');
+const enlargedContext = enlarged.getContext('2d');
+const context = canvas.getContext('2d', { alpha: false });
+
+function layOut() {
+  const ratio = window.devicePixelRatio || 1;
+  const below = bar.offsetHeight + (touchControls.hidden ? 0 : touchControls.offsetHeight);
+  const cssWidth = Math.max(kWidth / ratio, Math.min(innerWidth, (innerHeight - below) * 4 / 3));
+  // Whole device pixels, a multiple of 4 across so that the 4:3 height is whole too.
+  const width = Math.max(4, Math.floor((cssWidth * ratio) / 4) * 4);
+  const height = (width * 3) / 4;
+  if (canvas.width !== width || canvas.height !== height) {
+    canvas.width = width;
+    canvas.height = height;
+    enlarged.width = kWidth * Math.max(1, Math.floor(width / kWidth));
+    enlarged.height = kHeight * Math.max(1, Math.floor(height / kHeight));
+  }
+  canvas.style.width = `${width / ratio}px`;
+  canvas.style.height = `${height / ratio}px`;
+  draw();
+}
+
+function draw() {
+  sourceContext.putImageData(screenPixels, 0, 0);
+  enlargedContext.imageSmoothingEnabled = false;
+  enlargedContext.drawImage(source, 0, 0, enlarged.width, enlarged.height);
+  context.imageSmoothingEnabled = true;
+  context.imageSmoothingQuality = 'low';  // bilinear: the one linear step
+  context.drawImage(enlarged, 0, 0, canvas.width, canvas.height);
+}
+
+addEventListener('resize', layOut);
+new ResizeObserver(layOut).observe(bar);
+
+// --- what to do -----------------------------------------------------------------------------
+
+// The touch controls show where the screen is touched; a touch anywhere shows them too.
+let touchScreen = navigator.maxTouchPoints > 0 || matchMedia('(any-pointer: coarse)').matches;
+function showTouchControls() {
+  touchScreen = true;
+  document.body.classList.add('touch');
+  if (touchControls.hidden) {
+    touchControls.hidden = false;
+    layOut();
   }
 }
+addEventListener('touchstart', showTouchControls, { passive: true, once: true });
+
+let shownText = '';
+let shownTitle = '';
+function say(text, title, buttons = []) {
+  if (text !== shownText) statusLine.textContent = shownText = text;
+  const fullTitle = title ? `mazewalk - ${title}` : 'mazewalk';
+  if (fullTitle !== shownTitle) document.title = shownTitle = fullTitle;
+  if (buttons !== null) actions.replaceChildren(...buttons);
+}
+
+let links = [];  // object URLs of the downloads offered, let go with them
+function download(name, text, label) {
+  const link = document.createElement('a');
+  link.className = 'action';
+  link.href = URL.createObjectURL(new Blob([text], { type: 'text/plain' }));
+  link.download = name;
+  link.textContent = label;
+  links.push(link.href);
+  return link;
+}
+
+function button(label, id, action) {
+  const element = document.createElement('button');
+  element.type = 'button';
+  element.className = 'action';
+  element.id = id;
+  element.textContent = label;
+  element.addEventListener('click', action);
+  return element;
+}
+
+const openButton = () => button('Open a recording…', 'open-recording', () => fileInput.click());
+
+// The pace measured over about a second, as the window's title shows it.
+let paceSample = null;
+let measuredPace = null;
+function measurePace(now) {
+  const passes = Module._mazewalk_passes();
+  if (paceSample === null) {
+    paceSample = { at: now, passes };
+  } else if (now - paceSample.at >= 1000) {
+    measuredPace = ((passes - paceSample.passes) * 1000) / (now - paceSample.at);
+    paceSample = { at: now, passes };
+  }
+}
+
+function paceText() {
+  if (measuredPace !== null) return `${Math.round(measuredPace)} passes/s`;
+  return pace() === 'max' ? 'unpaced' : `${pace()} passes/s`;
+}
+
+function sayPhase(phase) {
+  const rate = window.mazewalk.rate;
+  if (current.playing !== null) {
+    if (phase === 'leaving' && rate !== null) {
+      say(`${rate} passes per second: the recording has played.`, `${rate} passes/s`, null);
+    } else {
+      say(`Playing ${current.playing} at ${paceText()}. Escape stops it.`,
+        `playing ${current.playing}`, null);
+    }
+    return;
+  }
+  if (phase === 'start') {
+    say(touchScreen
+      ? 'Touch an arrow or the picture to start: the arrows walk and turn, Esc ends the walk.'
+      : 'Press a key to start: the arrows walk and turn, Escape ends the walk, Alt+Enter ' +
+        'toggles full screen. Or open a recording, or drop one here.',
+    'press a key to start', null);
+  } else if (phase === 'walking') {
+    say(`Walking at ${paceText()}: the arrows walk and turn, ${touchScreen ? 'Esc' : 'Escape'} ` +
+      'ends the walk.', paceText(), null);
+  } else if (phase === 'leaving') {
+    say(`${rate ?? 'The'} passes per second. ${touchScreen ? 'Touch a button' : 'Press a key'} ` +
+      'to leave.', 'press a key to leave', null);
+  }
+}
+
+// --- the runs -------------------------------------------------------------------------------
 
 // As the command line has it: "max" runs unpaced; the program refuses a pace out of its range.
 function pace() {
@@ -42,7 +177,7 @@ function pace() {
 
 // The native program's options, one a line: the page's run is the same command line.
 function commandLine(scriptPath) {
-  const words = ['--pace', pace(), '--trace', '/mazewalk.trace', '--record', '/mazewalk.keys'];
+  const words = ['--pace', pace(), '--trace', kTracePath, '--record', kRecordingPath];
   if (scriptPath !== '') words.push('--headless', '--script', scriptPath);
   if (parameters.has('reference')) words.push('--reference');
   return words.join('\n');
@@ -56,54 +191,144 @@ function readFile(path) {
   }
 }
 
-function finish(status) {
-  Object.assign(window.mazewalk, {
-    ended: true,
-    status,
-    trace: readFile('/mazewalk.trace'),
-    recording: readFile('/mazewalk.keys'),
-  });
-  const downloads = [
-    { name: 'mazewalk.trace', text: window.mazewalk.trace },
-    { name: 'mazewalk.keys', text: window.mazewalk.recording },
-  ].filter((file) => file.text !== '');
-  const how =
-    status === 0 ? 'The walk has ended.' : `The walk has ended with status ${status}. ${lastError}`;
-  show(`${how} Reload the page to walk again.`, downloads);
+// The run on the screen: `playing` names the recording it plays (null: the keyboard's walk).
+let current = { playing: null, running: false, stopped: false };
+let stopping = false;  // the page has asked the run to end
+let next = null;  // the run to start once the current one has ended: { path, name }
+
+// Ends the run on the screen without waiting for it: the program is asked again at every frame
+// until it has ended, for it may be just about to wait for a key when first asked.
+function stop() {
+  if (!current.running) return;
+  stopping = true;
+  current.stopped = true;
+  releaseKeys();
 }
 
-function present() {
-  Module._mazewalk_repeat_keys();
-  const at = Module._mazewalk_picture();
-  // Copied: an image cannot take its pixels from memory shared with the worker.
-  image.data.set(Module.HEAPU8.subarray(at, at + kPictureBytes));
-  context.putImageData(image, 0, 0);
-  const status = Module._mazewalk_finish();
-  if (status < 0) {
-    requestAnimationFrame(present);
-  } else {
-    finish(status);
-  }
-}
-
-async function start() {
-  const scriptUrl = parameters.get('script');
-  let scriptPath = '';
-  if (scriptUrl !== null) {
-    const response = await fetch(scriptUrl);
-    if (!response.ok) throw new Error(`${scriptUrl}: ${response.status} ${response.statusText}`);
-    // The program reads it as the other hosts do, from a file (here in the page's memory).
-    scriptPath = '/script.keys';
-    Module.FS.writeFile(scriptPath, await response.text());
-  }
-  const refused = Module.ccall('mazewalk_start', 'number', ['string'], [commandLine(scriptPath)]);
+function begin(path, name) {
+  for (const url of links) URL.revokeObjectURL(url);
+  links = [];
+  lastError = '';
+  paceSample = null;
+  measuredPace = null;
+  Object.assign(window.mazewalk, { run: window.mazewalk.run + 1, started: false, ended: false,
+    status: null, phase: null, rate: null, trace: '', recording: '' });
+  current = { playing: name, running: false, stopped: false };
+  const refused = Module.ccall('mazewalk_start', 'number', ['string'], [commandLine(path)]);
   if (refused !== 0) {
     finish(refused);
     return;
   }
+  current.running = true;
   window.mazewalk.started = true;
-  show(scriptUrl !== null ? `Playing ${scriptUrl}` : '');
+  actions.replaceChildren(openButton());
+  sayPhase('start');
   canvas.focus();
+}
+
+function finish(status) {
+  current.running = false;
+  stopping = false;
+  Object.assign(window.mazewalk, {
+    ended: true,
+    status,
+    trace: readFile(kTracePath),
+    recording: readFile(kRecordingPath),
+  });
+  if (next !== null) {
+    const { path, name } = next;
+    next = null;
+    begin(path, name);
+    return;
+  }
+  const downloads = [];
+  if (window.mazewalk.recording !== '') {
+    downloads.push(download('mazewalk.keys', window.mazewalk.recording, 'Download the recording'));
+  }
+  if (window.mazewalk.trace !== '') {
+    downloads.push(download('mazewalk.trace', window.mazewalk.trace, 'Download the trace'));
+  }
+  const again = button('Walk again', 'walk-again', () => begin('', null));
+  const rate = window.mazewalk.rate;
+  if (status === 0) {
+    const what = current.playing === null ? 'The walk has ended'
+      : `${current.playing} ${current.stopped ? 'was stopped' : 'has played'}`;
+    say(rate !== null ? `${what}: ${rate} passes per second.` : `${what}.`,
+      rate !== null ? `ended, ${rate} passes/s` : 'ended', [...downloads, again, openButton()]);
+  } else if (!window.mazewalk.started) {
+    say(`The walk could not start. ${lastError}`, 'could not start', [again, openButton()]);
+  } else {
+    say(`The walk has ended with status ${status}. ${lastError}`, `ended with status ${status}`,
+      [...downloads, again, openButton()]);
+  }
+}
+
+function present(now) {
+  requestAnimationFrame(present);
+  if (!current.running) return;
+  if (stopping) Module._mazewalk_stop();
+  Module._mazewalk_repeat_keys();
+  const at = Module._mazewalk_picture();
+  // Copied: an image cannot take its pixels from memory shared with the worker.
+  screenPixels.data.set(Module.HEAPU8.subarray(at, at + kPictureBytes));
+  draw();
+  measurePace(now);
+  const status = Module._mazewalk_finish();
+  if (status >= 0) {
+    finish(status);
+    return;
+  }
+  const phase = kPhases[Module._mazewalk_phase()] ?? null;
+  window.mazewalk.phase = phase;
+  sayPhase(phase);
+}
+
+// Plays a recording given by the page's file picker or dropped on it, once the walk on the
+// screen (if any) has ended.
+async function play(file) {
+  const text = await file.text();
+  Module.FS.writeFile(kOpenedPath, text);
+  if (current.running) {
+    next = { path: kOpenedPath, name: file.name };
+    stop();
+    say(`Stopping to play ${file.name}…`, null, null);
+  } else {
+    begin(kOpenedPath, file.name);
+  }
+}
+
+fileInput.addEventListener('change', () => {
+  if (fileInput.files.length > 0) play(fileInput.files[0]).catch(reportFailure);
+  fileInput.value = '';
+});
+addEventListener('dragover', (event) => {
+  if (!event.dataTransfer?.types.includes('Files')) return;
+  event.preventDefault();
+  document.body.classList.add('dropping');
+});
+addEventListener('dragleave', () => document.body.classList.remove('dropping'));
+addEventListener('drop', (event) => {
+  document.body.classList.remove('dropping');
+  if ((event.dataTransfer?.files.length ?? 0) === 0) return;
+  event.preventDefault();
+  play(event.dataTransfer.files[0]).catch(reportFailure);
+});
+
+function reportFailure(error) {
+  say(`The recording could not be read: ${error.message}`, 'could not read', [openButton()]);
+}
+
+async function start() {
+  const scriptUrl = parameters.get('script');
+  if (scriptUrl === null) {
+    begin('', null);
+  } else {
+    const response = await fetch(scriptUrl);
+    if (!response.ok) throw new Error(`${scriptUrl}: ${response.status} ${response.statusText}`);
+    // The program reads it as the other hosts do, from a file (here in the page's memory).
+    Module.FS.writeFile('/script.keys', await response.text());
+    begin('/script.keys', scriptUrl);
+  }
   requestAnimationFrame(present);
 }
 
@@ -113,7 +338,7 @@ const pcKeysHeld = new Set();  // codes whose press went to the emulated keyboar
 const pageKeysHeld = new Set();  // Alt+Enter: the page's own, its release too
 
 function running() {
-  return window.mazewalk.started && !window.mazewalk.ended;
+  return current.running && !stopping;
 }
 
 function keyCall(name, code) {
@@ -142,6 +367,12 @@ addEventListener('keydown', (event) => {
     if (!event.repeat) toggleFullScreen();
     return;
   }
+  // Escape stops a recording being played; its keys are the recording's.
+  if (current.playing !== null && event.code === 'Escape' && !event.repeat) {
+    event.preventDefault();
+    stop();
+    return;
+  }
   // The browser's own repeats are not sent: the emulated keyboard repeats by itself.
   if (event.repeat) {
     if (pcKeysHeld.has(event.code) && !leftToTheBrowser(event)) event.preventDefault();
@@ -166,7 +397,8 @@ addEventListener('keyup', (event) => {
 
 // A page that loses the keyboard never hears of the keys let go meanwhile.
 function releaseKeys() {
-  if (!running()) return;
+  for (const release of touchReleases) release();
+  if (!current.running) return;
   Module._mazewalk_release_keys();
   pcKeysHeld.clear();
 }
@@ -175,33 +407,90 @@ document.addEventListener('visibilitychange', () => {
   if (document.hidden) releaseKeys();
 });
 
+// --- touch ----------------------------------------------------------------------------------
+
+// Each on-screen button is its key, held while touched (several buttons at once); the picture
+// is the space bar, to start and to leave. Escape stops a recording being played.
+const touchReleases = [];
+function holdWhileTouched(element, code, pointerTypes) {
+  const pointers = new Set();
+  const letGo = () => {
+    pointers.clear();
+    element.classList.remove('held');
+  };
+  touchReleases.push(letGo);
+  element.addEventListener('pointerdown', (event) => {
+    if (!pointerTypes.includes(event.pointerType)) return;
+    event.preventDefault();
+    if (!running()) return;
+    if (current.playing !== null && code === 'Escape') {
+      stop();
+      return;
+    }
+    element.setPointerCapture(event.pointerId);
+    pointers.add(event.pointerId);
+    if (pointers.size > 1) return;
+    element.classList.add('held');
+    keyCall('mazewalk_key_down', code);
+  });
+  const release = (event) => {
+    if (!pointers.delete(event.pointerId) || pointers.size > 0) return;
+    element.classList.remove('held');
+    if (running()) keyCall('mazewalk_key_up', code);
+  };
+  for (const type of ['pointerup', 'pointercancel', 'lostpointercapture']) {
+    element.addEventListener(type, release);
+  }
+  element.addEventListener('contextmenu', (event) => event.preventDefault());
+}
+for (const element of touchControls.querySelectorAll('[data-code]')) {
+  holdWhileTouched(element, element.dataset.code, ['touch', 'pen', 'mouse']);
+}
+canvas.addEventListener('pointerdown', (event) => {
+  if (event.pointerType === 'touch') showTouchControls();
+});
+holdWhileTouched(canvas, 'Space', ['touch', 'pen']);
+
 // --- loading --------------------------------------------------------------------------------
 
 // The program's memory is shared with its worker, which browsers allow only to a page served
 // with cross-origin isolation (scripts/web serves it so).
-// The program's own last complaint (its lines start "mazewalk: "), to show at the end; the
-// runtime's notes go to the console only.
+// The program's own last complaint ("mazewalk: ..." or "/SCRIPT:LINE: ..."), to show at the
+// end; the runtime's notes go to the console only.
 let lastError = '';
 
 var Module = {
-  print: (text) => console.log(text),
+  print: (text) => {
+    // The rate the program prints at the end of the walk: a number between blanks.
+    const rate = /^\s*(\d+(?:\.\d+)?)\s*$/.exec(text);
+    if (rate) window.mazewalk.rate = rate[1];
+    console.log(text);
+  },
   printErr: (text) => {
     if (text.startsWith('mazewalk: ')) lastError = text;
     console.error(text);
   },
   onRuntimeInitialized: () => {
     start().catch((error) => {
-      Object.assign(window.mazewalk, { ended: true, status: kBadInput });
-      show(`The walk could not start: ${error.message}`);
+      Object.assign(window.mazewalk, { run: window.mazewalk.run + 1, ended: true,
+        status: kBadInput });
+      say(`The walk could not start: ${error.message}`, 'could not start', [openButton()]);
+      requestAnimationFrame(present);
     });
   },
 };
 
+if (touchScreen) showTouchControls();
+layOut();
+
+// The program's memory is shared with its worker, which browsers allow only to a page served
+// with cross-origin isolation (scripts/web serves it so).
 if (self.crossOriginIsolated) {
   const program = document.createElement('script');
   program.src = 'mazewalk.js';
-  program.onerror = () => show('mazewalk.js could not be loaded.');
+  program.onerror = () => say('mazewalk.js could not be loaded.', 'could not load');
   document.body.append(program);
 } else {
-  show('This page must be served with cross-origin isolation: start it with scripts/web.');
+  say('This page must be served with cross-origin isolation: start it with scripts/web.',
+    'not isolated');
 }

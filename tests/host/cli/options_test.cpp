@@ -128,5 +128,19 @@ TEST(OptionsTest, CountRangeEndsAreTakenExactly) {
   EXPECT_EQ(std::get<Options>(least.result).render.threads, 1u);
 }
 
+// A WebM file times its frames in whole milliseconds: 1000 kept frames a second is the most.
+TEST(OptionsTest, AWebMCaptureKeepsUpTo1000FramesASecond) {
+  if (!kWritesVideoFiles) GTEST_SKIP() << "this build writes no video files";
+  const Parsed atTheLimit = Parse({"--headless", "--script", "k", "--pace", "5000", "--capture",
+                                   "w.webm", "--capture-every", "5", "--capture-scale", "2"});
+  ASSERT_TRUE(std::holds_alternative<Options>(atTheLimit.result)) << atTheLimit.error;
+  EXPECT_EQ(std::get<Options>(atTheLimit.result).outputs.captureScale, 2);
+  const Parsed unpaced = Parse({"--headless", "--script", "k", "--capture", "w.webm"});
+  ASSERT_TRUE(std::holds_alternative<Options>(unpaced.result)) << unpaced.error;
+  EXPECT_EQ(std::get<Options>(unpaced.result).outputs.captureScale, std::nullopt);
+  EXPECT_TRUE(std::holds_alternative<Options>(
+      Parse({"--headless", "--script", "k", "--pace", "1001", "--capture", "w.mp4"}).result));
+}
+
 }  // namespace
 }  // namespace host

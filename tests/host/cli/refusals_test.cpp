@@ -126,10 +126,27 @@ INSTANTIATE_TEST_SUITE_P(
          2,
          "mazewalk: --capture-every: expected a number of frames from 1 to 18446744073709551615, "
          "found \"+1\""},
-        {{"--headless", "--script", "walk.keys", "--capture", "walk.mp4"},
+        {{"--headless", "--script", "walk.keys", "--capture", "walk.avi"},
          2,
-         "mazewalk: --capture: cannot tell the format of \"walk.mp4\"; the supported one is .gif "
-         "(an animated GIF)"},
+         "mazewalk: --capture: cannot tell the format of \"walk.avi\"; the supported ones are .gif "
+         "(an animated GIF), .mp4 (H.264) and .webm (VP9)"},
+        {{"--capture-scale", "2"}, 2, "mazewalk: --capture-scale requires --capture (see --help)"},
+        {{"--capture", "walk.mp4", "--capture-scale", "0"},
+         2,
+         "mazewalk: --capture-scale: expected a scale from 1 to 8, found \"0\""},
+        {{"--capture", "walk.gif", "--capture-scale", "9"},
+         2,
+         "mazewalk: --capture-scale: expected a scale from 1 to 8, found \"9\""},
+        {{"--capture", "walk.gif", "--capture-scale", "+2"},
+         2,
+         "mazewalk: --capture-scale: expected a scale from 1 to 8, found \"+2\""},
+        {{"--headless", "--script", "walk.keys", "--pace", "1001", "--capture", "walk.webm"},
+         2,
+         kWritesVideoFiles
+             ? "mazewalk: --capture: a WebM file holds at most 1000 frames a second, and this pace "
+               "keeps more; keep fewer with --capture-every, or capture to .mp4"
+             : "mazewalk: --capture: this build writes no video files (it has no FFmpeg); .gif is "
+               "supported"},
         {{"--headless", "--script", "walk.keys", "--screenshot", "shot.jpg"},
          2,
          "mazewalk: --screenshot: cannot tell the format of \"shot.jpg\"; the supported one is "

@@ -123,9 +123,11 @@ class PassCounter final : public RunObserver {
     ++passes;
   }
   void WaitsForKeystroke(const pc::DisplayView&) override { ++keyWaits; }
+  void RunEnded(std::uint64_t) override { ++ends; }
   std::uint64_t passes = 0;
   bool inOrder = true;
   int keyWaits = 0;
+  int ends = 0;
 };
 
 TEST(HostedRunTest, ScriptedRunEndsAtItsEscapeWithEveryPassObserved) {
@@ -182,6 +184,48 @@ TEST(HostedRunTest, SwitchingOffEndsAWaitForTheScriptsNextLine) {
   EXPECT_EQ(run.SwitchOffAndJoin(), 0);
   EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(900));
   close(pipeEnds[1]);
+}
+
+// Keys typed by a host, as the page types them; the key wait waits for the next one.
+class TypedKeySource final : public KeySource {
+ public:
+  void WaitForKeystroke(pc::KeyboardSink& keyboard) override { keyboard.WaitForKeyboardByte(); }
+};
+
+// A thread that may never wait (the page's) switches the run off and asks for the status until
+// there is one, which every later call (a Join too) then gives again; the observers see the end
+// once. The same whether the program's thread is joined or let go.
+TEST(HostedRunTest, TheStatusOfAnEndedRunIsTakenWithoutWaiting) {
+  for (const ProgramThread thread : {ProgramThread::Joined, ProgramThread::LetGo}) {
+    TypedKeySource keys;
+    HostedRun run(keys, {Pace{1000.0}, ConsoleAt::Screen, thread});
+    PassCounter counter;
+    run.Observe(counter);
+    run.Start();
+    EXPECT_EQ(run.EndedStatus(), std::nullopt);
+    for (int tries = 0; tries < 500 && !run.Ended(std::chrono::milliseconds(10)); ++tries) {
+      run.SwitchOff();
+    }
+    EXPECT_EQ(run.EndedStatus(), 0);
+    EXPECT_EQ(run.EndedStatus(), 0);
+    EXPECT_EQ(run.Join(), 0);
+    EXPECT_EQ(counter.ends, 1);
+  }
+}
+
+// A run let go and never asked for its status is still switched off and waited for.
+TEST(HostedRunTest, ARunLetGoEndsWithItsOwner) {
+  TypedKeySource keys;
+  PassCounter counter;
+  {
+    HostedRun run(keys, {Pace{1000.0}, ConsoleAt::Screen, ProgramThread::LetGo});
+    run.Observe(counter);
+    run.Start();
+    EXPECT_FALSE(run.Ended(std::chrono::milliseconds(20)));
+  }
+  EXPECT_GT(counter.passes, 0u);
+  EXPECT_EQ(counter.ends, 0);  // the observers may be gone by then
+  HostedRun neverStarted(keys, {Pace{}, ConsoleAt::Screen, ProgramThread::LetGo});
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -121,6 +122,54 @@ TEST_F(WebRunTest, KeysHeldWhenThePageLosesTheKeyboardAreLetGo) {
   ASSERT_GE(bytes.size(), 7u);
   EXPECT_THAT(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 7),
               ElementsAre(0xE0, 0x48, 0x2A, 0xE0, 0xC8, 0xAA, 0x01));
+}
+
+// Waits up to a few seconds for the run to reach `phase`.
+bool ReachesPhase(const WebRun& run, WebRun::Phase phase) {
+  for (int tries = 0; tries < 300 && run.CurrentPhase() != phase; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return run.CurrentPhase() == phase;
+}
+
+// What the page tells the walker follows the walk, and after it the page keeps the last picture
+// with the rate on it rather than the blank screen the program leaves.
+TEST_F(WebRunTest, ThePhasesOfAWalkAndItsLastPictureKept) {
+  const auto run = Open("", "", "");
+  ASSERT_NE(run, nullptr);
+  run->Start();
+  EXPECT_EQ(run->CurrentPhase(), WebRun::Phase::Start);
+  run->KeyDown("Space");  // the first key of any kind steps back and shows the maze
+  EXPECT_TRUE(ReachesPhase(*run, WebRun::Phase::Walking));
+  run->KeyUp("Space");
+  run->KeyDown("Escape");
+  EXPECT_TRUE(ReachesPhase(*run, WebRun::Phase::Leaving));
+  run->KeyUp("Escape");
+  const auto shown = run->Picture();
+  const std::vector<std::uint8_t> withTheRate(shown.begin(), shown.end());
+  EXPECT_EQ(run->FinishIfEnded(), std::nullopt);
+  TapEscapeUntilTheEnd(*run);
+  EXPECT_EQ(run->CurrentPhase(), WebRun::Phase::Ended);
+  EXPECT_EQ(run->FinishIfEnded(), 0);
+  const auto kept = run->Picture();
+  EXPECT_TRUE(std::equal(kept.begin(), kept.end(), withTheRate.begin()));
+  std::size_t lit = 0;  // pixels that are not black
+  for (std::size_t at = 0; at < withTheRate.size(); at += 4) {
+    lit += (withTheRate[at] | withTheRate[at + 1] | withTheRate[at + 2]) != 0 ? 1 : 0;
+  }
+  EXPECT_GT(lit, std::size_t{pc::kDisplayBytes / 2});
+}
+
+// The page may end a walk to play another without waiting: Stop, repeated until it has ended.
+TEST_F(WebRunTest, AStoppedWalkEndsWithItsRecordingComplete) {
+  const auto run = Open("", "", File("page.keys"));
+  ASSERT_NE(run, nullptr);
+  run->Start();
+  for (int tries = 0; tries < 300 && !run->Ended(std::chrono::milliseconds(10)); ++tries) {
+    run->Stop();
+  }
+  EXPECT_EQ(run->FinishIfEnded(), 0);
+  EXPECT_EQ(BytesOf(host::LoadKeyScript(File("page.keys"))).back(), 0x01);
 }
 
 }  // namespace

@@ -1,0 +1,49 @@
+#include "host/outputs/capture.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+#include "host/outputs/gif_capture.h"
+#include "host/outputs/video_capture.h"
+
+namespace host {
+
+std::optional<CaptureFormat> CaptureFormatOf(const std::filesystem::path& path) {
+  std::string extension = path.extension().string();
+  for (char& character : extension) {
+    character = static_cast<char>(std::tolower(static_cast<unsigned char>(character)));
+  }
+  if (extension == ".gif") return CaptureFormat::Gif;
+  if (extension == ".mp4") return CaptureFormat::Mp4;
+  if (extension == ".webm") return CaptureFormat::WebM;
+  return std::nullopt;
+}
+
+void EnlargeIndices(std::span<const std::uint8_t> screen, int scale,
+                    std::span<std::uint8_t> enlarged) {
+  const CaptureSize size = CaptureSizeAt(scale);
+  const auto width = static_cast<std::size_t>(size.width);
+  for (int row = 0; row < size.height; ++row) {
+    std::uint8_t* out = enlarged.data() + static_cast<std::size_t>(row) * width;
+    // Most output rows repeat the source row of the one above.
+    if (row > 0 && SourceRowOf(row, scale) == SourceRowOf(row - 1, scale)) {
+      std::copy_n(out - width, width, out);
+      continue;
+    }
+    const std::uint8_t* source =
+        screen.data() + static_cast<std::size_t>(SourceRowOf(row, scale)) * pc::kScreenWidth;
+    for (int column = 0; column < pc::kScreenWidth; ++column) {
+      out = std::fill_n(out, scale, source[column]);
+    }
+  }
+}
+
+std::unique_ptr<Capture> CreateCapture(int descriptor, const CaptureOptions& options) {
+  if (options.format == CaptureFormat::Gif) {
+    return std::make_unique<GifCapture>(descriptor, options);
+  }
+  return std::make_unique<VideoCapture>(descriptor, options);
+}
+
+}  // namespace host

@@ -1,0 +1,74 @@
+// The composed frames of a run as an animation or a video: the formats a capture may be, and
+// the one geometry they share. The 320 x 200 screen was shown at 4:3, so a capture is
+// 320 x 240 times a whole scale: each column is `scale` pixels wide, and each row is repeated
+// for the output rows nearest it (200 rows to 240 x scale), so no colour is ever blended.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "host/run/hosted_run.h"
+#include "pc/facts.h"
+
+namespace host {
+
+enum class CaptureFormat { Gif, Mp4, WebM };
+
+// By the file name's extension, in any case; no value for an unknown one.
+std::optional<CaptureFormat> CaptureFormatOf(const std::filesystem::path& path);
+
+inline constexpr int kCaptureWidth = pc::kScreenWidth;  // at scale 1
+inline constexpr int kCaptureHeight = 240;
+inline constexpr int kLargestCaptureScale = 8;
+
+// The GIF keeps the screen's own columns; a video is shared to be watched full screen, and its
+// codecs blur what is only a few pixels across, so it is 1280 x 960.
+constexpr int DefaultCaptureScale(CaptureFormat format) {
+  return format == CaptureFormat::Gif ? 1 : 4;
+}
+
+struct CaptureSize {
+  int width = kCaptureWidth;
+  int height = kCaptureHeight;
+};
+constexpr CaptureSize CaptureSizeAt(int scale) {
+  return {kCaptureWidth * scale, kCaptureHeight * scale};
+}
+
+// The source row that output row `row` of a capture at `scale` shows.
+constexpr int SourceRowOf(int row, int scale = 1) {
+  return row * pc::kScreenHeight / (kCaptureHeight * scale);
+}
+
+// The display's 64,000 palette indices, enlarged to the capture's size at `scale`, row by row.
+void EnlargeIndices(std::span<const std::uint8_t> screen, int scale,
+                    std::span<std::uint8_t> enlarged);
+
+// A capture sees every composed pass and is closed after the run.
+class Capture : public RunObserver {
+ public:
+  // Writes what is left and closes the file; false when some of it was not written.
+  virtual bool Close() = 0;
+  // Why the first failed write failed; empty while there was none.
+  virtual std::string FailureReason() const = 0;
+};
+
+struct CaptureOptions {
+  std::filesystem::path path;
+  CaptureFormat format = CaptureFormat::Gif;
+  double framesPerSecond = 35;  // the pace of the passes
+  std::uint64_t every = 1;      // every Nth composed pass is kept
+  int scale = 1;
+};
+
+// Writes to `descriptor`, an output opened for writing (options.path names it), and closes it
+// at the end. Throws std::system_error when the capture cannot be started (or this build
+// writes no such files).
+std::unique_ptr<Capture> CreateCapture(int descriptor, const CaptureOptions& options);
+
+}  // namespace host

@@ -1,0 +1,65 @@
+// A run's frames as a video to share: H.264 in MP4 or VP9 in WebM, through FFmpeg's libraries.
+// One video frame per composed pass (or every Nth), timed at the pace, enlarged as capture.h
+// says (1280 x 960 by default). Unlike the GIF it is not exact: the colours go through the
+// codec's 4:2:0 YUV, at a quality where a wall's texels keep their edges (see the settings in
+// video_capture.cpp). The frames are encoded on a thread of their own, so the passes wait for
+// the encoder only when it has fallen far behind.
+#pragma once
+
+#include <array>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "host/outputs/capture.h"
+
+namespace host {
+
+class VideoCapture final : public Capture {
+ public:
+  // Writes to `descriptor`, an output opened for writing (options.path names it), and closes
+  // it at the end. Opens the encoder and writes the file's header. Throws std::system_error
+  // when the encoder is missing or the header cannot be written.
+  VideoCapture(int descriptor, const CaptureOptions& options);
+  // Creates options.path; throws OutputError when it cannot be created.
+  explicit VideoCapture(const CaptureOptions& options);
+  ~VideoCapture() override;
+  VideoCapture(const VideoCapture&) = delete;
+  VideoCapture& operator=(const VideoCapture&) = delete;
+
+  void PassComposed(const runtime::PassReport& pass, const pc::DisplayView& display) override;
+  // Encodes the frames still waiting, ends the stream and closes the file.
+  bool Close() override;
+  std::string FailureReason() const override;
+  std::uint64_t FramesKept() const { return framesKept_; }
+
+  // The screen of one kept pass, as the encoder's thread takes it.
+  struct Screen {
+    std::array<std::uint8_t, pc::kDisplayBytes> pixels{};
+    std::array<pc::DacColour, pc::kDacEntries> colours{};
+  };
+
+ private:
+  class Encoder;
+  void EncodeQueued();
+
+  std::unique_ptr<Encoder> encoder_;
+  std::uint64_t every_;
+  std::uint64_t composed_ = 0;
+  std::uint64_t framesKept_ = 0;
+  std::mutex mutex_;
+  std::condition_variable queued_;
+  std::condition_variable taken_;
+  std::deque<std::unique_ptr<Screen>> queue_;  // under mutex_, as are the two flags
+  bool closing_ = false;
+  bool failed_ = false;
+  std::optional<bool> closed_;  // what Close returned
+  std::thread thread_;
+};
+
+}  // namespace host

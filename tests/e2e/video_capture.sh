@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# End to end, the captures as a player reads them (ffprobe, ffmpeg, ImageMagick): an MP4 and a
+# WebM of an example walk hold their codec, one frame per composed pass (a line of the trace),
+# the size asked for and the pace's frame rate; a frame taken out of each is the picture of its
+# pass, enlarged, within the codec's error; a GIF takes --capture-scale too.
+set -euo pipefail
+mazewalk=$1
+scripts=$2
+out=$3
+source "$(dirname "$0")/checks.sh"
+rm -rf "$out"
+mkdir -p "$out"
+cd "$out"
+
+# codec_name width height pix_fmt r_frame_rate nb_read_frames, one a line.
+probe() {  # file
+  ffprobe -v error -select_streams v:0 -count_frames -of default=noprint_wrappers=1:nokey=1 \
+    -show_entries stream=codec_name,width,height,pix_fmt,r_frame_rate,nb_read_frames "$1" |
+    tr '\n' ' '
+}
+
+# Frame `n` (from 0) of a video as a PNG.
+frame_of() {  # video n png
+  ffmpeg -v error -y -i "$1" -vf "select=eq(n\\,$2)" -frames:v 1 "$3"
+}
+
+# The peak signal-to-noise ratio of two pictures of one size, in decibels (whole).
+psnr() {  # first second
+  compare -metric PSNR "$1" "$2" null: 2>&1 | cut -d. -f1 || true
+}
+
+"$mazewalk" --headless --script "$scripts/walk.keys" --trace walk.trace \
+  --screenshot pass-81.png --screenshot-at 81 >/dev/null
+passes=$(wc -l <walk.trace)
+# The screenshot enlarged to 1280 x 960 by nearest pixel, as the capture enlarges it.
+convert pass-81.png -filter point -resize '1280x960!' pass-81-large.png
+
+for format in "mp4 h264" "webm vp9"; do
+  read -r extension codec <<<"$format"
+  "$mazewalk" --headless --script "$scripts/walk.keys" --capture "walk.$extension" \
+    >/dev/null 2>"$extension.err" || fail "the $extension capture failed: $(cat "$extension.err")"
+  [[ ! -s $extension.err ]] || fail "the $extension capture wrote: $(cat "$extension.err")"
+  expected="$codec 1280 960 yuv420p 35/1 $passes "
+  [[ $(probe "walk.$extension") == "$expected" ]] ||
+    fail "walk.$extension: [$(probe "walk.$extension")], expected [$expected]"
+  frame_of "walk.$extension" 80 "frame-80.$extension.png"
+  # The right pass, and sharp: about 35 dB, where the passes before and after it give 21.
+  decibels=$(psnr "frame-80.$extension.png" pass-81-large.png)
+  ((decibels >= 32)) || fail "frame 80 of walk.$extension is $decibels dB from pass 81"
+done
+
+# Every other pass at 10 passes a second, at twice 320 x 240; the GIF at that scale too.
+"$mazewalk" --headless --script "$scripts/walk.keys" --pace 10 --capture-every 2 \
+  --capture-scale 2 --capture every-other.mp4 >/dev/null
+expected="h264 640 480 yuv420p 5/1 $(((passes + 1) / 2)) "
+[[ $(probe every-other.mp4) == "$expected" ]] ||
+  fail "every-other.mp4: [$(probe every-other.mp4)], expected [$expected]"
+"$mazewalk" --headless --script "$scripts/walk.keys" --capture-scale 2 --capture walk.gif \
+  >/dev/null
+[[ $(identify -format '%w %h\n' 'walk.gif[0]') == "640 480" ]] || fail "walk.gif is not 640 x 480"
+
+# A run that composes nothing still leaves a video: one black frame.
+printf '1 0x01\n' >escape.keys
+"$mazewalk" --headless --script escape.keys --capture nothing.webm >/dev/null
+[[ $(probe nothing.webm) == "vp9 1280 960 yuv420p 35/1 1 " ]] ||
+  fail "nothing.webm: [$(probe nothing.webm)]"
+echo "video captures: $passes passes, $(stat -c %s walk.mp4) bytes of MP4," \
+  "$(stat -c %s walk.webm) of WebM"

@@ -1,0 +1,115 @@
+#include "host/outputs/video_capture.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "host/outputs/output_file.h"
+#include "pc/machine.h"
+
+namespace host {
+namespace {
+
+std::filesystem::path TemporaryPath(const std::string& name) {
+  return ::testing::TempDir() + "mazewalk-" + std::to_string(getpid()) + "-" + name;
+}
+
+struct Stream {
+  std::string codec;
+  int width = 0;
+  int height = 0;
+  int packets = 0;
+};
+
+// The video stream as a player reads it: its codec, size and number of frames.
+Stream ReadBack(const std::filesystem::path& path) {
+  AVFormatContext* file = nullptr;
+  if (avformat_open_input(&file, path.c_str(), nullptr, nullptr) < 0) return {};
+  Stream stream;
+  if (avformat_find_stream_info(file, nullptr) >= 0 && file->nb_streams == 1) {
+    const AVCodecParameters* parameters = file->streams[0]->codecpar;
+    stream = {avcodec_get_name(parameters->codec_id), parameters->width, parameters->height};
+    AVPacket* packet = av_packet_alloc();
+    while (av_read_frame(file, packet) >= 0) {
+      ++stream.packets;
+      av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+  }
+  avformat_close_input(&file);
+  return stream;
+}
+
+// More passes than the encoder's queue holds, every one of them kept or every third: the
+// program's thread waits for the encoder's, and closing writes what was still queued.
+TEST(VideoCaptureTest, EveryKeptPassIsOneFrameOfTheVideo) {
+  pc::Machine machine;
+  std::uint8_t* display = machine.SegmentBase(pc::kDisplaySegment);
+  const struct {
+    CaptureFormat format;
+    const char* name;
+    const char* codec;
+    std::uint64_t every;
+    int scale;
+    int frames;
+  } cases[] = {{CaptureFormat::Mp4, "video.mp4", "h264", 1, 1, 600},
+               {CaptureFormat::Mp4, "every-third.mp4", "h264", 3, 2, 200},
+               {CaptureFormat::WebM, "video.webm", "vp9", 1, 1, 600}};
+  for (const auto& c : cases) {
+    const std::filesystem::path path = TemporaryPath(c.name);
+    {
+      VideoCapture capture({path, c.format, 35.0, c.every, c.scale});
+      runtime::PassReport pass;
+      for (int i = 0; i < 600; ++i) {
+        display[i * 100] = static_cast<std::uint8_t>(i);
+        capture.PassComposed(pass, machine.Display());
+      }
+      EXPECT_EQ(capture.FramesKept(), static_cast<std::uint64_t>(c.frames));
+      ASSERT_TRUE(capture.Close()) << c.name;
+    }
+    const Stream stream = ReadBack(path);
+    EXPECT_EQ(stream.codec, c.codec) << c.name;
+    EXPECT_EQ(stream.width, 320 * c.scale) << c.name;
+    EXPECT_EQ(stream.height, 240 * c.scale) << c.name;
+    EXPECT_EQ(stream.packets, c.frames) << c.name;
+    std::filesystem::remove(path);
+  }
+}
+
+TEST(VideoCaptureTest, AFileThatCannotBeCreatedIsRefusedWithItsName) {
+  for (const auto format : {CaptureFormat::Mp4, CaptureFormat::WebM}) {
+    try {
+      VideoCapture capture({"/nonexistent/dir/c.video", format, 35.0, 1, 4});
+      ADD_FAILURE() << "created";
+    } catch (const OutputError& error) {
+      EXPECT_EQ(std::string(error.what()),
+                "/nonexistent/dir/c.video: cannot create: No such file or directory");
+    }
+  }
+}
+
+// A device that takes nothing (a full disk): the frames are lost and closing says so.
+TEST(VideoCaptureTest, AFileThatCannotBeWrittenFailsToClose) {
+  for (const auto format : {CaptureFormat::Mp4, CaptureFormat::WebM}) {
+    pc::Machine machine;
+    try {
+      VideoCapture capture({"/dev/full", format, 35.0, 1, 1});
+      runtime::PassReport pass;
+      for (int i = 0; i < 50; ++i) capture.PassComposed(pass, machine.Display());
+      EXPECT_FALSE(capture.Close());
+    } catch (const std::system_error& error) {
+      // Or already its header could not be written.
+      EXPECT_EQ(std::string(error.what()).rfind("/dev/full: cannot create", 0), 0U);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace host
