@@ -213,18 +213,17 @@ TEST(HostedRunTest, TheStatusOfAnEndedRunIsTakenWithoutWaiting) {
   }
 }
 
-// A run let go and never asked for its status is still switched off and waited for.
+// A run let go and never asked for its status is still switched off and waited for: the
+// observer, gone right after it, sees nothing later (AddressSanitizer would say so).
 TEST(HostedRunTest, ARunLetGoEndsWithItsOwner) {
   TypedKeySource keys;
-  PassCounter counter;
   {
+    PassCounter counter;
     HostedRun run(keys, {Pace{1000.0}, ConsoleAt::Screen, ProgramThread::LetGo});
     run.Observe(counter);
     run.Start();
-    EXPECT_FALSE(run.Ended(std::chrono::milliseconds(20)));
+    EXPECT_FALSE(run.Ended(std::chrono::milliseconds(20)));  // it waits for keys none types
   }
-  EXPECT_GT(counter.passes, 0u);
-  EXPECT_EQ(counter.ends, 0);  // the observers may be gone by then
   HostedRun neverStarted(keys, {Pace{}, ConsoleAt::Screen, ProgramThread::LetGo});
 }
 
