@@ -379,7 +379,7 @@ void VideoCapture::PassComposed(const runtime::PassReport& /*pass*/,
   if (composed_++ % every_ != 0) return;
   ++framesKept_;
   auto screen = std::make_unique<Screen>();
-  display.CopyPixels(screen->pixels);
+  display.CopyPixelsHeldStill(screen->pixels);
   for (std::uint32_t i = 0; i < pc::kDacEntries; ++i) screen->colours[i] = display.Colour(i);
   std::unique_lock lock(mutex_);
   taken_.wait(lock, [this] { return queue_.size() < kMostFramesQueued || failed_; });
