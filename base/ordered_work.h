@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -50,6 +51,9 @@ class OrderedWork {
         // has, or on the program's thread.
         startFailure_ = error.code();
         break;
+      } catch (const std::bad_alloc&) {
+        startFailure_ = std::make_error_code(std::errc::not_enough_memory);
+        break;
       }
     }
   }
@@ -84,13 +88,12 @@ class OrderedWork {
       work_(slot.job);
       slot.doneFor.store(StampOf(next_ - 1), std::memory_order_relaxed);
     } else {
-      // Sequentially consistent, as the sleepers' count: a worker counted before this store
-      // is seen below, and one counted after it sees the job.
+      // Sequentially consistent, as the counts of spinners and sleepers: a worker that stopped
+      // spinning before this store is seen below, and one that stops after it sees the job.
+      // A spinning worker takes the job without a wake-up, which costs this thread a system
+      // call and the woken worker tens of microseconds.
       submitted_.store(next_, std::memory_order_seq_cst);
-      if (sleepers_.load(std::memory_order_seq_cst) != 0) {
-        wakeups_.fetch_add(1, std::memory_order_seq_cst);
-        wakeups_.notify_one();
-      }
+      if (spinners_.load(std::memory_order_seq_cst) == 0) WakeASleeper();
     }
     while (oldest_ < next_ && HandBackOldest(handBack, Wait::No)) {
     }
@@ -152,11 +155,14 @@ class OrderedWork {
     if (!done()) {
       if (wait == Wait::No) return false;
       if (!SpinFor(done)) {
-        // Only this thread waits on the stamp, and a worker notifies after every store.
-        for (std::uint32_t seen = slot.doneFor.load(std::memory_order_acquire); seen != stamp;
-             seen = slot.doneFor.load(std::memory_order_acquire)) {
-          slot.doneFor.wait(seen, std::memory_order_acquire);
+        // Only this thread waits on a stamp. A worker that stores one after the flag is up
+        // notifies; one that stored it before is seen by the load after the flag went up.
+        handBackWaits_.store(true, std::memory_order_seq_cst);
+        for (std::uint32_t seen = slot.doneFor.load(std::memory_order_seq_cst); seen != stamp;
+             seen = slot.doneFor.load(std::memory_order_seq_cst)) {
+          slot.doneFor.wait(seen, std::memory_order_seq_cst);
         }
+        handBackWaits_.store(false, std::memory_order_relaxed);
       }
     }
     ++oldest_;
@@ -164,28 +170,50 @@ class OrderedWork {
     return true;
   }
 
-  // The next job to claim, or nothing once stopping with none left.
+  // Wakes one sleeping worker, if there is one.
+  void WakeASleeper() {
+    if (sleepers_.load(std::memory_order_seq_cst) != 0) {
+      wakeups_.fetch_add(1, std::memory_order_seq_cst);
+      wakeups_.notify_one();
+    }
+  }
+
+  // The next job to claim, or nothing once stopping with none left. A worker looking for a
+  // job counts as a spinner until it takes one or goes to sleep; a submission wakes a sleeper
+  // only when nobody spins. So that no job waits while a sleeper could take it, the last
+  // spinner to take a job wakes a sleeper when more are waiting.
   bool Claim(std::uint64_t& job) {
+    spinners_.fetch_add(1, std::memory_order_seq_cst);
     while (true) {
       std::uint64_t claimed = claimed_.load(std::memory_order_relaxed);
       const auto available = [this, &claimed] {
-        claimed = claimed_.load(std::memory_order_relaxed);
-        const std::uint64_t submitted = submitted_.load(std::memory_order_acquire);
+        claimed = claimed_.load(std::memory_order_seq_cst);
+        const std::uint64_t submitted = submitted_.load(std::memory_order_seq_cst);
         return claimed < (submitted & ~kStopping) || (submitted & kStopping) != 0;
       };
       if (!SpinFor(available)) {
-        // A submission after the count of sleepers went up bumps the wake-ups, so either this
-        // sees the job or its wait sees the wake-up.
+        // A submission after this stopped spinning sees it asleep (or about to be) and bumps
+        // the wake-ups, so either this sees the job or its wait sees the wake-up.
         const std::uint32_t wakeups = wakeups_.load(std::memory_order_seq_cst);
         sleepers_.fetch_add(1, std::memory_order_seq_cst);
+        spinners_.fetch_sub(1, std::memory_order_seq_cst);
         if (!available()) wakeups_.wait(wakeups, std::memory_order_seq_cst);
         sleepers_.fetch_sub(1, std::memory_order_seq_cst);
+        spinners_.fetch_add(1, std::memory_order_seq_cst);
         continue;
       }
       const std::uint64_t submitted = submitted_.load(std::memory_order_acquire);
-      if (claimed == (submitted & ~kStopping)) return false;  // stopping, nothing left
-      if (claimed_.compare_exchange_weak(claimed, claimed + 1, std::memory_order_acq_rel)) {
+      if (claimed == (submitted & ~kStopping)) {  // stopping, nothing left
+        spinners_.fetch_sub(1, std::memory_order_seq_cst);
+        return false;
+      }
+      if (claimed_.compare_exchange_weak(claimed, claimed + 1, std::memory_order_seq_cst)) {
         job = claimed;
+        if (spinners_.fetch_sub(1, std::memory_order_seq_cst) == 1) {
+          // A job submitted while this spinner was counted woke nobody: it is seen here.
+          const std::uint64_t now = submitted_.load(std::memory_order_seq_cst) & ~kStopping;
+          if (claimed_.load(std::memory_order_seq_cst) < now) WakeASleeper();
+        }
         return true;
       }
     }
@@ -196,8 +224,8 @@ class OrderedWork {
     while (Claim(job)) {
       Slot& slot = slots_[job % slots_.size()];
       work_(slot.job);
-      slot.doneFor.store(StampOf(job), std::memory_order_release);
-      slot.doneFor.notify_one();
+      slot.doneFor.store(StampOf(job), std::memory_order_seq_cst);
+      if (handBackWaits_.load(std::memory_order_seq_cst)) slot.doneFor.notify_one();
     }
   }
 
@@ -214,6 +242,8 @@ class OrderedWork {
   std::atomic<std::uint64_t> claimed_{0};    // the next job a worker takes
   std::atomic<std::uint32_t> wakeups_{0};    // bumped to wake sleeping workers
   std::atomic<std::uint32_t> sleepers_{0};   // workers asleep or about to be
+  std::atomic<std::uint32_t> spinners_{0};   // workers looking for a job, awake
+  std::atomic<bool> handBackWaits_{false};   // the program's thread sleeps on a stamp
 };
 
 }  // namespace base

@@ -12,7 +12,9 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "bench/bench_program.h"
@@ -166,12 +168,13 @@ host::KeyScript WalkScript(const std::vector<std::uint8_t>& keys) {
 }
 
 // Passes per second of a whole hosted run, as the headless host makes it, its files written to
-// /dev/null (and its rate line, which the program prints, too).
+// /dev/null (and its rate line, which the program prints, too); a capture, whose format its
+// name says, to `capturePath`.
 double WholeRunPassesPerSecond(const host::KeyScript& script, render::RenderSettings settings,
-                               Outputs outputs) {
+                               Outputs outputs, const std::string& capturePath) {
   host::OutputOptions options;
   if (outputs == Outputs::Trace) options.tracePath = "/dev/null";
-  if (outputs == Outputs::Capture) options.capturePath = "/dev/null";
+  if (outputs == Outputs::Capture) options.capturePath = capturePath;
   std::fflush(stdout);
   const int savedOutput = dup(STDOUT_FILENO);
   const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
@@ -238,21 +241,31 @@ int main() {
   }
 
   const host::KeyScript script = WalkScript(keys);
+  char folder[] = "/tmp/mazewalk-speed-XXXXXX";
+  if (mkdtemp(folder) == nullptr) {
+    std::perror("mazewalk_speed: a folder for the captures");
+    return 1;
+  }
+  const std::string capturePath = std::string(folder) + "/capture.gif";
   std::vector<double> wholeReference[3];
   std::vector<std::vector<Figure>> wholeFast(3, std::vector<Figure>(threadCounts.size()));
   for (int round = 0; round < kWholeRunRounds; ++round) {
     for (int mode = 0; mode < 3; ++mode) {
       const auto outputs = static_cast<Outputs>(mode);
       const double rate =
-          WholeRunPassesPerSecond(script, Settings(render::RenderPath::Reference, 1), outputs);
+          WholeRunPassesPerSecond(script, Settings(render::RenderPath::Reference, 1), outputs,
+                                  capturePath);
       wholeReference[mode].push_back(rate);
       for (std::size_t i = 0; i < threadCounts.size(); ++i) {
         const double fastRate = WholeRunPassesPerSecond(
-            script, Settings(render::RenderPath::Fast, threadCounts[i]), outputs);
+            script, Settings(render::RenderPath::Fast, threadCounts[i]), outputs, capturePath);
         wholeFast[mode][i].Add(fastRate, fastRate / rate);
       }
     }
   }
+
+  std::remove(capturePath.c_str());
+  rmdir(folder);
 
   std::printf("one core        reference     fast    ratio\n");
   std::printf("composition  %9.1f us %6.1f us %7.2fx\n", Median(composeReference.values),

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cfenv>
 #include <cstddef>
+#include <exception>
+#include <new>
 #include <string>
 #include <system_error>
 
@@ -30,7 +32,6 @@ constexpr int kColumnGrain = 16;
 // Frames in flight pay once a few threads can compose whole frames, each as long as a pass of
 // all threads; below that, the threads share each frame.
 constexpr unsigned kFewestThreadsInFlight = 4;
-constexpr unsigned kMostCastingThreads = 4;
 constexpr int kRowGrain = 4;
 // The composition's items are the rows of five blocks of 64 columns, block by block: a thread's
 // share is a run of rows of one or two blocks, so it reads the cast's results of one or two
@@ -70,24 +71,39 @@ struct Renderer::FastPath {
   WorkerPool workers;
 };
 
-// A frame in flight: the pass's inputs copied, composed by a worker into its own pixels.
+// A frame in flight: the pass's inputs copied, cast and composed by a worker into its own
+// pixels, and shown in pass order by the program's thread.
 struct FrameInFlight {
   motion::Viewer viewer;
+  // Cast on the worker from `viewer`; otherwise `columns` holds the columns the program's
+  // thread had (before the first cast). A pass that does not move keeps the last cast, and
+  // the cast of an unchanged viewer gives the same columns, so every pass after the first
+  // motion step casts its own.
+  bool cast = false;
   ColumnBuffers columns;
   world::RowDistanceTable rows;
   runtime::PassReport report;  // with its port byte
+  // What the worker did: the cast's path and its columns cast again, whether the fast
+  // composition drew the frame (if not, the reference composes it at its showing), and the
+  // fault that ended its cast.
+  bool fastCast = false;
+  std::uint32_t columnsCastAgain = 0;
+  bool composed = false;
+  std::exception_ptr fault;
+  std::array<bool, kColumns> needsExact;
   ComposeColumns prepared;
   alignas(64) std::array<std::uint8_t, pc::kDisplayBytes> pixels;
 };
 
-// The frames composed on other threads. Each worker composes whole frames (no thread waits for
-// another within a frame) and takes the program's thread's floating-point environment first,
-// as the worker pool's threads do.
+// The frames cast and composed on other threads. Each worker does whole frames (no thread
+// waits for another within a frame) and takes the program's thread's floating-point
+// environment first, as the worker pool's threads do.
 struct Renderer::FramesInFlight {
-  FramesInFlight(const FastPath& fast, unsigned workers)
+  FramesInFlight(const FastPath& fast, const world::TextureAtlas& textureAtlas, unsigned workers)
       : environment(CurrentEnvironment()),
+        atlas(textureAtlas),
         frames(
-            workers, [&fast](FrameInFlight& frame) { Compose(fast, frame); },
+            workers, [this, &fast](FrameInFlight& frame) { Make(fast, frame); },
             [this] { std::fesetenv(&environment); }) {}
 
   static std::fenv_t CurrentEnvironment() {
@@ -95,14 +111,51 @@ struct Renderer::FramesInFlight {
     std::fegetenv(&current);
     return current;
   }
-  static void Compose(const FastPath& fast, FrameInFlight& frame) {
-    PrepareColumns(frame.viewer, frame.columns, frame.rows, fast.texels, frame.prepared, 0,
-                   kColumns);
-    fast.kernels.composeBlock(FrameTarget::Frame(frame.pixels.data()), frame.prepared,
-                              {.firstRow = 0, .endRow = kRows});
+  // The cast as Renderer::Cast does it, on one thread: a fault is kept for the frame's
+  // showing, which raises it in pass order.
+  void Make(const FastPath& fast, FrameInFlight& frame) const {
+    frame.fastCast = false;
+    frame.columnsCastAgain = 0;
+    frame.composed = false;
+    frame.fault = nullptr;
+    try {
+      if (frame.cast) CastFrame(fast, frame);
+      if (!FastCompositionApplies(frame.viewer, frame.columns, frame.rows)) return;
+      PrepareColumns(frame.viewer, frame.columns, frame.rows, fast.texels, frame.prepared, 0,
+                     kColumns);
+      fast.kernels.composeBlock(FrameTarget::Frame(frame.pixels.data()), frame.prepared,
+                                {.firstRow = 0, .endRow = kRows});
+      frame.composed = true;
+    } catch (...) {
+      frame.fault = std::current_exception();
+    }
+  }
+  void CastFrame(const FastPath& fast, FrameInFlight& frame) const {
+    ColumnBuffers& columns = frame.columns;
+    if (!FastCastApplies(frame.viewer)) {
+      CastColumns(frame.viewer, *worldMap, columns);
+      return;
+    }
+    frame.fastCast = true;
+    CastColumnsFast(frame.viewer, StartCast(frame.viewer), *worldMap, columns, 0, kColumns,
+                    frame.needsExact, fast.kernels);
+    for (int col = 0; col < kColumns; ++col) {
+      if (frame.needsExact[static_cast<std::size_t>(col)]) {
+        ++frame.columnsCastAgain;
+        CastColumnRange(frame.viewer, *worldMap, columns, col, col + 1);
+      }
+    }
+    columns.fitFastComposition = false;  // the composition's guard reads every column
   }
 
   std::fenv_t environment;
+  const world::TextureAtlas& atlas;
+  // Set by the first Cast: the map never changes during a run.
+  const world::WorldMap* worldMap = nullptr;
+  // Whether the passes from now on cast their own columns (after the first Cast).
+  bool casting = false;
+  // Once a frame's fault is raised, the frames after it are not shown.
+  bool dropping = false;
   base::OrderedWork<FrameInFlight> frames;
 };
 
@@ -123,15 +176,20 @@ void Renderer::Prepare(const world::TextureAtlas& textureAtlas) {
   unsigned started = 0;
   std::error_code failure;
   if (settings_.framesInFlight && wanted >= kFewestThreadsInFlight) {
-    // A few threads cast each pass, the program's among them; the others compose whole frames.
-    const unsigned casting = std::min(kMostCastingThreads, wanted / 4);
-    fast = std::make_unique<FastPath>(textureAtlas, casting, WorkerPool::Idle::Spin);
-    flight = std::make_unique<FramesInFlight>(*fast, wanted - casting);
-    flight->frames.StartWorkers();
-    started = fast->workers.Threads() + flight->frames.Workers();
-    failure =
-        fast->workers.StartFailure() ? fast->workers.StartFailure() : flight->frames.StartFailure();
-  } else {
+    // The program's thread does keys, motion and the hand-off; the others cast and compose
+    // whole frames. Where the frames' memory cannot be had, the threads share each frame.
+    try {
+      fast = std::make_unique<FastPath>(textureAtlas, 1, WorkerPool::Idle::Spin);
+      flight = std::make_unique<FramesInFlight>(*fast, textureAtlas, wanted - 1);
+      flight->frames.StartWorkers();
+      started = 1 + flight->frames.Workers();
+      failure = flight->frames.StartFailure();
+    } catch (const std::bad_alloc&) {
+      flight.reset();
+      fast.reset();
+    }
+  }
+  if (!fast) {
     fast = std::make_unique<FastPath>(
         textureAtlas, wanted, settings_.paced ? WorkerPool::Idle::Sleep : WorkerPool::Idle::Spin);
     started = fast->workers.Threads();
@@ -150,36 +208,59 @@ void Renderer::Show(runtime::RunTime& rt, const motion::Viewer& viewer,
                     const ColumnBuffers& columnBuffers,
                     const world::RowDistanceTable& rowDistanceTable,
                     const world::TextureAtlas& textureAtlas, const runtime::PassReport& report) {
-  if (!flight_ || !FastCompositionApplies(viewer, columnBuffers, rowDistanceTable)) {
-    // In order: the frames before this one are shown first, and a fault of its composition
-    // then ends the run at this pass.
-    ShowFramesInFlight(rt);
+  if (!flight_) {
     Compose(rt, viewer, columnBuffers, rowDistanceTable, textureAtlas);
     rt.ReportPass(report);
     return;
   }
-  ++counts_.fastCompositions;
-  const auto show = [&rt](const FrameInFlight& frame) {
-    rt.ShowComposedFrame(frame.pixels, frame.report);
-  };
+  const auto show = [this, &rt](const FrameInFlight& frame) { ShowFrame(rt, frame); };
   FrameInFlight& frame = flight_->frames.Next(show);
   frame.viewer = viewer;
-  frame.columns = columnBuffers;
+  frame.cast = flight_->casting;
+  if (!frame.cast) frame.columns = columnBuffers;
   frame.rows = rowDistanceTable;
   frame.report = rt.WithPortByte(report);
   flight_->frames.Submit(show);
 }
 
+void Renderer::ShowFrame(runtime::RunTime& rt, const FrameInFlight& frame) {
+  if (flight_->dropping) return;
+  if (frame.cast) {
+    ++(frame.fastCast ? counts_.fastCasts : counts_.referenceCasts);
+    counts_.columnsCastAgain += frame.columnsCastAgain;
+  }
+  if (frame.fault) {
+    flight_->dropping = true;
+    std::rethrow_exception(frame.fault);
+  }
+  if (frame.composed) {
+    ++counts_.fastCompositions;
+    rt.ShowComposedFrame(frame.pixels, frame.report);
+    return;
+  }
+  // Every earlier frame is in display memory; a fault of this composition ends the run here.
+  ++counts_.referenceCompositions;
+  flight_->dropping = true;
+  ComposeFrame(rt, frame.viewer, frame.columns, frame.rows, flight_->atlas);
+  flight_->dropping = false;
+  rt.ReportComposedPass(frame.report);
+}
+
 void Renderer::ShowFramesInFlight(runtime::RunTime& rt) {
   if (!flight_) return;
-  flight_->frames.Drain(
-      [&rt](const FrameInFlight& frame) { rt.ShowComposedFrame(frame.pixels, frame.report); });
+  flight_->frames.Drain([this, &rt](const FrameInFlight& frame) { ShowFrame(rt, frame); });
 }
 
 // Columns split among the threads; the columns whose guard fired are cast again by the
 // reference afterwards, on this thread, in column order (a fault then ends the run here).
 void Renderer::Cast(const motion::Viewer& viewer, const world::WorldMap& worldMap,
                     ColumnBuffers& columnBuffers) {
+  if (flight_) {
+    // Each frame in flight casts its own, from the viewer Show hands it.
+    flight_->worldMap = &worldMap;
+    flight_->casting = true;
+    return;
+  }
   if (!fast_ || !FastCastApplies(viewer)) {
     ++counts_.referenceCasts;
     CastColumns(viewer, worldMap, columnBuffers);

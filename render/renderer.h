@@ -22,6 +22,8 @@ struct WorldMap;
 
 namespace render {
 
+struct FrameInFlight;
+
 // Which path drew each cast and composition, and how many columns of the fast casts the
 // reference cast again: how a test sees that the fast path ran. Counted on the calling thread,
 // once a cast or composition (and once a column cast again).
@@ -52,17 +54,21 @@ class Renderer {
   // starts fewer threads than the settings ask for and ThreadCount::Exact.
   void Prepare(const world::TextureAtlas& textureAtlas);
 
-  // CastColumns: every field of every column, the same values on either path.
+  // CastColumns: every field of every column, the same values on either path. With frames in
+  // flight, the cast is left to the frames that Show hands on (columnBuffers keeps what it
+  // held), and a fault of it is raised at that frame's showing.
   void Cast(const motion::Viewer& viewer, const world::WorldMap& worldMap,
             ColumnBuffers& columnBuffers);
   // ComposeFrame: every pixel of the frame, the same bytes on either path.
   void Compose(runtime::RunTime& rt, const motion::Viewer& viewer,
                const ColumnBuffers& columnBuffers, const world::RowDistanceTable& rowDistanceTable,
                const world::TextureAtlas& textureAtlas);
-  // The pass's frame composed and the pass reported (ReportPass). With frames in flight, a
-  // frame the fast composition can draw is composed on another thread into a frame of its own,
-  // and it is shown (put into display memory, then reported) by a later call, in pass order; a
-  // frame it cannot draw first shows every frame in flight, then is composed here.
+  // The pass's frame composed and the pass reported (ReportPass). With frames in flight, the
+  // pass's cast and frame are made on another thread into columns and pixels of their own, and
+  // shown (put into display memory, then reported) by a later call, in pass order; a frame the
+  // fast composition cannot draw is composed by the reference at its showing, into display
+  // memory, and a fault of its cast or composition is raised there: the frames after it are
+  // never shown.
   void Show(runtime::RunTime& rt, const motion::Viewer& viewer, const ColumnBuffers& columnBuffers,
             const world::RowDistanceTable& rowDistanceTable,
             const world::TextureAtlas& textureAtlas, const runtime::PassReport& report);
@@ -73,6 +79,8 @@ class Renderer {
  private:
   struct FastPath;
   struct FramesInFlight;
+
+  void ShowFrame(runtime::RunTime& rt, const FrameInFlight& frame);
 
   RenderSettings settings_;
   RenderCounts counts_;

@@ -1,10 +1,11 @@
 // The run-time services that the program's own code calls. They work on the emulated PC and
 // reach the world outside only through the Host; the host's side of a run is runtime::Session.
 //
-// The program calls these, and nothing else (18):
+// The program calls these, and nothing else (19):
 //   display and console  SetDisplayMode, SetTextCursor, PrintNumber
 //   time and keys        ReadTimer, ReadMonotonicMicroseconds, WaitKey
-//   the run              EndProgram, ReportPass, WithPortByte, ShowComposedFrame
+//   the run              EndProgram, ReportPass, WithPortByte, ShowComposedFrame,
+//                        ReportComposedPass
 //   content              ReadMapItem, random
 //   bytes and ports      SetByteSegment, ReadByteAt, WriteByteAt, WriteEightBytesAt, ReadPort,
 //                        WritePort
@@ -57,6 +58,9 @@ class RunTime {
   PassReport WithPortByte(PassReport report) const;
   void ShowComposedFrame(std::span<const std::uint8_t, pc::kDisplayBytes> pixels,
                          const PassReport& report);
+  // A frame in flight composed into display memory at its showing: its report as
+  // WithPortByte gave it.
+  void ReportComposedPass(const PassReport& report) { host_.PassComposed(report); }
 
   std::int16_t ReadMapItem() { return rowReader_.ReadMapItem(); }
   // The run's random sequence; the texture atlas takes its draws from it.

@@ -41,6 +41,15 @@ class SteppedProgram {
   const std::uint8_t* Display() { return machine_.SegmentBase(pc::kDisplaySegment); }
   const driver::ProgramState& State() const { return state_; }
   const motion::Viewer& Viewer() const { return loop_.viewer; }
+  const std::vector<runtime::PassReport>& Reported() const { return host_.passes; }
+
+  // A pass of the renderer alone, cast from `viewer`: a viewer no walk reaches.
+  void CastAndShow(const motion::Viewer& viewer, std::uint64_t pass) {
+    state_.renderer.Cast(viewer, state_.worldMap, state_.columnBuffers);
+    state_.renderer.Show(rt_, viewer, state_.columnBuffers, state_.rowDistanceTable,
+                         state_.textureAtlas, runtime::PassReport{.pass = pass});
+  }
+  void ShowFramesInFlight() { state_.renderer.ShowFramesInFlight(rt_); }
 
  private:
   pc::Machine machine_;
@@ -101,5 +110,38 @@ INSTANTIATE_TEST_SUITE_P(Seeds, FastWalkTest,
                            return "seed " + std::to_string(c.seed) + " threads " +
                                   std::to_string(c.threads);
                          }));
+
+// Frames in flight cast on other threads: a cast that faults (a viewer far outside the map,
+// whose cast overflows) is raised when its frame's turn to be shown comes, after every earlier
+// frame was shown, and no later frame is shown, however many are in flight behind it.
+TEST(FramesInFlightRenderTest, AFaultOfACastOnAnotherThreadIsRaisedAtItsFrame) {
+  for (const unsigned threads : {4u, 8u}) {
+    SteppedProgram program(render::RenderSettings{
+        .path = render::RenderPath::Fast, .threads = threads, .framesInFlight = true});
+    // The walk's first passes set the viewer's every field.
+    constexpr std::uint8_t kWalkKeys[] = {0x48, 0, 0xC8, 0x4D, 0xCD};
+    for (const std::uint8_t key : kWalkKeys) ASSERT_TRUE(program.Pass(key));
+    const motion::Viewer viewer = program.Viewer();
+    constexpr std::uint64_t kFaultAt = 20;
+    bool raised = false;
+    try {
+      for (std::uint64_t pass = std::size(kWalkKeys) + 1; pass <= kFaultAt + 12; ++pass) {
+        motion::Viewer cast = viewer;
+        if (pass == kFaultAt) cast.x = 3.0e38f;
+        program.CastAndShow(cast, pass);
+      }
+      program.ShowFramesInFlight();
+    } catch (const runtime::RunTimeError& error) {
+      raised = true;
+      EXPECT_EQ(error.Number(), static_cast<int>(runtime::ErrorNumber::Overflow));
+      program.ShowFramesInFlight();  // as the frame loop does on the fault's way out
+    }
+    EXPECT_TRUE(raised) << threads << " threads";
+    ASSERT_EQ(program.Reported().size(), kFaultAt - 1) << threads << " threads";
+    for (std::uint64_t pass = 1; pass < kFaultAt; ++pass) {
+      EXPECT_EQ(program.Reported()[pass - 1].pass, pass);
+    }
+  }
+}
 
 }  // namespace
