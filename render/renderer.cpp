@@ -80,6 +80,7 @@ struct FrameInFlight {
   // the cast of an unchanged viewer gives the same columns, so every pass after the first
   // motion step casts its own.
   bool cast = false;
+  const world::WorldMap* worldMap = nullptr;  // what a cast casts in
   ColumnBuffers columns;
   world::RowDistanceTable rows;
   runtime::PassReport report;  // with its port byte
@@ -133,16 +134,16 @@ struct Renderer::FramesInFlight {
   void CastFrame(const FastPath& fast, FrameInFlight& frame) const {
     ColumnBuffers& columns = frame.columns;
     if (!FastCastApplies(frame.viewer)) {
-      CastColumns(frame.viewer, *worldMap, columns);
+      CastColumns(frame.viewer, *frame.worldMap, columns);
       return;
     }
     frame.fastCast = true;
-    CastColumnsFast(frame.viewer, StartCast(frame.viewer), *worldMap, columns, 0, kColumns,
+    CastColumnsFast(frame.viewer, StartCast(frame.viewer), *frame.worldMap, columns, 0, kColumns,
                     frame.needsExact, fast.kernels);
     for (int col = 0; col < kColumns; ++col) {
       if (frame.needsExact[static_cast<std::size_t>(col)]) {
         ++frame.columnsCastAgain;
-        CastColumnRange(frame.viewer, *worldMap, columns, col, col + 1);
+        CastColumnRange(frame.viewer, *frame.worldMap, columns, col, col + 1);
       }
     }
     columns.fitFastComposition = false;  // the composition's guard reads every column
@@ -217,6 +218,7 @@ void Renderer::Show(runtime::RunTime& rt, const motion::Viewer& viewer,
   FrameInFlight& frame = flight_->frames.Next(show);
   frame.viewer = viewer;
   frame.cast = flight_->casting;
+  frame.worldMap = flight_->worldMap;
   if (!frame.cast) frame.columns = columnBuffers;
   frame.rows = rowDistanceTable;
   frame.report = rt.WithPortByte(report);

@@ -33,8 +33,13 @@ void EnlargeIndices(std::span<const std::uint8_t> screen, int scale,
     }
     const std::uint8_t* source =
         screen.data() + static_cast<std::size_t>(SourceRowOf(row, scale)) * pc::kScreenWidth;
+    if (scale == 1) {
+      std::copy_n(source, pc::kScreenWidth, out);
+      continue;
+    }
+    // A loop of the compiler's own rather than a call for each pixel's few bytes.
     for (int column = 0; column < pc::kScreenWidth; ++column) {
-      out = std::fill_n(out, scale, source[column]);
+      for (int copy = 0; copy < scale; ++copy) *out++ = source[column];
     }
   }
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <system_error>
 
@@ -35,21 +36,38 @@ std::size_t FrameBytes(CaptureSize size) {
 }
 
 // The smallest rectangle holding every pixel that differs; the whole frame when none does.
+// Rows are compared whole first; within the changed rows, a row's columns are read only from
+// either side up to the sides found so far.
 Rectangle ChangedArea(CaptureSize size, const std::vector<std::uint8_t>& before,
                       const std::vector<std::uint8_t>& after) {
-  int left = size.width, right = -1, top = size.height, bottom = -1;
-  for (int row = 0; row < size.height; ++row) {
-    for (int column = 0; column < size.width; ++column) {
-      const std::size_t at = static_cast<std::size_t>(row) * static_cast<std::size_t>(size.width) +
-                             static_cast<std::size_t>(column);
-      if (before[at] == after[at]) continue;
-      left = std::min(left, column);
-      right = std::max(right, column);
-      top = std::min(top, row);
-      bottom = std::max(bottom, row);
+  const auto width = static_cast<std::size_t>(size.width);
+  const auto rowDiffers = [&](int row) {
+    const std::size_t at = static_cast<std::size_t>(row) * width;
+    return std::memcmp(before.data() + at, after.data() + at, width) != 0;
+  };
+  int top = 0;
+  while (top < size.height && !rowDiffers(top)) ++top;
+  if (top == size.height) return {0, 0, size.width, size.height};
+  int bottom = size.height - 1;
+  while (!rowDiffers(bottom)) --bottom;
+  int left = size.width;
+  int right = -1;
+  for (int row = top; row <= bottom; ++row) {
+    const std::uint8_t* was = before.data() + static_cast<std::size_t>(row) * width;
+    const std::uint8_t* is = after.data() + static_cast<std::size_t>(row) * width;
+    for (int column = 0; column < left; ++column) {
+      if (was[column] != is[column]) {
+        left = column;
+        break;
+      }
+    }
+    for (int column = size.width - 1; column > right; --column) {
+      if (was[column] != is[column]) {
+        right = column;
+        break;
+      }
     }
   }
-  if (right < 0) return {0, 0, size.width, size.height};
   return {left, top, right - left + 1, bottom - top + 1};
 }
 

@@ -18,7 +18,7 @@ class GifCapture final : public Capture {
   // The encoders a capture uses by default: one fewer than the processors, at most
   // kMostEncoders.
   static unsigned DefaultEncoders();
-  static constexpr unsigned kMostEncoders = 8;
+  static constexpr unsigned kMostEncoders = 16;
 
   // Writes to `descriptor`, an output opened for writing, and closes it at the end. A frame
   // takes about 0.6 ms to encode at 320 x 240, many passes: the frames are encoded on
