@@ -1,6 +1,7 @@
 #include "host/window/sdl_display.h"
 
 #include <algorithm>
+#include <cstring>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -96,11 +97,7 @@ Result<std::unique_ptr<SdlDisplay>> SdlDisplay::Open(const WindowOptions& option
     SDL_DestroyWindow(window);
     return failure;
   }
-  // Without render targets there is no enlargement to smooth: sharp falls back to nearest.
-  const Scaling scaling = options.scaling == Scaling::Sharp && !SDL_RenderTargetSupported(renderer)
-                              ? Scaling::Nearest
-                              : options.scaling;
-  std::unique_ptr<SdlDisplay> display(new SdlDisplay(window, renderer, screen, scaling));
+  std::unique_ptr<SdlDisplay> display(new SdlDisplay(window, renderer, screen, options.scaling));
   display->SetTitle("mazewalk");
   SetIcon(window);
   SDL_ShowWindow(window);
@@ -123,7 +120,7 @@ SdlDisplay::SdlDisplay(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* 
 
 SdlDisplay::~SdlDisplay() {
   if (hintText_ != nullptr) SDL_DestroyTexture(hintText_);
-  if (enlarged_ != nullptr) SDL_DestroyTexture(enlarged_);
+  if (sharpTexture_ != nullptr) SDL_DestroyTexture(sharpTexture_);
   SDL_DestroyTexture(screen_);
   SDL_DestroyRenderer(renderer_);
   SDL_DestroyWindow(window_);
@@ -149,14 +146,39 @@ void SdlDisplay::Upload(const pc::DisplayView& display) {
   SDL_UnlockTexture(screen_);
 }
 
-SDL_Texture* SdlDisplay::Enlargement(PixelSize size) {
-  if (enlarged_ != nullptr && enlargedSize_ == size) return enlarged_;
-  if (enlarged_ != nullptr) SDL_DestroyTexture(enlarged_);
-  enlarged_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                size.width, size.height);
-  enlargedSize_ = size;
-  if (enlarged_ != nullptr) SDL_SetTextureScaleMode(enlarged_, SDL_ScaleModeLinear);
-  return enlarged_;
+// Sharp scaling: the picture made at its size by the processor (SharpPicture), and copied to
+// the window as it is; a software renderer's own enlargement and linear step over a large
+// window cost it several times more.
+SDL_Texture* SdlDisplay::UploadSharp(const pc::DisplayView& display, PixelSize size) {
+  if (sharpTexture_ == nullptr || sharpPicture_.Size() != size) {
+    if (sharpTexture_ != nullptr) SDL_DestroyTexture(sharpTexture_);
+    sharpTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                      SDL_TEXTUREACCESS_STREAMING, size.width, size.height);
+    if (sharpTexture_ == nullptr) return nullptr;
+    SDL_SetTextureScaleMode(sharpTexture_, SDL_ScaleModeNearest);
+    sharpPicture_ = SharpPicture(size);
+  }
+  void* locked = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(sharpTexture_, nullptr, &locked, &pitch) != 0) return nullptr;
+  std::array<TrueColour, pc::kDacEntries> colours{};
+  // Only the graphics mode is shown; before it and after it the screen is black.
+  if (display.VideoMode() == pc::kGraphicsMode) {
+    display.CopyPixels(pixels_);
+    for (std::uint32_t index = 0; index < colours.size(); ++index)
+      colours[index] = ToTrueColour(display.Colour(index));
+  } else {
+    pixels_.fill(0);
+  }
+  sharpPicture_.Draw(pixels_.data(), colours, [&](int y, const TrueColour* row) {
+    auto* line = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(locked) + y * pitch);
+    for (int x = 0; x < size.width; ++x) {
+      line[x] = kOpaque | std::uint32_t{row[x].red} << 16 | std::uint32_t{row[x].green} << 8 |
+                row[x].blue;
+    }
+  });
+  SDL_UnlockTexture(sharpTexture_);
+  return sharpTexture_;
 }
 
 SDL_Texture* SdlDisplay::HintText(const std::vector<std::string>& lines, int margin) {
@@ -216,25 +238,24 @@ void SdlDisplay::DrawHint(const Hint& hint, const SDL_Rect& picture) {
 }
 
 void SdlDisplay::Present(const pc::DisplayView& display, const std::optional<Hint>& hint) {
-  Upload(display);
   PixelSize output;
   if (SDL_GetRendererOutputSize(renderer_, &output.width, &output.height) != 0) return;
   const ScreenLayout layout = LayOutScreen(scaling_, output, largestTexture_);
   const SDL_Rect picture = ToSdl(layout.picture);
-  SDL_Texture* shown = screen_;
-  // Sharp: whole-factor enlargement by nearest neighbour, then one linear step to the picture.
-  const bool enlarge = scaling_ == Scaling::Sharp &&
-                       layout.enlarged != PixelSize{layout.picture.width, layout.picture.height};
-  if (enlarge) {
-    if (SDL_Texture* enlarged = Enlargement(layout.enlarged);
-        enlarged != nullptr && SDL_SetRenderTarget(renderer_, enlarged) == 0) {
-      SDL_RenderCopy(renderer_, screen_, nullptr, nullptr);
-      SDL_SetRenderTarget(renderer_, nullptr);
-      shown = enlarged;
-    }
+  SDL_Texture* shown = nullptr;
+  if (scaling_ == Scaling::Sharp) {
+    shown = UploadSharp(display, {layout.picture.width, layout.picture.height});
   }
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, SDL_ALPHA_OPAQUE);
-  SDL_RenderClear(renderer_);
+  if (shown == nullptr) {
+    Upload(display);
+    shown = screen_;
+  }
+  // A picture that fills the output leaves no border to clear: with a software renderer each
+  // pass over the window's pixels costs milliseconds.
+  if (picture.x != 0 || picture.y != 0 || picture.w != output.width || picture.h != output.height) {
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, SDL_ALPHA_OPAQUE);
+    SDL_RenderClear(renderer_);
+  }
   SDL_RenderCopy(renderer_, shown, nullptr, &picture);
   if (hint) DrawHint(*hint, picture);
   SDL_RenderPresent(renderer_);

@@ -5,12 +5,15 @@
 
 #include <SDL.h>
 
+#include <array>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "host/picture/sharp_picture.h"
 #include "host/run/failure.h"
 #include "host/window/hints.h"
 #include "host/window/window_options.h"
@@ -41,8 +44,8 @@ class SdlDisplay {
  private:
   SdlDisplay(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* screen, Scaling scaling);
   void Upload(const pc::DisplayView& display);
+  SDL_Texture* UploadSharp(const pc::DisplayView& display, PixelSize size);
   // The sharp enlargement's texture at `size`, made anew when the size changes.
-  SDL_Texture* Enlargement(PixelSize size);
   void DrawHint(const Hint& hint, const SDL_Rect& picture);
   // The hint's text in the console's font, white on a dark box with `margin` around it, one
   // texel a font pixel; made anew when the text changes.
@@ -51,8 +54,9 @@ class SdlDisplay {
   SDL_Window* window_;
   SDL_Renderer* renderer_;
   SDL_Texture* screen_;
-  SDL_Texture* enlarged_ = nullptr;
-  PixelSize enlargedSize_;
+  SDL_Texture* sharpTexture_ = nullptr;
+  SharpPicture sharpPicture_{{0, 0}};
+  std::array<std::uint8_t, pc::kDisplayBytes> pixels_{};
   Scaling scaling_;
   SDL_Texture* hintText_ = nullptr;
   std::vector<std::string> hintLines_;
