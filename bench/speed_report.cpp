@@ -184,7 +184,11 @@ double WholeRunPassesPerSecond(const host::KeyScript& script, render::RenderSett
   const Clock::time_point start = Clock::now();
   double seconds = 0;
   {
-    host::HostedRun run(keys, {host::Pace{}, host::ConsoleAt::Screen}, settings);
+    host::HostedRun run(keys,
+                        {.pace = host::Pace{},
+                         .console = host::ConsoleAt::Screen,
+                         .displayReaders = host::DisplayReaders::Observers},
+                        settings);
     host::RunOutputs files(options, host::Pace{});
     files.AttachTo(run);
     run.Start();

@@ -1,9 +1,9 @@
 // The seam between the run-time services and a host: what a host provides underneath them.
 //
-// The services call, and nothing else (10):
+// The services call, and nothing else (11):
 //   clocks       LocalTimeOfDay, MonotonicMicroseconds
 //   standard I/O InputIsConsole, OutputIsConsole, WriteOutput, ReadInputByte, ConsoleEcho
-//   the run      BeforeKeyboardRead, PassComposed, WaitForKeystroke
+//   the run      BeforeKeyboardRead, PassComposed, WaitForKeystroke, ShowsDisplayWhileRunning
 // A host reaches the emulated PC under the services only through its keyboard (KeyboardSink)
 // and its display (DisplayView); the PC never calls a host.
 #pragma once
@@ -47,6 +47,11 @@ class Host {
   virtual void BeforeKeyboardRead() {}
   // On the program's thread, after each pass's frame is in display memory.
   virtual void PassComposed(const PassReport& /*report*/) {}
+  // Whether another thread may read display memory while the program runs (a window presents
+  // it): then every store to it is a relaxed atomic one. A host that reads it only on the
+  // program's thread (its observers) and after the run lets a frame be put there by a plain
+  // copy. Asked once, as the run starts.
+  virtual bool ShowsDisplayWhileRunning() { return true; }
   // The program waits for a keystroke and the BIOS buffer is empty. Returns once bytes may
   // have been sent; may throw ProgramEnded when the machine is being switched off.
   virtual void WaitForKeystroke() = 0;

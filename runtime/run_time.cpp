@@ -138,6 +138,7 @@ void RunTime::StartRunTime() {
   startVideoMode_ = machine_.VideoMode();
   displayChanged_ = false;
   inputIsConsole_ = host_.InputIsConsole();
+  displayShownWhileRunning_ = host_.ShowsDisplayWhileRunning();
   outputIsConsole_ = host_.OutputIsConsole();
   console_.SetOutput(outputIsConsole_ ? ConsoleOutput::Screen : ConsoleOutput::Redirected);
   console_.Reset(startVideoMode_ == pc::kGraphicsMode ? ConsoleState{} : TextModeConsoleState());
@@ -221,6 +222,13 @@ PassReport RunTime::WithPortByte(PassReport report) const {
 void RunTime::ShowComposedFrame(std::span<const std::uint8_t, pc::kDisplayBytes> pixels,
                                 const PassReport& report) {
   std::uint8_t* display = machine_.SegmentBase(pc::kDisplaySegment);
+  if (!displayShownWhileRunning_) {
+    // Nobody reads display memory while this thread writes it: a plain copy, at memory speed
+    // (an eighth of the time of the atomic stores).
+    std::memcpy(display, pixels.data(), pixels.size());
+    host_.PassComposed(report);
+    return;
+  }
   constexpr std::size_t kWord = sizeof(std::uint64_t);
   for (std::size_t offset = 0; offset < pixels.size(); offset += kWord) {
     std::uint64_t word = 0;

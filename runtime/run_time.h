@@ -113,6 +113,7 @@ class RunTime {
   std::uint8_t startVideoMode_ = pc::kTextMode;
   bool displayChanged_ = false;
   bool inputIsConsole_ = true;
+  bool displayShownWhileRunning_ = true;
   bool outputIsConsole_ = true;
 };
 

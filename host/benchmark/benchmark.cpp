@@ -86,7 +86,11 @@ Result<double> PlayOnce(const BundledWalk& walk, const render::RenderSettings& r
   RunStatistics statistics;
   // The rate the program prints at the end stays on its screen: the benchmark's own figures are
   // its output.
-  HostedRun run(keys, {Pace{}, ConsoleAt::ScreenAlone}, render);
+  HostedRun run(keys,
+                {.pace = Pace{},
+                 .console = ConsoleAt::ScreenAlone,
+                 .displayReaders = DisplayReaders::Observers},
+                render);
   run.Observe(statistics);
   run.Start();
   while (!run.Ended(kSignalPollInterval) && signals.Caught() == 0) {

@@ -30,7 +30,11 @@ int RunHeadless(const HeadlessOptions& options) {
   if (!created) return Report(created.failure());
   RunOutputs& outputs = **created;
   ScriptKeys keys(std::move(script));
-  HostedRun run(keys, {options.pace, ConsoleAt::Screen}, options.render);
+  HostedRun run(keys,
+                {.pace = options.pace,
+                 .console = ConsoleAt::Screen,
+                 .displayReaders = DisplayReaders::Observers},
+                options.render);
   outputs.AttachTo(run);
 
   const SignalWatch signals;

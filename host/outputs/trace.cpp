@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <new>
 #include <string_view>
 #include <system_error>
 
@@ -45,21 +46,62 @@ std::uint64_t Fnv1a64(std::span<const std::uint8_t> bytes) {
   return hash;
 }
 
+std::array<std::uint64_t, kFramesHashedTogether> Fnv1a64Together(
+    const std::array<const std::uint8_t*, kFramesHashedTogether>& frames, std::size_t size) {
+  // Four named values, so that they stay in registers rather than an array in memory.
+  static_assert(kFramesHashedTogether == 4);
+  const std::uint8_t* const a = frames[0];
+  const std::uint8_t* const b = frames[1];
+  const std::uint8_t* const c = frames[2];
+  const std::uint8_t* const d = frames[3];
+  std::uint64_t ha = kFnvOffsetBasis, hb = kFnvOffsetBasis, hc = kFnvOffsetBasis,
+                hd = kFnvOffsetBasis;
+  for (std::size_t at = 0; at < size; ++at) {
+    ha = (ha ^ a[at]) * kFnvPrime;
+    hb = (hb ^ b[at]) * kFnvPrime;
+    hc = (hc ^ c[at]) * kFnvPrime;
+    hd = (hd ^ d[at]) * kFnvPrime;
+  }
+  return {ha, hb, hc, hd};
+}
+
 std::string FormatTraceLine(const TraceFields& fields) {
   char line[kLongestLine];
   const int length = FormatInto(line, sizeof line, fields);
   return std::string(line, static_cast<std::size_t>(length));
 }
 
-// A pass's line and its frame, hashed on a worker.
+// The lines and frames of a few passes in a row, hashed together on a worker.
 struct TraceWriter::Hashing {
   struct Frame {
     std::array<std::uint8_t, pc::kDisplayBytes> pixels;
     TraceFields fields;
   };
-  explicit Hashing(unsigned hashers)
-      : frames(hashers, [](Frame& frame) { frame.fields.frame = Fnv1a64(frame.pixels); }) {}
-  base::OrderedWork<Frame> frames;
+  struct Job {
+    std::array<Frame, kFramesHashedTogether> frames;
+    std::size_t count = 0;
+  };
+  explicit Hashing(unsigned hashers) : jobs(hashers, &Hash) {}
+  static void Hash(Job& job) {
+    if (job.count == kFramesHashedTogether) {
+      std::array<const std::uint8_t*, kFramesHashedTogether> pixels;
+      for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = job.frames[i].pixels.data();
+      const auto hashes = Fnv1a64Together(pixels, pc::kDisplayBytes);
+      for (std::size_t i = 0; i < pixels.size(); ++i) job.frames[i].fields.frame = hashes[i];
+      return;
+    }
+    for (std::size_t i = 0; i < job.count; ++i) {
+      job.frames[i].fields.frame = Fnv1a64(job.frames[i].pixels);
+    }
+  }
+  // What writes a hashed job's lines, in order.
+  static auto Writer(TraceWriter& writer) {
+    return [&writer](const Job& hashed) {
+      for (std::size_t i = 0; i < hashed.count; ++i) writer.WriteLine(hashed.frames[i].fields);
+    };
+  }
+  base::OrderedWork<Job> jobs;
+  Job* filling = nullptr;  // the job the next passes go into, not yet submitted
 };
 
 unsigned TraceWriter::DefaultHashers() {
@@ -68,7 +110,14 @@ unsigned TraceWriter::DefaultHashers() {
 
 TraceWriter::TraceWriter(int descriptor, unsigned hashers)
     : descriptor_(descriptor), buffer_(new char[kOutputBufferBytes]) {
-  if (hashers > 0) hashing_ = std::make_unique<Hashing>(std::min(hashers, kMostHashers));
+  if (hashers > 0) {
+    // Without the memory for the frames of the hashers, each frame is hashed as it comes.
+    try {
+      hashing_ = std::make_unique<Hashing>(std::min(hashers, kMostHashers));
+    } catch (const std::bad_alloc&) {
+      hashing_.reset();
+    }
+  }
 }
 
 TraceWriter::TraceWriter(const std::filesystem::path& path, unsigned hashers)
@@ -83,11 +132,19 @@ void TraceWriter::PassComposed(const runtime::PassReport& pass, const pc::Displa
   TraceFields fields{pass.pass, pass.port,  pass.turn,     pass.move, pass.x,
                      pass.y,    pass.angle, pass.bobPhase, 0};
   if (hashing_) {
-    const auto write = [this](const Hashing::Frame& hashed) { WriteLine(hashed.fields); };
-    Hashing::Frame& frame = hashing_->frames.Next(write);
+    const auto write = Hashing::Writer(*this);
+    if (hashing_->filling == nullptr) {
+      hashing_->filling = &hashing_->jobs.Next(write);
+      hashing_->filling->count = 0;
+    }
+    Hashing::Job& job = *hashing_->filling;
+    Hashing::Frame& frame = job.frames[job.count++];
     display.CopyPixelsHeldStill(frame.pixels);
     frame.fields = fields;
-    hashing_->frames.Submit(write);
+    if (job.count == kFramesHashedTogether) {
+      hashing_->filling = nullptr;
+      hashing_->jobs.Submit(write);
+    }
     return;
   }
   std::array<std::uint8_t, pc::kDisplayBytes> pixels;
@@ -142,7 +199,10 @@ void TraceWriter::Fail(int number, std::size_t bytesWritten) {
 
 bool TraceWriter::Close() {
   if (hashing_) {
-    hashing_->frames.Drain([this](const Hashing::Frame& hashed) { WriteLine(hashed.fields); });
+    const auto write = Hashing::Writer(*this);
+    if (hashing_->filling != nullptr) hashing_->jobs.Submit(write);
+    hashing_->filling = nullptr;
+    hashing_->jobs.Drain(write);
     hashing_.reset();
   }
   if (descriptor_ >= 0) {

@@ -7,6 +7,8 @@
 // FNV-1a 64 hash of the 64,000 display bytes, 16 hex digits. Hex digits are lower case.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -18,6 +20,12 @@
 namespace host {
 
 std::uint64_t Fnv1a64(std::span<const std::uint8_t> bytes);
+// The hashes of several frames of `size` bytes at once, each the Fnv1a64 of its own bytes. One
+// hash's steps each wait for the one before (a multiplication's latency); the steps of several
+// independent hashes interleaved keep the multiplier busy, for about the time of one.
+inline constexpr std::size_t kFramesHashedTogether = 4;
+std::array<std::uint64_t, kFramesHashedTogether> Fnv1a64Together(
+    const std::array<const std::uint8_t*, kFramesHashedTogether>& frames, std::size_t size);
 
 struct TraceFields {
   std::uint64_t pass = 0;
@@ -39,14 +47,14 @@ std::string FormatTraceLine(const TraceFields& fields);
 // the part of a line it wrote, and nothing is written after it.
 //
 // A frame's hash takes about 60 us, every step depending on the one before, where a pass takes
-// a few: so each pass's frame is copied into a ring of frames and hashed by other threads, and
-// the lines are written in pass order on the program's thread as their hashes come in (all of
-// them by Close).
+// a few: so each pass's frame is copied into a ring of frames and hashed by other threads, four
+// passes in a row together, and the lines are written in pass order on the program's thread as
+// their hashes come in (all of them by Close).
 class TraceWriter final : public RunObserver {
  public:
   // The hashers a trace uses by default: one fewer than the processors, at most kMostHashers.
   static unsigned DefaultHashers();
-  static constexpr unsigned kMostHashers = 8;
+  static constexpr unsigned kMostHashers = 4;
 
   // Writes to `descriptor`, an output opened for writing, and closes it at the end. No hashers:
   // each frame is hashed on the program's thread as it comes.

@@ -102,7 +102,8 @@ class HostedRun::ProgramHost final : public runtime::Host {
         echoConsole_(settings.console == ConsoleAt::Screen ||
                      (settings.console == ConsoleAt::Window && isatty(STDOUT_FILENO) != 1)),
         inputIsConsole_(settings.console != ConsoleAt::Terminal || isatty(STDIN_FILENO) == 1),
-        outputIsConsole_(settings.console != ConsoleAt::Terminal || isatty(STDOUT_FILENO) == 1) {
+        outputIsConsole_(settings.console != ConsoleAt::Terminal || isatty(STDOUT_FILENO) == 1),
+        showsDisplay_(settings.displayReaders == DisplayReaders::AnyThread) {
     if (settings.pace) pacer_.emplace(*settings.pace);
   }
 
@@ -115,6 +116,7 @@ class HostedRun::ProgramHost final : public runtime::Host {
   }
 
   bool InputIsConsole() override { return inputIsConsole_; }
+  bool ShowsDisplayWhileRunning() override { return showsDisplay_; }
   bool OutputIsConsole() override { return outputIsConsole_; }
   void WriteOutput(std::string_view bytes) override { WriteStandardOutput(bytes); }
   int ReadInputByte() override {
@@ -207,6 +209,7 @@ class HostedRun::ProgramHost final : public runtime::Host {
   const bool echoConsole_;
   const bool inputIsConsole_;
   const bool outputIsConsole_;
+  const bool showsDisplay_;
   std::optional<Pacer> pacer_;
   std::vector<RunObserver*> observers_;
   struct StartedPass {

@@ -72,10 +72,16 @@ enum class ConsoleAt { Screen, Window, Terminal, ScreenAlone };
 // blocking, even once the thread is gone.
 enum class ProgramThread { Joined, LetGo };
 
+// Who reads the display while the program runs. AnyThread: a host that presents it (a window,
+// a page), at any moment. Observers: only the observers, on the program's thread, and the host
+// after the run (a headless run), so a finished frame may be put there by a plain copy.
+enum class DisplayReaders { AnyThread, Observers };
+
 struct RunSettings {
   Pace pace;
   ConsoleAt console = ConsoleAt::Terminal;
   ProgramThread thread = ProgramThread::Joined;
+  DisplayReaders displayReaders = DisplayReaders::AnyThread;
 };
 
 class HostedRun {
@@ -93,6 +99,8 @@ class HostedRun {
   // before the program's next read of the port (or in its key wait), so that every byte is
   // known to belong to one pass.
   pc::KeyboardSink& Keyboard();
+  // Any thread where the settings' displayReaders is AnyThread; else the program's (through
+  // the observers) and, once it has ended, the host's.
   pc::DisplayView Display() const;
 
   // Starts the program on its own thread. Throws std::system_error when the system starts no

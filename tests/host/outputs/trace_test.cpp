@@ -164,7 +164,7 @@ TEST(TraceTest, AFailedWriteLeavesWholeLinesOnly) {
 TEST(TraceTest, FramesHashedOnOtherThreadsGiveTheLinesInOrder) {
   pc::Machine machine;
   std::uint8_t* display = machine.SegmentBase(pc::kDisplaySegment);
-  constexpr int kPasses = 200;
+  constexpr int kPasses = 203;  // not a whole number of the frames hashed together
   std::string expected;
   for (int pass = 1; pass <= kPasses; ++pass) {
     display[pass * 97 % pc::kDisplayBytes] ^= static_cast<std::uint8_t>(pass);

@@ -72,7 +72,12 @@ Traced TraceOf(const KeyScript& script, render::RenderSettings render, std::uint
   {
     FaultingKeys keys(script, faultAt);
     TraceWriter trace(path);
-    HostedRun run(keys, {Pace{}, ConsoleAt::Screen}, render);
+    // As the headless host runs: frames put into display memory by a plain copy.
+    HostedRun run(keys,
+                  {.pace = Pace{},
+                   .console = ConsoleAt::Screen,
+                   .displayReaders = DisplayReaders::Observers},
+                  render);
     run.Observe(trace);
     run.Start();
     traced.status = run.Join();
