@@ -1,18 +1,38 @@
 #include "host/picture/sharp_picture.h"
 
+#include <stdexcept>
+#include <string>
 #include <utility>
 
 namespace host {
 namespace {
 
-std::uint8_t Blend(std::uint8_t first, std::uint8_t second, const LinearSample& sample) {
-  const long mixed = first * (sample.denominator - sample.weight) + second * sample.weight;
-  return static_cast<std::uint8_t>((mixed + sample.denominator / 2) / sample.denominator);
+// (first (d - w) + second w + d / 2) / d, rounded down, with the division by d made a
+// multiplication by M = ceil(2^40 / d) and a shift: for a dividend n below 2^24, n M / 2^40
+// exceeds n / d by less than n / 2^40 < 2^-16, which is below 1 / d for every d below 2^16
+// (d is twice an output length, at most 2 x kLongestSide), so the floor is the same.
+constexpr int kShift = 40;
+
+std::uint8_t Blend(std::uint8_t first, std::uint8_t second, const SharpPicture::Mix& mix) {
+  const std::uint64_t mixed = std::uint64_t{first} * mix.firstWeight +
+                              std::uint64_t{second} * mix.secondWeight + mix.half;
+  return static_cast<std::uint8_t>((mixed * mix.reciprocal) >> kShift);
 }
 
-TrueColour Blend(const TrueColour& first, const TrueColour& second, const LinearSample& sample) {
-  return {Blend(first.red, second.red, sample), Blend(first.green, second.green, sample),
-          Blend(first.blue, second.blue, sample)};
+TrueColour Blend(const TrueColour& first, const TrueColour& second, const SharpPicture::Mix& mix) {
+  return {Blend(first.red, second.red, mix), Blend(first.green, second.green, mix),
+          Blend(first.blue, second.blue, mix)};
+}
+
+SharpPicture::Mix MixOf(const LinearSample& sample) {
+  const auto denominator = static_cast<std::uint64_t>(sample.denominator);
+  return {sample.first,
+          sample.second,
+          sample.weight == 0,
+          static_cast<std::uint32_t>(sample.denominator - sample.weight),
+          static_cast<std::uint32_t>(sample.weight),
+          static_cast<std::uint32_t>(sample.denominator / 2),
+          ((std::uint64_t{1} << kShift) + denominator - 1) / denominator};
 }
 
 }  // namespace
@@ -22,9 +42,15 @@ SharpPicture::SharpPicture(PixelSize size)
       upper_(static_cast<std::size_t>(size.width)),
       lower_(static_cast<std::size_t>(size.width)),
       blended_(static_cast<std::size_t>(size.width)) {
-  for (int x = 0; x < size.width; ++x) across_.push_back(SharpSample(x, pc::kScreenWidth, size.width));
+  if (size.width > kLongestSide || size.height > kLongestSide) {
+    throw std::length_error("a sharp picture of " + std::to_string(size.width) + "x" +
+                            std::to_string(size.height) + " pixels, longer than " +
+                            std::to_string(kLongestSide) + " on a side");
+  }
+  for (int x = 0; x < size.width; ++x)
+    across_.push_back(MixOf(SharpSample(x, pc::kScreenWidth, size.width)));
   for (int y = 0; y < size.height; ++y)
-    down_.push_back(SharpSample(y, pc::kScreenHeight, size.height));
+    down_.push_back(MixOf(SharpSample(y, pc::kScreenHeight, size.height)));
 }
 
 void SharpPicture::Across(const std::uint8_t* pixels,
@@ -32,17 +58,17 @@ void SharpPicture::Across(const std::uint8_t* pixels,
                           std::vector<TrueColour>& out) const {
   const std::uint8_t* line = pixels + static_cast<std::ptrdiff_t>(row) * pc::kScreenWidth;
   for (std::size_t x = 0; x < across_.size(); ++x) {
-    const LinearSample& sample = across_[x];
-    const TrueColour& first = colours[line[sample.first]];
+    const Mix& mix = across_[x];
+    const TrueColour& first = colours[line[mix.first]];
     // Most samples take one pixel alone, which a blend leaves as it is.
-    out[x] = sample.weight == 0 ? first : Blend(first, colours[line[sample.second]], sample);
+    out[x] = mix.alone ? first : Blend(first, colours[line[mix.second]], mix);
   }
 }
 
 const TrueColour* SharpPicture::Row(const std::uint8_t* pixels,
                                     const std::array<TrueColour, pc::kDacEntries>& colours,
                                     int y) {
-  const LinearSample& sample = down_[static_cast<std::size_t>(y)];
+  const Mix& sample = down_[static_cast<std::size_t>(y)];
   // The rows go down the screen: the row wanted next is mostly one of the last two.
   if (haveUpper_ != sample.first) {
     if (haveLower_ == sample.first) {
@@ -53,7 +79,7 @@ const TrueColour* SharpPicture::Row(const std::uint8_t* pixels,
       haveUpper_ = sample.first;
     }
   }
-  if (sample.weight == 0) return upper_.data();
+  if (sample.alone) return upper_.data();
   if (haveLower_ != sample.second) {
     Across(pixels, colours, sample.second, lower_);
     haveLower_ = sample.second;

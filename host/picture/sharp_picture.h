@@ -16,8 +16,22 @@ namespace host {
 
 class SharpPicture {
  public:
+  // The longest side the blend's arithmetic is exact for; a longer one is refused with
+  // std::length_error.
+  static constexpr int kLongestSide = 32767;
   explicit SharpPicture(PixelSize size);
   PixelSize Size() const { return size_; }
+
+  // A LinearSample made ready for blending many pixels.
+  struct Mix {
+    int first = 0;
+    int second = 0;
+    bool alone = true;  // the first pixel alone: weight 0
+    std::uint32_t firstWeight = 1;
+    std::uint32_t secondWeight = 0;
+    std::uint32_t half = 0;
+    std::uint64_t reciprocal = 0;
+  };
 
   // Calls put(y, row) for every output row y, in order; `row` holds Size().width colours and is
   // valid until the next call. `pixels` are the screen's 64,000 colour indices.
@@ -36,8 +50,8 @@ class SharpPicture {
               int row, std::vector<TrueColour>& out) const;
 
   PixelSize size_;
-  std::vector<LinearSample> across_;
-  std::vector<LinearSample> down_;
+  std::vector<Mix> across_;
+  std::vector<Mix> down_;
   // The screen rows blended across last: `upper_` holds row haveUpper_, `lower_` haveLower_.
   std::vector<TrueColour> upper_;
   std::vector<TrueColour> lower_;

@@ -150,6 +150,9 @@ void SdlDisplay::Upload(const pc::DisplayView& display) {
 // the window as it is; a software renderer's own enlargement and linear step over a large
 // window cost it several times more.
 SDL_Texture* SdlDisplay::UploadSharp(const pc::DisplayView& display, PixelSize size) {
+  if (size.width > SharpPicture::kLongestSide || size.height > SharpPicture::kLongestSide) {
+    return nullptr;  // shown by nearest instead
+  }
   if (sharpTexture_ == nullptr || sharpPicture_.Size() != size) {
     if (sharpTexture_ != nullptr) SDL_DestroyTexture(sharpTexture_);
     sharpTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
