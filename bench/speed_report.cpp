@@ -256,9 +256,8 @@ int main() {
   for (int round = 0; round < kWholeRunRounds; ++round) {
     for (int mode = 0; mode < 3; ++mode) {
       const auto outputs = static_cast<Outputs>(mode);
-      const double rate =
-          WholeRunPassesPerSecond(script, Settings(render::RenderPath::Reference, 1), outputs,
-                                  capturePath);
+      const double rate = WholeRunPassesPerSecond(
+          script, Settings(render::RenderPath::Reference, 1), outputs, capturePath);
       wholeReference[mode].push_back(rate);
       for (std::size_t i = 0; i < threadCounts.size(); ++i) {
         const double fastRate = WholeRunPassesPerSecond(

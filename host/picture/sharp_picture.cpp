@@ -14,8 +14,8 @@ namespace {
 constexpr int kShift = 40;
 
 std::uint8_t Blend(std::uint8_t first, std::uint8_t second, const SharpPicture::Mix& mix) {
-  const std::uint64_t mixed = std::uint64_t{first} * mix.firstWeight +
-                              std::uint64_t{second} * mix.secondWeight + mix.half;
+  const std::uint64_t mixed =
+      std::uint64_t{first} * mix.firstWeight + std::uint64_t{second} * mix.secondWeight + mix.half;
   return static_cast<std::uint8_t>((mixed * mix.reciprocal) >> kShift);
 }
 
@@ -66,8 +66,7 @@ void SharpPicture::Across(const std::uint8_t* pixels,
 }
 
 const TrueColour* SharpPicture::Row(const std::uint8_t* pixels,
-                                    const std::array<TrueColour, pc::kDacEntries>& colours,
-                                    int y) {
+                                    const std::array<TrueColour, pc::kDacEntries>& colours, int y) {
   const Mix& sample = down_[static_cast<std::size_t>(y)];
   // The rows go down the screen: the row wanted next is mostly one of the last two.
   if (haveUpper_ != sample.first) {
@@ -84,7 +83,8 @@ const TrueColour* SharpPicture::Row(const std::uint8_t* pixels,
     Across(pixels, colours, sample.second, lower_);
     haveLower_ = sample.second;
   }
-  for (std::size_t x = 0; x < blended_.size(); ++x) blended_[x] = Blend(upper_[x], lower_[x], sample);
+  for (std::size_t x = 0; x < blended_.size(); ++x)
+    blended_[x] = Blend(upper_[x], lower_[x], sample);
   return blended_.data();
 }
 

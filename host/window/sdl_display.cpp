@@ -1,9 +1,9 @@
 #include "host/window/sdl_display.h"
 
 #include <algorithm>
-#include <cstring>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 
 #include "host/picture/true_colour.h"

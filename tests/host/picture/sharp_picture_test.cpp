@@ -42,10 +42,10 @@ TEST(SharpPictureTest, EveryPixelIsTheBlendOfItsFourSourcePixels) {
     colour = {static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random()),
               static_cast<std::uint8_t>(random())};
   }
-  for (const PixelSize size : {PixelSize{1280, 960}, PixelSize{1440, 1080}, PixelSize{320, 240},
-                               PixelSize{933, 700}, PixelSize{641, 1999}, PixelSize{320, 200},
-                               PixelSize{SharpPicture::kLongestSide, 3},
-                               PixelSize{5, SharpPicture::kLongestSide}}) {
+  for (const PixelSize size :
+       {PixelSize{1280, 960}, PixelSize{1440, 1080}, PixelSize{320, 240}, PixelSize{933, 700},
+        PixelSize{641, 1999}, PixelSize{320, 200}, PixelSize{SharpPicture::kLongestSide, 3},
+        PixelSize{5, SharpPicture::kLongestSide}}) {
     SharpPicture picture(size);
     int rows = 0;
     int wrong = 0;

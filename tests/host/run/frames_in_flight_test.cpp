@@ -73,11 +73,10 @@ Traced TraceOf(const KeyScript& script, render::RenderSettings render, std::uint
     FaultingKeys keys(script, faultAt);
     TraceWriter trace(path);
     // As the headless host runs: frames put into display memory by a plain copy.
-    HostedRun run(keys,
-                  {.pace = Pace{},
-                   .console = ConsoleAt::Screen,
-                   .displayReaders = DisplayReaders::Observers},
-                  render);
+    HostedRun run(
+        keys,
+        {.pace = Pace{}, .console = ConsoleAt::Screen, .displayReaders = DisplayReaders::Observers},
+        render);
     run.Observe(trace);
     run.Start();
     traced.status = run.Join();
