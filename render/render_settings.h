@@ -19,9 +19,10 @@ struct RenderSettings {
   // Threads that cast and compose, the program's own included: 1 starts no worker thread.
   unsigned threads = 1;
   ThreadCount threadCount = ThreadCount::Exact;
-  // Frames composed ahead of their showing (Renderer::Show): the program's thread casts each
-  // pass and the other threads compose whole frames of their own, shown in pass order. Only
-  // for a run that nobody paces (a paced pass's frame is shown before the next pass waits).
+  // Frames made ahead of their showing (Renderer::Show): the program's thread reads the keys and
+  // moves, and the other threads cast and compose whole frames of their own, shown in pass
+  // order. Only for a run that nobody paces (a paced pass's frame is shown before the next pass
+  // waits).
   bool framesInFlight = false;
   // The passes are held to a pace: the worker threads sleep as soon as a pass is done instead
   // of spinning for the next, which is far off.
