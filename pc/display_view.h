@@ -42,6 +42,11 @@ class DisplayView {
     return {LoadByte(entry), LoadByte(entry + 1), LoadByte(entry + 2)};
   }
   std::uint8_t VideoMode() const { return videoMode_.load(std::memory_order_relaxed); }
+  // The same display with a frame that is not yet in display memory: what display memory will
+  // hold once it is put there.
+  DisplayView WithPixels(const std::uint8_t* pixels) const {
+    return DisplayView(pixels, colourTable_, videoMode_);
+  }
 
  private:
   const std::uint8_t* pixels_;

@@ -9,6 +9,7 @@
 #include <new>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "base/ordered_work.h"
 #include "render/fast_caster.h"
@@ -71,6 +72,10 @@ struct Renderer::FastPath {
   WorkerPool workers;
 };
 
+struct alignas(64) FramePixels {
+  std::array<std::uint8_t, pc::kDisplayBytes> bytes;
+};
+
 // A frame in flight: the pass's inputs copied, cast and composed by a worker into its own
 // pixels, and shown in pass order by the program's thread.
 struct FrameInFlight {
@@ -93,7 +98,8 @@ struct FrameInFlight {
   std::exception_ptr fault;
   std::array<bool, kColumns> needsExact;
   ComposeColumns prepared;
-  alignas(64) std::array<std::uint8_t, pc::kDisplayBytes> pixels;
+  // Its own pixels, one of the frames' buffers (Renderer::FramesInFlight::buffers).
+  FramePixels* pixels = nullptr;
 };
 
 // The frames cast and composed on other threads. Each worker does whole frames (no thread
@@ -105,7 +111,27 @@ struct Renderer::FramesInFlight {
         atlas(textureAtlas),
         frames(
             workers, [this, &fast](FrameInFlight& frame) { Make(fast, frame); },
-            [this] { std::fesetenv(&environment); }) {}
+            [this] { std::fesetenv(&environment); }) {
+    // One buffer for each slot, and one more: the frame shown last may wait for its pixels to
+    // go into display memory while its slot holds the next frame.
+    buffers.resize(frames.Slots() + 1);
+    for (std::unique_ptr<FramePixels>& buffer : buffers) {
+      buffer = std::make_unique<FramePixels>();
+      unused.push_back(buffer.get());
+    }
+  }
+
+  // The pixels a slot's next frame is composed into: its own, unless they are the frame shown
+  // last's, which stay as they are until the next frame is shown.
+  void GivePixels(FrameInFlight& frame) {
+    if (frame.pixels != nullptr && frame.pixels != lastShown) return;
+    if (frame.pixels != nullptr) unused.push_back(frame.pixels);
+    const auto other =
+        std::find_if(unused.begin(), unused.end(),
+                     [this](const FramePixels* pixels) { return pixels != lastShown; });
+    frame.pixels = *other;
+    unused.erase(other);
+  }
 
   static std::fenv_t CurrentEnvironment() {
     std::fenv_t current{};
@@ -124,7 +150,7 @@ struct Renderer::FramesInFlight {
       if (!FastCompositionApplies(frame.viewer, frame.columns, frame.rows)) return;
       PrepareColumns(frame.viewer, frame.columns, frame.rows, fast.texels, frame.prepared, 0,
                      kColumns);
-      fast.kernels.composeBlock(FrameTarget::Frame(frame.pixels.data()), frame.prepared,
+      fast.kernels.composeBlock(FrameTarget::Frame(frame.pixels->bytes.data()), frame.prepared,
                                 {.firstRow = 0, .endRow = kRows});
       frame.composed = true;
     } catch (...) {
@@ -158,6 +184,9 @@ struct Renderer::FramesInFlight {
   // Once a frame's fault is raised, the frames after it are not shown.
   bool dropping = false;
   base::OrderedWork<FrameInFlight> frames;
+  std::vector<std::unique_ptr<FramePixels>> buffers;
+  std::vector<FramePixels*> unused;  // the buffers no slot holds
+  const FramePixels* lastShown = nullptr;
 };
 
 Renderer::Renderer(RenderSettings settings) : settings_(settings) {}
@@ -216,6 +245,7 @@ void Renderer::Show(runtime::RunTime& rt, const motion::Viewer& viewer,
   }
   const auto show = [this, &rt](const FrameInFlight& frame) { ShowFrame(rt, frame); };
   FrameInFlight& frame = flight_->frames.Next(show);
+  flight_->GivePixels(frame);
   frame.viewer = viewer;
   frame.cast = flight_->casting;
   frame.worldMap = flight_->worldMap;
@@ -237,7 +267,8 @@ void Renderer::ShowFrame(runtime::RunTime& rt, const FrameInFlight& frame) {
   }
   if (frame.composed) {
     ++counts_.fastCompositions;
-    rt.ShowComposedFrame(frame.pixels, frame.report);
+    flight_->lastShown = frame.pixels;
+    rt.ShowComposedFrame(frame.pixels->bytes, frame.report);
     return;
   }
   // Every earlier frame is in display memory; a fault of this composition ends the run here.
@@ -250,7 +281,16 @@ void Renderer::ShowFrame(runtime::RunTime& rt, const FrameInFlight& frame) {
 
 void Renderer::ShowFramesInFlight(runtime::RunTime& rt) {
   if (!flight_) return;
-  flight_->frames.Drain([this, &rt](const FrameInFlight& frame) { ShowFrame(rt, frame); });
+  const auto show = [this, &rt](const FrameInFlight& frame) { ShowFrame(rt, frame); };
+  try {
+    flight_->frames.Drain(show);
+  } catch (...) {
+    flight_->frames.Drain(show);  // the frames after a fault are dropped
+    rt.PutShownFrame();
+    throw;
+  }
+  // Display memory holds the last frame before the frames' buffers can go.
+  rt.PutShownFrame();
 }
 
 // Columns split among the threads; the columns whose guard fired are cast again by the

@@ -1,16 +1,19 @@
 // The seam between the run-time services and a host: what a host provides underneath them.
 //
-// The services call, and nothing else (11):
+// The services call, and nothing else (12):
 //   clocks       LocalTimeOfDay, MonotonicMicroseconds
 //   standard I/O InputIsConsole, OutputIsConsole, WriteOutput, ReadInputByte, ConsoleEcho
-//   the run      BeforeKeyboardRead, PassComposed, WaitForKeystroke, ShowsDisplayWhileRunning
+//   the run      BeforeKeyboardRead, PassComposed, PassComposedIn, WaitForKeystroke,
+//                ShowsDisplayWhileRunning
 // A host reaches the emulated PC under the services only through its keyboard (KeyboardSink)
 // and its display (DisplayView); the PC never calls a host.
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
+#include "pc/facts.h"
 #include "runtime/pass_report.h"
 
 namespace runtime {
@@ -47,10 +50,18 @@ class Host {
   virtual void BeforeKeyboardRead() {}
   // On the program's thread, after each pass's frame is in display memory.
   virtual void PassComposed(const PassReport& /*report*/) {}
+  // Only for a host that does not show the display while running: on the program's thread,
+  // after a pass whose frame is in `pixels`, not yet in display memory. What reads display
+  // memory now reads these instead; they stay as they are until the next call, and display
+  // memory gets them before the services do anything else with it.
+  virtual void PassComposedIn(const PassReport& report,
+                              std::span<const std::uint8_t, pc::kDisplayBytes> /*pixels*/) {
+    PassComposed(report);
+  }
   // Whether another thread may read display memory while the program runs (a window presents
-  // it): then every store to it is a relaxed atomic one. A host that reads it only on the
-  // program's thread (its observers) and after the run lets a frame be put there by a plain
-  // copy. Asked once, as the run starts.
+  // it): then every frame goes into display memory as it is shown, by relaxed atomic stores. A
+  // host that reads it only on the program's thread (PassComposedIn) and after the run saves
+  // those copies. Asked once, as the run starts.
   virtual bool ShowsDisplayWhileRunning() { return true; }
   // The program waits for a keystroke and the BIOS buffer is empty. Returns once bytes may
   // have been sent; may throw ProgramEnded when the machine is being switched off.

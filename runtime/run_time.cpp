@@ -153,6 +153,7 @@ void RunTime::EndProgram() {
 }
 
 void RunTime::EndRun(int exitStatus) {
+  PutShownFrame();
   if (displayChanged_) {
     pc::bios::SetVideoMode(machine_, startVideoMode_);
     console_.Reset(startVideoMode_ == pc::kGraphicsMode ? ConsoleState{} : TextModeConsoleState());
@@ -162,6 +163,7 @@ void RunTime::EndRun(int exitStatus) {
 }
 
 void RunTime::FinishWithReport(const RunTimeError& error) {
+  PutShownFrame();
   std::string report = "\r\n";
   report += ErrorMessage(error.Number());
   report += " in ";
@@ -184,6 +186,7 @@ void RunTime::FinishWithReport(const RunTimeError& error) {
 }
 
 void RunTime::SetDisplayMode(std::int16_t mode) {
+  PutShownFrame();
   if (mode != kGraphicsScreen || !machine_.HasGraphicsMode()) {
     ReportRunTimeError(ErrorNumber::IllegalFunctionCall);
   }
@@ -195,6 +198,7 @@ void RunTime::SetDisplayMode(std::int16_t mode) {
 }
 
 void RunTime::SetTextCursor(std::int16_t row, std::int16_t column) {
+  PutShownFrame();
   const ConsoleState& state = console_.State();
   if (row < 1 || row > state.rows || column < 1 || column > state.columns) {
     ReportRunTimeError(ErrorNumber::IllegalFunctionCall);
@@ -203,6 +207,7 @@ void RunTime::SetTextCursor(std::int16_t row, std::int16_t column) {
 }
 
 void RunTime::PrintNumber(float value) {
+  PutShownFrame();
   console_.PrintNumber(value);
 }
 
@@ -221,14 +226,14 @@ PassReport RunTime::WithPortByte(PassReport report) const {
 
 void RunTime::ShowComposedFrame(std::span<const std::uint8_t, pc::kDisplayBytes> pixels,
                                 const PassReport& report) {
-  std::uint8_t* display = machine_.SegmentBase(pc::kDisplaySegment);
   if (!displayShownWhileRunning_) {
-    // Nobody reads display memory while this thread writes it: a plain copy, at memory speed
-    // (an eighth of the time of the atomic stores).
-    std::memcpy(display, pixels.data(), pixels.size());
-    host_.PassComposed(report);
+    // Nobody else reads display memory while the program runs: the frame goes there only
+    // when something of the services' own reads or writes it (PutShownFrame).
+    unshownFrame_ = pixels.data();
+    host_.PassComposedIn(report, pixels);
     return;
   }
+  std::uint8_t* display = machine_.SegmentBase(pc::kDisplaySegment);
   constexpr std::size_t kWord = sizeof(std::uint64_t);
   for (std::size_t offset = 0; offset < pixels.size(); offset += kWord) {
     std::uint64_t word = 0;
@@ -238,7 +243,15 @@ void RunTime::ShowComposedFrame(std::span<const std::uint8_t, pc::kDisplayBytes>
   host_.PassComposed(report);
 }
 
+void RunTime::PutShownFrame() {
+  if (unshownFrame_ == nullptr) return;
+  // Only this thread reads display memory while the program runs: a plain copy.
+  std::memcpy(machine_.SegmentBase(pc::kDisplaySegment), unshownFrame_, pc::kDisplayBytes);
+  unshownFrame_ = nullptr;
+}
+
 void RunTime::SetByteSegment(std::uint16_t segment) {
+  if (segment == pc::kDisplaySegment) PutShownFrame();
   segmentBase_ = machine_.SegmentBase(segment);
 }
 
@@ -252,6 +265,7 @@ void RunTime::WritePort(std::uint16_t port, std::int32_t value) {
 }
 
 std::string RunTime::WaitKey() {
+  PutShownFrame();
   if (!inputIsConsole_) {
     const int byte = host_.ReadInputByte();
     if (byte < 0) EndProgram();

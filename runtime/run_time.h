@@ -1,11 +1,11 @@
 // The run-time services that the program's own code calls. They work on the emulated PC and
 // reach the world outside only through the Host; the host's side of a run is runtime::Session.
 //
-// The program calls these, and nothing else (19):
+// The program calls these, and nothing else (20):
 //   display and console  SetDisplayMode, SetTextCursor, PrintNumber
 //   time and keys        ReadTimer, ReadMonotonicMicroseconds, WaitKey
 //   the run              EndProgram, ReportPass, WithPortByte, ShowComposedFrame,
-//                        ReportComposedPass
+//                        ReportComposedPass, PutShownFrame
 //   content              ReadMapItem, random
 //   bytes and ports      SetByteSegment, ReadByteAt, WriteByteAt, WriteEightBytesAt, ReadPort,
 //                        WritePort
@@ -56,8 +56,16 @@ class RunTime {
   // in pass order, its pixels put into display memory (relaxed eight-byte stores, the selected
   // segment left as it is) and then the pass shown to the host.
   PassReport WithPortByte(PassReport report) const;
+  // Where the host does not show the display while the program runs, the pixels stay where
+  // they are (the caller keeps them as they are until the next frame is shown) and go into
+  // display memory only when the services next touch it: see PutShownFrame.
   void ShowComposedFrame(std::span<const std::uint8_t, pc::kDisplayBytes> pixels,
                          const PassReport& report);
+  // Puts the frame ShowComposedFrame last left in its own pixels into display memory, before
+  // those pixels go: the caller's last word on its frames. The services call it themselves
+  // before they read or write display memory (selecting its segment, the console, a key wait,
+  // the end of the run).
+  void PutShownFrame();
   // A frame in flight composed into display memory at its showing: its report as
   // WithPortByte gave it.
   void ReportComposedPass(const PassReport& report) { host_.PassComposed(report); }
@@ -114,6 +122,7 @@ class RunTime {
   bool displayChanged_ = false;
   bool inputIsConsole_ = true;
   bool displayShownWhileRunning_ = true;
+  const std::uint8_t* unshownFrame_ = nullptr;  // a shown frame not yet in display memory
   bool outputIsConsole_ = true;
 };
 

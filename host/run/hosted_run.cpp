@@ -151,6 +151,13 @@ class HostedRun::ProgramHost final : public runtime::Host {
     const pc::DisplayView display = machine_.Display();
     for (RunObserver* observer : observers_) observer->PassComposed(report, display);
   }
+  void PassComposedIn(const runtime::PassReport& report,
+                      std::span<const std::uint8_t, pc::kDisplayBytes> pixels) override {
+    if (observers_.empty()) return;
+    ShowStartsUpTo(report.pass);
+    const pc::DisplayView display = machine_.Display().WithPixels(pixels.data());
+    for (RunObserver* observer : observers_) observer->PassComposed(report, display);
+  }
 
   void WaitForKeystroke() override {
     EndIfSwitchedOff();

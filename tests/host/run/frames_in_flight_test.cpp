@@ -63,6 +63,7 @@ class FaultingKeys final : public KeySource {
 struct Traced {
   int status = 0;
   std::string trace;
+  std::array<std::uint8_t, pc::kDisplayBytes> screen{};  // display memory at the end
 };
 
 Traced TraceOf(const KeyScript& script, render::RenderSettings render, std::uint64_t faultAt = 0) {
@@ -80,6 +81,7 @@ Traced TraceOf(const KeyScript& script, render::RenderSettings render, std::uint
     run.Observe(trace);
     run.Start();
     traced.status = run.Join();
+    run.Display().CopyPixels(traced.screen);
     EXPECT_TRUE(trace.Close());
   }
   std::ifstream file(path);
@@ -111,15 +113,20 @@ TEST(FramesInFlightTest, EveryThreadCountGivesTheReferenceTrace) {
   }
 }
 
+// Also the screen the run leaves: the last frame before the fault, under the report, whose
+// pixels had not all gone into display memory before the fault.
 TEST(FramesInFlightTest, AFaultEndsTheRunAtItsPassWithEveryEarlierPassShown) {
   const KeyScript walk = RandomWalk(3, 30);
   const Traced reference = TraceOf(walk, kReference);
   for (const std::uint64_t faultAt : {2u, 57u, 333u}) {
+    const Traced referenceFaulted = TraceOf(walk, kReference, faultAt);
     for (const unsigned threads : {1u, 8u}) {
       const Traced faulted =
           TraceOf(walk, {.path = render::RenderPath::Fast, .threads = threads}, faultAt);
       EXPECT_EQ(faulted.status, runtime::kRunTimeErrorExitStatus);
       EXPECT_EQ(faulted.trace, FirstLines(reference.trace, faultAt - 1))
+          << "fault at pass " << faultAt << ", " << threads << " threads";
+      EXPECT_TRUE(faulted.screen == referenceFaulted.screen)
           << "fault at pass " << faultAt << ", " << threads << " threads";
     }
   }
