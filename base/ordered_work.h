@@ -61,6 +61,8 @@ class OrderedWork {
   unsigned Workers() const { return static_cast<unsigned>(threads_.size()); }
   // How many jobs can be in flight at once.
   std::size_t Slots() const { return slots_.size(); }
+  // Whether some job submitted has not been handed back yet.
+  bool InFlight() const { return oldest_ < next_; }
   // Why a worker asked for could not be started; empty when all were.
   std::error_code StartFailure() const { return startFailure_; }
   ~OrderedWork() {

@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "base/fnv1a.h"
 #include "base/ordered_work.h"
 #include "render/fast_caster.h"
 #include "render/fast_composer.h"
@@ -102,19 +103,34 @@ struct FrameInFlight {
   FramePixels* pixels = nullptr;
 };
 
+// A worker's job: one frame, or a few passes in a row where the frames are hashed, so that
+// their hashes are worked out together (base::Fnv1a64Together) while the pixels are in the
+// worker's cache.
+struct FrameBatch {
+  std::array<FrameInFlight, base::kFramesHashedTogether> frames;
+  std::size_t count = 0;
+};
+
 // The frames cast and composed on other threads. Each worker does whole frames (no thread
 // waits for another within a frame) and takes the program's thread's floating-point
 // environment first, as the worker pool's threads do.
 struct Renderer::FramesInFlight {
-  FramesInFlight(const FastPath& fast, const world::TextureAtlas& textureAtlas, unsigned workers)
+  FramesInFlight(const FastPath& fast, const world::TextureAtlas& textureAtlas, unsigned workers,
+                 bool digest)
       : environment(CurrentEnvironment()),
         atlas(textureAtlas),
+        digests(digest),
+        framesPerBatch(digest ? base::kFramesHashedTogether : 1),
         frames(
-            workers, [this, &fast](FrameInFlight& frame) { Make(fast, frame); },
+            workers,
+            [this, &fast](FrameBatch& batch) {
+              for (std::size_t i = 0; i < batch.count; ++i) Make(fast, batch.frames[i]);
+              if (digests) Digest(batch);
+            },
             [this] { std::fesetenv(&environment); }) {
-    // One buffer for each slot, and one more: the frame shown last may wait for its pixels to
-    // go into display memory while its slot holds the next frame.
-    buffers.resize(frames.Slots() + 1);
+    // One buffer for each frame of each slot, and one more: the frame shown last may wait for
+    // its pixels to go into display memory while its slot holds the next frames.
+    buffers.resize(frames.Slots() * framesPerBatch + 1);
     for (std::unique_ptr<FramePixels>& buffer : buffers) {
       buffer = std::make_unique<FramePixels>();
       unused.push_back(buffer.get());
@@ -145,6 +161,7 @@ struct Renderer::FramesInFlight {
     frame.columnsCastAgain = 0;
     frame.composed = false;
     frame.fault = nullptr;
+    frame.report.hasDigest = false;
     try {
       if (frame.cast) CastFrame(fast, frame);
       if (!FastCompositionApplies(frame.viewer, frame.columns, frame.rows)) return;
@@ -155,6 +172,28 @@ struct Renderer::FramesInFlight {
       frame.composed = true;
     } catch (...) {
       frame.fault = std::current_exception();
+    }
+  }
+  // The hashes of the batch's composed frames, four together where all four are.
+  static void Digest(FrameBatch& batch) {
+    std::array<const std::uint8_t*, base::kFramesHashedTogether> pixels{};
+    std::size_t composed = 0;
+    for (std::size_t i = 0; i < batch.count; ++i) {
+      if (batch.frames[i].composed) pixels[composed++] = batch.frames[i].pixels->bytes.data();
+    }
+    if (composed == base::kFramesHashedTogether) {
+      const auto hashes = base::Fnv1a64Together(pixels, pc::kDisplayBytes);
+      for (std::size_t i = 0; i < batch.count; ++i) {
+        batch.frames[i].report.digest = hashes[i];
+        batch.frames[i].report.hasDigest = true;
+      }
+      return;
+    }
+    for (std::size_t i = 0; i < batch.count; ++i) {
+      FrameInFlight& frame = batch.frames[i];
+      if (!frame.composed) continue;
+      frame.report.digest = base::Fnv1a64(frame.pixels->bytes);
+      frame.report.hasDigest = true;
     }
   }
   void CastFrame(const FastPath& fast, FrameInFlight& frame) const {
@@ -183,7 +222,11 @@ struct Renderer::FramesInFlight {
   bool casting = false;
   // Once a frame's fault is raised, the frames after it are not shown.
   bool dropping = false;
-  base::OrderedWork<FrameInFlight> frames;
+  // Whether each composed frame's report carries its hash; the frames a job makes.
+  bool digests;
+  std::size_t framesPerBatch;
+  base::OrderedWork<FrameBatch> frames;
+  FrameBatch* filling = nullptr;  // the job the next passes go into, not yet submitted
   std::vector<std::unique_ptr<FramePixels>> buffers;
   std::vector<FramePixels*> unused;  // the buffers no slot holds
   const FramePixels* lastShown = nullptr;
@@ -210,7 +253,8 @@ void Renderer::Prepare(const world::TextureAtlas& textureAtlas) {
     // whole frames. Where the frames' memory cannot be had, the threads share each frame.
     try {
       fast = std::make_unique<FastPath>(textureAtlas, 1, WorkerPool::Idle::Spin);
-      flight = std::make_unique<FramesInFlight>(*fast, textureAtlas, wanted - 1);
+      flight =
+          std::make_unique<FramesInFlight>(*fast, textureAtlas, wanted - 1, settings_.digestFrames);
       flight->frames.StartWorkers();
       started = 1 + flight->frames.Workers();
       failure = flight->frames.StartFailure();
@@ -243,16 +287,29 @@ void Renderer::Show(runtime::RunTime& rt, const motion::Viewer& viewer,
     rt.ReportPass(report);
     return;
   }
-  const auto show = [this, &rt](const FrameInFlight& frame) { ShowFrame(rt, frame); };
-  FrameInFlight& frame = flight_->frames.Next(show);
-  flight_->GivePixels(frame);
+  const auto show = [this, &rt](const FrameBatch& batch) { ShowBatch(rt, batch); };
+  FramesInFlight& flight = *flight_;
+  if (flight.filling == nullptr) {
+    flight.filling = &flight.frames.Next(show);
+    flight.filling->count = 0;
+  }
+  FrameBatch& batch = *flight.filling;
+  FrameInFlight& frame = batch.frames[batch.count++];
+  flight.GivePixels(frame);
   frame.viewer = viewer;
-  frame.cast = flight_->casting;
-  frame.worldMap = flight_->worldMap;
+  frame.cast = flight.casting;
+  frame.worldMap = flight.worldMap;
   if (!frame.cast) frame.columns = columnBuffers;
   frame.rows = rowDistanceTable;
   frame.report = rt.WithPortByte(report);
-  flight_->frames.Submit(show);
+  if (batch.count == flight.framesPerBatch) {
+    flight.filling = nullptr;
+    flight.frames.Submit(show);
+  }
+}
+
+void Renderer::ShowBatch(runtime::RunTime& rt, const FrameBatch& batch) {
+  for (std::size_t i = 0; i < batch.count; ++i) ShowFrame(rt, batch.frames[i]);
 }
 
 void Renderer::ShowFrame(runtime::RunTime& rt, const FrameInFlight& frame) {
@@ -281,8 +338,12 @@ void Renderer::ShowFrame(runtime::RunTime& rt, const FrameInFlight& frame) {
 
 void Renderer::ShowFramesInFlight(runtime::RunTime& rt) {
   if (!flight_) return;
-  const auto show = [this, &rt](const FrameInFlight& frame) { ShowFrame(rt, frame); };
+  const auto show = [this, &rt](const FrameBatch& batch) { ShowBatch(rt, batch); };
   try {
+    if (flight_->filling != nullptr) {
+      flight_->filling = nullptr;
+      flight_->frames.Submit(show);
+    }
     flight_->frames.Drain(show);
   } catch (...) {
     flight_->frames.Drain(show);  // the frames after a fault are dropped

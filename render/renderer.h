@@ -23,6 +23,7 @@ struct WorldMap;
 namespace render {
 
 struct FrameInFlight;
+struct FrameBatch;
 
 // Which path drew each cast and composition, and how many columns of the fast casts the
 // reference cast again: how a test sees that the fast path ran. Counted on the calling thread,
@@ -81,6 +82,7 @@ class Renderer {
   struct FramesInFlight;
 
   void ShowFrame(runtime::RunTime& rt, const FrameInFlight& frame);
+  void ShowBatch(runtime::RunTime& rt, const FrameBatch& batch);
 
   RenderSettings settings_;
   RenderCounts counts_;

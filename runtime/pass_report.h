@@ -15,6 +15,10 @@ struct PassReport {
   float y = 0.0f;
   float angle = 0.0f;
   std::int16_t bobPhase = 0;
+  // The Fnv1a64 of the frame's 64,000 bytes, where whoever composed it was asked for it
+  // (RenderSettings::digestFrames) and could give it.
+  bool hasDigest = false;
+  std::uint64_t digest = 0;
 };
 
 }  // namespace runtime

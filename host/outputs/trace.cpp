@@ -19,8 +19,6 @@
 namespace host {
 namespace {
 
-constexpr std::uint64_t kFnvOffsetBasis = 0xcbf29ce484222325;
-constexpr std::uint64_t kFnvPrime = 0x100000001b3;
 constexpr std::size_t kOutputBufferBytes = std::size_t{1} << 20;
 // The longest line: 20 + 2 + 6 + 6 + 8 + 8 + 8 + 6 + 16 characters, 8 blanks and "\n".
 constexpr std::size_t kLongestLine = 96;
@@ -37,34 +35,6 @@ int FormatInto(char* out, std::size_t size, const TraceFields& fields) {
 
 }  // namespace
 
-std::uint64_t Fnv1a64(std::span<const std::uint8_t> bytes) {
-  std::uint64_t hash = kFnvOffsetBasis;
-  for (const std::uint8_t byte : bytes) {
-    hash ^= byte;
-    hash *= kFnvPrime;
-  }
-  return hash;
-}
-
-std::array<std::uint64_t, kFramesHashedTogether> Fnv1a64Together(
-    const std::array<const std::uint8_t*, kFramesHashedTogether>& frames, std::size_t size) {
-  // Four named values, so that they stay in registers rather than an array in memory.
-  static_assert(kFramesHashedTogether == 4);
-  const std::uint8_t* const a = frames[0];
-  const std::uint8_t* const b = frames[1];
-  const std::uint8_t* const c = frames[2];
-  const std::uint8_t* const d = frames[3];
-  std::uint64_t ha = kFnvOffsetBasis, hb = kFnvOffsetBasis, hc = kFnvOffsetBasis,
-                hd = kFnvOffsetBasis;
-  for (std::size_t at = 0; at < size; ++at) {
-    ha = (ha ^ a[at]) * kFnvPrime;
-    hb = (hb ^ b[at]) * kFnvPrime;
-    hc = (hc ^ c[at]) * kFnvPrime;
-    hd = (hd ^ d[at]) * kFnvPrime;
-  }
-  return {ha, hb, hc, hd};
-}
-
 std::string FormatTraceLine(const TraceFields& fields) {
   char line[kLongestLine];
   const int length = FormatInto(line, sizeof line, fields);
@@ -76,6 +46,7 @@ struct TraceWriter::Hashing {
   struct Frame {
     std::array<std::uint8_t, pc::kDisplayBytes> pixels;
     TraceFields fields;
+    bool hashed = false;  // fields.frame came with the report
   };
   struct Job {
     std::array<Frame, kFramesHashedTogether> frames;
@@ -83,7 +54,9 @@ struct TraceWriter::Hashing {
   };
   explicit Hashing(unsigned hashers) : jobs(hashers, &Hash) {}
   static void Hash(Job& job) {
-    if (job.count == kFramesHashedTogether) {
+    bool allToHash = job.count == kFramesHashedTogether;
+    for (std::size_t i = 0; i < job.count; ++i) allToHash = allToHash && !job.frames[i].hashed;
+    if (allToHash) {
       std::array<const std::uint8_t*, kFramesHashedTogether> pixels;
       for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = job.frames[i].pixels.data();
       const auto hashes = Fnv1a64Together(pixels, pc::kDisplayBytes);
@@ -91,7 +64,7 @@ struct TraceWriter::Hashing {
       return;
     }
     for (std::size_t i = 0; i < job.count; ++i) {
-      job.frames[i].fields.frame = Fnv1a64(job.frames[i].pixels);
+      if (!job.frames[i].hashed) job.frames[i].fields.frame = Fnv1a64(job.frames[i].pixels);
     }
   }
   // What writes a hashed job's lines, in order.
@@ -129,8 +102,13 @@ TraceWriter::~TraceWriter() {
 
 void TraceWriter::PassComposed(const runtime::PassReport& pass, const pc::DisplayView& display) {
   if (descriptor_ < 0 || failure_ != 0) return;
-  TraceFields fields{pass.pass, pass.port,  pass.turn,     pass.move, pass.x,
-                     pass.y,    pass.angle, pass.bobPhase, 0};
+  TraceFields fields{pass.pass, pass.port,  pass.turn,     pass.move,  pass.x,
+                     pass.y,    pass.angle, pass.bobPhase, pass.digest};
+  const bool jobsInFlight = hashing_ && (hashing_->filling != nullptr || hashing_->jobs.InFlight());
+  if (pass.hasDigest && !jobsInFlight) {
+    WriteLine(fields);
+    return;
+  }
   if (hashing_) {
     const auto write = Hashing::Writer(*this);
     if (hashing_->filling == nullptr) {
@@ -139,7 +117,8 @@ void TraceWriter::PassComposed(const runtime::PassReport& pass, const pc::Displa
     }
     Hashing::Job& job = *hashing_->filling;
     Hashing::Frame& frame = job.frames[job.count++];
-    display.CopyPixelsHeldStill(frame.pixels);
+    frame.hashed = pass.hasDigest;
+    if (!frame.hashed) display.CopyPixelsHeldStill(frame.pixels);
     frame.fields = fields;
     if (job.count == kFramesHashedTogether) {
       hashing_->filling = nullptr;

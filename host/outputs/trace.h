@@ -15,17 +15,14 @@
 #include <span>
 #include <string>
 
+#include "base/fnv1a.h"
 #include "host/run/hosted_run.h"
 
 namespace host {
 
-std::uint64_t Fnv1a64(std::span<const std::uint8_t> bytes);
-// The hashes of several frames of `size` bytes at once, each the Fnv1a64 of its own bytes. One
-// hash's steps each wait for the one before (a multiplication's latency); the steps of several
-// independent hashes interleaved keep the multiplier busy, for about the time of one.
-inline constexpr std::size_t kFramesHashedTogether = 4;
-std::array<std::uint64_t, kFramesHashedTogether> Fnv1a64Together(
-    const std::array<const std::uint8_t*, kFramesHashedTogether>& frames, std::size_t size);
+using base::Fnv1a64;
+using base::Fnv1a64Together;
+using base::kFramesHashedTogether;
 
 struct TraceFields {
   std::uint64_t pass = 0;
@@ -47,9 +44,10 @@ std::string FormatTraceLine(const TraceFields& fields);
 // the part of a line it wrote, and nothing is written after it.
 //
 // A frame's hash takes about 60 us, every step depending on the one before, where a pass takes
-// a few: so each pass's frame is copied into a ring of frames and hashed by other threads, four
-// passes in a row together, and the lines are written in pass order on the program's thread as
-// their hashes come in (all of them by Close).
+// a few. A renderer that composes frames on other threads hashes them there and the report
+// carries the hash (WantsFrameDigests); any other frame is copied into a ring of frames and
+// hashed by other threads, four passes in a row together. The lines are written in pass order
+// on the program's thread as their hashes come in (all of them by Close).
 class TraceWriter final : public RunObserver {
  public:
   // The hashers a trace uses by default: one fewer than the processors, at most kMostHashers.
@@ -66,6 +64,9 @@ class TraceWriter final : public RunObserver {
   TraceWriter& operator=(const TraceWriter&) = delete;
 
   void PassComposed(const runtime::PassReport& pass, const pc::DisplayView& display) override;
+  // A frame whose report carries its hash is not copied, and its line waits only for the
+  // lines before it.
+  bool WantsFrameDigests() const override { return true; }
   // Writes what is buffered and closes; returns false when some of the trace could not be
   // written.
   bool Close();

@@ -252,6 +252,7 @@ HostedRun::~HostedRun() {
 
 void HostedRun::Observe(RunObserver& observer) {
   programHost_->Observe(observer);
+  if (observer.WantsFrameDigests()) renderSettings_.digestFrames = true;
 }
 
 pc::KeyboardSink& HostedRun::Keyboard() {

@@ -55,6 +55,9 @@ class RunObserver {
                           std::chrono::steady_clock::time_point /*at*/) {}
   // The run is over after `reads` complete reads of the port.
   virtual void RunEnded(std::uint64_t /*reads*/) {}
+  // Whether the reports should carry each frame's Fnv1a64 where the thread that composed it
+  // can work it out (runtime::PassReport::digest): asked once, by Observe.
+  virtual bool WantsFrameDigests() const { return false; }
 };
 
 // Where the console's text goes. Screen: standard input and output count as the console, so

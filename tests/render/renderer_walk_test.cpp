@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "driver/walk_through.h"
@@ -113,11 +114,15 @@ INSTANTIATE_TEST_SUITE_P(Seeds, FastWalkTest,
 
 // Frames in flight cast on other threads: a cast that faults (a viewer far outside the map,
 // whose cast overflows) is raised when its frame's turn to be shown comes, after every earlier
-// frame was shown, and no later frame is shown, however many are in flight behind it.
+// frame was shown, and no later frame is shown, however many are in flight behind it: frame by
+// frame, and four at a time where the frames are hashed.
 TEST(FramesInFlightRenderTest, AFaultOfACastOnAnotherThreadIsRaisedAtItsFrame) {
-  for (const unsigned threads : {4u, 8u}) {
-    SteppedProgram program(render::RenderSettings{
-        .path = render::RenderPath::Fast, .threads = threads, .framesInFlight = true});
+  for (const auto& [threads, digests] :
+       {std::pair{4u, false}, std::pair{8u, false}, std::pair{4u, true}, std::pair{8u, true}}) {
+    SteppedProgram program(render::RenderSettings{.path = render::RenderPath::Fast,
+                                                  .threads = threads,
+                                                  .framesInFlight = true,
+                                                  .digestFrames = digests});
     // The walk's first passes set the viewer's every field.
     constexpr std::uint8_t kWalkKeys[] = {0x48, 0, 0xC8, 0x4D, 0xCD};
     for (const std::uint8_t key : kWalkKeys) ASSERT_TRUE(program.Pass(key));
@@ -140,6 +145,7 @@ TEST(FramesInFlightRenderTest, AFaultOfACastOnAnotherThreadIsRaisedAtItsFrame) {
     ASSERT_EQ(program.Reported().size(), kFaultAt - 1) << threads << " threads";
     for (std::uint64_t pass = 1; pass < kFaultAt; ++pass) {
       EXPECT_EQ(program.Reported()[pass - 1].pass, pass);
+      EXPECT_EQ(program.Reported()[pass - 1].hasDigest, digests);
     }
   }
 }

@@ -160,18 +160,22 @@ TEST(TraceTest, AFailedWriteLeavesWholeLinesOnly) {
 }
 
 // However many threads hash the frames, and however the ring wraps (many more frames than its
-// slots), the lines come out in pass order with the hash of each pass's own frame.
+// slots), the lines come out in pass order with the hash of each pass's own frame. Some runs of
+// passes come with their hashes (a renderer's, here made up: the pass's number), which the
+// lines take as they are, in their places among the others.
 TEST(TraceTest, FramesHashedOnOtherThreadsGiveTheLinesInOrder) {
   pc::Machine machine;
   std::uint8_t* display = machine.SegmentBase(pc::kDisplaySegment);
   constexpr int kPasses = 203;  // not a whole number of the frames hashed together
+  const auto comesHashed = [](int pass) { return pass % 50 >= 20 && pass % 50 < 31; };
   std::string expected;
   for (int pass = 1; pass <= kPasses; ++pass) {
     display[pass * 97 % pc::kDisplayBytes] ^= static_cast<std::uint8_t>(pass);
     runtime::PassReport report;
     report.pass = static_cast<std::uint64_t>(pass);
-    expected += FormatTraceLine(
-        {report.pass, 0, 0, 0, 0.0f, 0.0f, 0.0f, 0, Fnv1a64({display, pc::kDisplayBytes})});
+    const std::uint64_t hash =
+        comesHashed(pass) ? report.pass : Fnv1a64({display, pc::kDisplayBytes});
+    expected += FormatTraceLine({report.pass, 0, 0, 0, 0.0f, 0.0f, 0.0f, 0, hash});
   }
   for (const unsigned hashers : {0u, 1u, 3u, TraceWriter::kMostHashers}) {
     std::fill_n(display, pc::kDisplayBytes, std::uint8_t{0});
@@ -184,6 +188,8 @@ TEST(TraceTest, FramesHashedOnOtherThreadsGiveTheLinesInOrder) {
         display[pass * 97 % pc::kDisplayBytes] ^= static_cast<std::uint8_t>(pass);
         runtime::PassReport report;
         report.pass = static_cast<std::uint64_t>(pass);
+        report.hasDigest = comesHashed(pass);
+        report.digest = report.hasDigest ? report.pass : 0;
         writer.PassComposed(report, machine.Display());
       }
       ASSERT_TRUE(writer.Close());
