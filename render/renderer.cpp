@@ -16,6 +16,7 @@
 #include "render/fast_caster.h"
 #include "render/fast_composer.h"
 #include "render/frame_composer.h"
+#include "render/frame_hash.h"
 #include "render/frame_target.h"
 #include "render/kernels.h"
 #include "render/ray_caster.h"
@@ -104,10 +105,10 @@ struct FrameInFlight {
 };
 
 // A worker's job: one frame, or a few passes in a row where the frames are hashed, so that
-// their hashes are worked out together (base::Fnv1a64Together) while the pixels are in the
-// worker's cache.
+// their hashes are worked out together (HashFramesInLanes, or base::Fnv1a64Together four at a
+// time) while the pixels are in the worker's cache.
 struct FrameBatch {
-  std::array<FrameInFlight, base::kFramesHashedTogether> frames;
+  std::array<FrameInFlight, kFramesHashedInLanes> frames;
   std::size_t count = 0;
 };
 
@@ -120,7 +121,10 @@ struct Renderer::FramesInFlight {
       : environment(CurrentEnvironment()),
         atlas(textureAtlas),
         digests(digest),
-        framesPerBatch(digest ? base::kFramesHashedTogether : 1),
+        inLanes(HashesFramesInLanes()),
+        framesPerBatch(!digest   ? 1
+                       : inLanes ? kFramesHashedInLanes
+                                 : base::kFramesHashedTogether),
         frames(
             workers,
             [this, &fast](FrameBatch& batch) {
@@ -174,27 +178,36 @@ struct Renderer::FramesInFlight {
       frame.fault = std::current_exception();
     }
   }
-  // The hashes of the batch's composed frames, four together where all four are.
-  static void Digest(FrameBatch& batch) {
-    std::array<const std::uint8_t*, base::kFramesHashedTogether> pixels{};
-    std::size_t composed = 0;
+  // The hashes of the batch's composed frames: eight in lanes where all eight are and the
+  // processor can, else four together where four are, and the rest one by one.
+  void Digest(FrameBatch& batch) const {
+    std::array<FrameInFlight*, kFramesHashedInLanes> composed{};
+    std::size_t count = 0;
     for (std::size_t i = 0; i < batch.count; ++i) {
-      if (batch.frames[i].composed) pixels[composed++] = batch.frames[i].pixels->bytes.data();
+      if (batch.frames[i].composed) composed[count++] = &batch.frames[i];
     }
-    if (composed == base::kFramesHashedTogether) {
-      const auto hashes = base::Fnv1a64Together(pixels, pc::kDisplayBytes);
-      for (std::size_t i = 0; i < batch.count; ++i) {
-        batch.frames[i].report.digest = hashes[i];
-        batch.frames[i].report.hasDigest = true;
-      }
+    const auto keep = [](FrameInFlight& frame, std::uint64_t hash) {
+      frame.report.digest = hash;
+      frame.report.hasDigest = true;
+    };
+    std::size_t done = 0;
+    if (inLanes && count == kFramesHashedInLanes) {
+      std::array<const std::uint8_t*, kFramesHashedInLanes> pixels{};
+      for (std::size_t i = 0; i < count; ++i) pixels[i] = composed[i]->pixels->bytes.data();
+      const auto hashes = HashFramesInLanes(pixels, pc::kDisplayBytes);
+      for (std::size_t i = 0; i < count; ++i) keep(*composed[i], hashes[i]);
       return;
     }
-    for (std::size_t i = 0; i < batch.count; ++i) {
-      FrameInFlight& frame = batch.frames[i];
-      if (!frame.composed) continue;
-      frame.report.digest = base::Fnv1a64(frame.pixels->bytes);
-      frame.report.hasDigest = true;
+    for (; count - done >= base::kFramesHashedTogether; done += base::kFramesHashedTogether) {
+      std::array<const std::uint8_t*, base::kFramesHashedTogether> pixels{};
+      for (std::size_t i = 0; i < pixels.size(); ++i) {
+        pixels[i] = composed[done + i]->pixels->bytes.data();
+      }
+      const auto hashes = base::Fnv1a64Together(pixels, pc::kDisplayBytes);
+      for (std::size_t i = 0; i < pixels.size(); ++i) keep(*composed[done + i], hashes[i]);
     }
+    for (; done < count; ++done)
+      keep(*composed[done], base::Fnv1a64(composed[done]->pixels->bytes));
   }
   void CastFrame(const FastPath& fast, FrameInFlight& frame) const {
     ColumnBuffers& columns = frame.columns;
@@ -224,6 +237,7 @@ struct Renderer::FramesInFlight {
   bool dropping = false;
   // Whether each composed frame's report carries its hash; the frames a job makes.
   bool digests;
+  bool inLanes;  // HashesFramesInLanes()
   std::size_t framesPerBatch;
   base::OrderedWork<FrameBatch> frames;
   FrameBatch* filling = nullptr;  // the job the next passes go into, not yet submitted

@@ -1,0 +1,33 @@
+#include "render/frame_hash.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "base/fnv1a.h"
+
+namespace {
+
+// Each lane against the scalar hash of its own frame: frames of random bytes, a frame of
+// zeros and one of 0xFF bytes among them, whole frames and short ones.
+TEST(FrameHashTest, EachLaneIsTheHashOfItsOwnFrame) {
+  if (!render::HashesFramesInLanes()) GTEST_SKIP() << "this processor hashes one frame at a time";
+  std::mt19937 random(11);
+  for (const std::size_t size : {std::size_t{8}, std::size_t{64}, std::size_t{64000}}) {
+    std::vector<std::vector<std::uint8_t>> frames(render::kFramesHashedInLanes,
+                                                  std::vector<std::uint8_t>(size));
+    for (std::size_t lane = 2; lane < frames.size(); ++lane) {
+      for (std::uint8_t& byte : frames[lane]) byte = static_cast<std::uint8_t>(random());
+    }
+    std::fill(frames[1].begin(), frames[1].end(), std::uint8_t{0xFF});
+    std::array<const std::uint8_t*, render::kFramesHashedInLanes> pointers{};
+    for (std::size_t lane = 0; lane < frames.size(); ++lane) pointers[lane] = frames[lane].data();
+    const auto hashes = render::HashFramesInLanes(pointers, size);
+    for (std::size_t lane = 0; lane < frames.size(); ++lane) {
+      EXPECT_EQ(hashes[lane], base::Fnv1a64(frames[lane])) << "lane " << lane << ", " << size;
+    }
+  }
+}
+
+}  // namespace
