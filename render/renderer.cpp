@@ -133,10 +133,12 @@ struct Renderer::FramesInFlight {
             },
             [this] { std::fesetenv(&environment); }) {
     // One buffer for each frame of each slot, and one more: the frame shown last may wait for
-    // its pixels to go into display memory while its slot holds the next frames.
+    // its pixels to go into display memory while its slot holds the next frames. They are not
+    // cleared: a frame's pixels are read only once composed whole, and clearing some 200 frames
+    // on the program's thread made a short traced run's start milliseconds late.
     buffers.resize(frames.Slots() * framesPerBatch + 1);
     for (std::unique_ptr<FramePixels>& buffer : buffers) {
-      buffer = std::make_unique<FramePixels>();
+      buffer = std::make_unique_for_overwrite<FramePixels>();
       unused.push_back(buffer.get());
     }
   }
