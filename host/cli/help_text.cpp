@@ -55,6 +55,12 @@ class HelpFormatter final : public CLI::Formatter {
   }
   std::string make_option_name(const CLI::Option* option, bool positional) const override {
     std::string name = CLI::Formatter::make_option_name(option, positional);
+    // A flag's value when given ("--no-hints{false}") is the flag's business, not the reader's.
+    for (std::size_t open = name.find('{'); open != std::string::npos; open = name.find('{')) {
+      const std::size_t close = name.find('}', open);
+      if (close == std::string::npos) break;
+      name.erase(open, close - open + 1);
+    }
     if (const std::size_t comma = name.find(','); comma != std::string::npos) {
       name.insert(comma + 1, " ");  // "-h, --help"
     }
@@ -69,6 +75,7 @@ class HelpFormatter final : public CLI::Formatter {
   // The value's name alone: the checks, Needs and Excludes that CLI11 would add are said in
   // words in the description.
   std::string make_option_opts(const CLI::Option* option) const override {
+    if (!option->get_option_text().empty()) return " " + option->get_option_text();
     if (option->get_type_size() == 0) return "";
     const std::string type = option->get_type_name();
     return " " + type.substr(0, type.find(':'));

@@ -69,11 +69,12 @@ TEST(OptionsTest, HelpAndVersionEndAtOnceWithStatusZero) {
   }
   // For people: in groups, the keys listed, a pointer to the manual, no line past 80 columns,
   // and none of the parser's own tags.
-  for (const char* part : {"\nWalking:\n", "\nOutputs:\n", "\nWindow (not with --headless):\n",
-                           "\nSpeed:\n", "\n  Escape ", "\n  F12 ", "man mazewalk"}) {
+  for (const char* part :
+       {"\nWalking:\n", "\nOutputs:\n", "\nWindow (not with --headless):\n", "\nSpeed:\n",
+        "\n  Escape ", "\n  F12 ", "man mazewalk", "--config FILE "}) {
     EXPECT_THAT(help.out, HasSubstr(part));
   }
-  for (const char* tag : {"Needs:", "Excludes:", ":POSITIVE", ":INT", ":{", "TEXT"}) {
+  for (const char* tag : {"Needs:", "Excludes:", ":POSITIVE", ":INT", ":{", "TEXT", "{false}"}) {
     EXPECT_THAT(help.out, Not(HasSubstr(tag)));
   }
   std::istringstream lines(help.out);
