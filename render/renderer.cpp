@@ -138,7 +138,7 @@ struct Renderer::FramesInFlight {
     // on the program's thread made a short traced run's start milliseconds late.
     buffers.resize(frames.Slots() * framesPerBatch + 1);
     for (std::unique_ptr<FramePixels>& buffer : buffers) {
-      buffer = std::make_unique_for_overwrite<FramePixels>();
+      buffer.reset(new FramePixels);  // default-initialised: left as they are
       unused.push_back(buffer.get());
     }
   }
