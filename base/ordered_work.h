@@ -99,8 +99,7 @@ class OrderedWork {
       submitted_.store(next_, std::memory_order_seq_cst);
       if (spinners_.load(std::memory_order_seq_cst) == 0) WakeASleeper();
     }
-    while (oldest_ < next_ && HandBackOldest(handBack, Wait::No)) {
-    }
+    HandBackDone(handBack);
   }
 
   // Hands back the jobs done by now, in order, without waiting.

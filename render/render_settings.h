@@ -25,7 +25,7 @@ struct RenderSettings {
   // waits).
   bool framesInFlight = false;
   // Each frame in flight's report carries the Fnv1a64 of its pixels (PassReport::digest),
-  // worked out on the thread that composed it, four passes in a row together: for a trace.
+  // worked out on the thread that composed it, several passes in a row together: for a trace.
   bool digestFrames = false;
   // The passes are held to a pace: the worker threads sleep as soon as a pass is done instead
   // of spinning for the next, which is far off.

@@ -98,8 +98,6 @@ struct FrameInFlight {
   std::uint32_t columnsCastAgain = 0;
   bool composed = false;
   std::exception_ptr fault;
-  std::array<bool, kColumns> needsExact;
-  ComposeColumns prepared;
   // Its own pixels, one of the frames' buffers (Renderer::FramesInFlight::buffers).
   FramePixels* pixels = nullptr;
 };
@@ -171,9 +169,11 @@ struct Renderer::FramesInFlight {
     try {
       if (frame.cast) CastFrame(fast, frame);
       if (!FastCompositionApplies(frame.viewer, frame.columns, frame.rows)) return;
-      PrepareColumns(frame.viewer, frame.columns, frame.rows, fast.texels, frame.prepared, 0,
-                     kColumns);
-      fast.kernels.composeBlock(FrameTarget::Frame(frame.pixels->bytes.data()), frame.prepared,
+      // The worker's own, in its cache from one frame to the next (and off its stack, which
+      // some platforms keep small).
+      thread_local ComposeColumns prepared;
+      PrepareColumns(frame.viewer, frame.columns, frame.rows, fast.texels, prepared, 0, kColumns);
+      fast.kernels.composeBlock(FrameTarget::Frame(frame.pixels->bytes.data()), prepared,
                                 {.firstRow = 0, .endRow = kRows});
       frame.composed = true;
     } catch (...) {
@@ -218,10 +218,11 @@ struct Renderer::FramesInFlight {
       return;
     }
     frame.fastCast = true;
+    std::array<bool, kColumns> needsExact{};
     CastColumnsFast(frame.viewer, StartCast(frame.viewer), *frame.worldMap, columns, 0, kColumns,
-                    frame.needsExact, fast.kernels);
+                    needsExact, fast.kernels);
     for (int col = 0; col < kColumns; ++col) {
-      if (frame.needsExact[static_cast<std::size_t>(col)]) {
+      if (needsExact[static_cast<std::size_t>(col)]) {
         ++frame.columnsCastAgain;
         CastColumnRange(frame.viewer, *frame.worldMap, columns, col, col + 1);
       }
