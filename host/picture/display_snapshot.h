@@ -11,6 +11,7 @@ namespace host {
 struct DisplaySnapshot {
   std::array<std::uint8_t, pc::kDisplayBytes> pixels{};
   std::array<pc::DacColour, pc::kDacEntries> colours{};
+  friend bool operator==(const DisplaySnapshot&, const DisplaySnapshot&) = default;
 };
 
 DisplaySnapshot TakeDisplaySnapshot(const pc::DisplayView& display);

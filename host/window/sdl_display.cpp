@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 
 #include "host/picture/true_colour.h"
@@ -14,7 +13,6 @@ namespace host {
 namespace {
 
 constexpr std::uint32_t kOpaque = 0xFF000000;
-constexpr std::uint32_t kOpaqueBlack = kOpaque;
 constexpr PixelSize kSmallestWindow{320, 240};
 constexpr double kUnknownRefreshRate = 70.0;
 // The hints' text: the font's 8 x 8 cells, lines 10 font pixels apart, in a box with a margin
@@ -29,8 +27,7 @@ constexpr std::uint32_t kHintInk = 0xFFFFFFFF;
 // picture.
 constexpr int kMiddleHintPercentOfWidth = 70;
 
-std::uint32_t ToArgb(pc::DacColour colour) {
-  const TrueColour shown = ToTrueColour(colour);
+std::uint32_t ToArgb(TrueColour shown) {
   return kOpaque | static_cast<std::uint32_t>(shown.red) << 16 |
          static_cast<std::uint32_t>(shown.green) << 8 | shown.blue;
 }
@@ -126,21 +123,17 @@ SdlDisplay::~SdlDisplay() {
   SDL_DestroyWindow(window_);
 }
 
-void SdlDisplay::Upload(const pc::DisplayView& display) {
+void SdlDisplay::Upload(const DisplaySnapshot& screen) {
   void* locked = nullptr;
   int pitch = 0;
   if (SDL_LockTexture(screen_, nullptr, &locked, &pitch) != 0) return;
   std::array<std::uint32_t, pc::kDacEntries> argb{};
-  for (std::uint32_t index = 0; index < argb.size(); ++index)
-    argb[index] = ToArgb(display.Colour(index));
-  // Only the graphics mode is shown; before it and after it the screen is black.
-  const bool graphics = display.VideoMode() == pc::kGraphicsMode;
+  for (std::size_t index = 0; index < argb.size(); ++index)
+    argb[index] = ToArgb(ToTrueColour(screen.colours[index]));
   for (int row = 0; row < pc::kScreenHeight; ++row) {
     auto* line = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(locked) + row * pitch);
     for (int column = 0; column < pc::kScreenWidth; ++column) {
-      line[column] =
-          graphics ? argb[display.Pixel(static_cast<std::size_t>(row * pc::kScreenWidth + column))]
-                   : kOpaqueBlack;
+      line[column] = argb[screen.pixels[static_cast<std::size_t>(row * pc::kScreenWidth + column)]];
     }
   }
   SDL_UnlockTexture(screen_);
@@ -149,7 +142,7 @@ void SdlDisplay::Upload(const pc::DisplayView& display) {
 // Sharp scaling: the picture made at its size by the processor (SharpPicture), and copied to
 // the window as it is; a software renderer's own enlargement and linear step over a large
 // window cost it several times more.
-SDL_Texture* SdlDisplay::UploadSharp(const pc::DisplayView& display, PixelSize size) {
+SDL_Texture* SdlDisplay::UploadSharp(const DisplaySnapshot& screen, PixelSize size) {
   if (size.width > SharpPicture::kLongestSide || size.height > SharpPicture::kLongestSide) {
     return nullptr;  // shown by nearest instead
   }
@@ -165,20 +158,11 @@ SDL_Texture* SdlDisplay::UploadSharp(const pc::DisplayView& display, PixelSize s
   int pitch = 0;
   if (SDL_LockTexture(sharpTexture_, nullptr, &locked, &pitch) != 0) return nullptr;
   std::array<TrueColour, pc::kDacEntries> colours{};
-  // Only the graphics mode is shown; before it and after it the screen is black.
-  if (display.VideoMode() == pc::kGraphicsMode) {
-    display.CopyPixels(pixels_);
-    for (std::uint32_t index = 0; index < colours.size(); ++index)
-      colours[index] = ToTrueColour(display.Colour(index));
-  } else {
-    pixels_.fill(0);
-  }
-  sharpPicture_.Draw(pixels_.data(), colours, [&](int y, const TrueColour* row) {
+  for (std::size_t index = 0; index < colours.size(); ++index)
+    colours[index] = ToTrueColour(screen.colours[index]);
+  sharpPicture_.Draw(screen.pixels.data(), colours, [&](int y, const TrueColour* row) {
     auto* line = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(locked) + y * pitch);
-    for (int x = 0; x < size.width; ++x) {
-      line[x] = kOpaque | std::uint32_t{row[x].red} << 16 | std::uint32_t{row[x].green} << 8 |
-                row[x].blue;
-    }
+    for (int x = 0; x < size.width; ++x) line[x] = ToArgb(row[x]);
   });
   SDL_UnlockTexture(sharpTexture_);
   return sharpTexture_;
@@ -240,17 +224,17 @@ void SdlDisplay::DrawHint(const Hint& hint, const SDL_Rect& picture) {
   SDL_RenderCopy(renderer_, text, nullptr, &box);
 }
 
-void SdlDisplay::Present(const pc::DisplayView& display, const std::optional<Hint>& hint) {
+void SdlDisplay::Present(const DisplaySnapshot& screen, const std::optional<Hint>& hint) {
   PixelSize output;
   if (SDL_GetRendererOutputSize(renderer_, &output.width, &output.height) != 0) return;
   const ScreenLayout layout = LayOutScreen(scaling_, output, largestTexture_);
   const SDL_Rect picture = ToSdl(layout.picture);
   SDL_Texture* shown = nullptr;
   if (scaling_ == Scaling::Sharp) {
-    shown = UploadSharp(display, {layout.picture.width, layout.picture.height});
+    shown = UploadSharp(screen, {layout.picture.width, layout.picture.height});
   }
   if (shown == nullptr) {
-    Upload(display);
+    Upload(screen);
     shown = screen_;
   }
   // A picture that fills the output leaves no border to clear: with a software renderer each

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "host/picture/display_snapshot.h"
 #include "host/picture/sharp_picture.h"
 #include "host/run/failure.h"
 #include "host/window/hints.h"
 #include "host/window/window_options.h"
-#include "pc/display_view.h"
 
 namespace host {
 
@@ -29,10 +29,10 @@ class SdlDisplay {
   SdlDisplay(const SdlDisplay&) = delete;
   SdlDisplay& operator=(const SdlDisplay&) = delete;
 
-  // Copies display memory as the program is writing it: a frame may show half of one picture
-  // and half of the next, as on the real adapter. With vertical sync this waits for it. The
-  // hint is drawn over the picture in the window only.
-  void Present(const pc::DisplayView& display, const std::optional<Hint>& hint = std::nullopt);
+  // `screen`, display memory and its colours as the window shows them (black outside the
+  // graphics mode). With vertical sync this waits for it. The hint is drawn over the picture in
+  // the window only.
+  void Present(const DisplaySnapshot& screen, const std::optional<Hint>& hint = std::nullopt);
   void ToggleFullscreen();
   void SetTitle(const std::string& title);
 
@@ -43,9 +43,9 @@ class SdlDisplay {
 
  private:
   SdlDisplay(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* screen, Scaling scaling);
-  void Upload(const pc::DisplayView& display);
-  SDL_Texture* UploadSharp(const pc::DisplayView& display, PixelSize size);
+  void Upload(const DisplaySnapshot& screen);
   // The sharp enlargement's texture at `size`, made anew when the size changes.
+  SDL_Texture* UploadSharp(const DisplaySnapshot& screen, PixelSize size);
   void DrawHint(const Hint& hint, const SDL_Rect& picture);
   // The hint's text in the console's font, white on a dark box with `margin` around it, one
   // texel a font pixel; made anew when the text changes.
@@ -56,7 +56,6 @@ class SdlDisplay {
   SDL_Texture* screen_;
   SDL_Texture* sharpTexture_ = nullptr;
   SharpPicture sharpPicture_{{0, 0}};
-  std::array<std::uint8_t, pc::kDisplayBytes> pixels_{};
   Scaling scaling_;
   SDL_Texture* hintText_ = nullptr;
   std::vector<std::string> hintLines_;

@@ -20,6 +20,7 @@
 
 #include "base/ordered_work.h"
 #include "host/outputs/run_outputs.h"
+#include "host/picture/display_snapshot.h"
 #include "host/run/exit_status.h"
 #include "host/run/failure.h"
 #include "host/run/hosted_run.h"
@@ -53,7 +54,7 @@ class WindowKeys final : public KeySource {
 // picture stays a moment before the script's held Escape answers the final key wait.
 class PlaybackKeys final : public KeySource {
  public:
-  explicit PlaybackKeys(KeyScript script) : script_(std::move(script)) {}
+  explicit PlaybackKeys(std::unique_ptr<KeyScriptLines> script) : script_(std::move(script)) {}
 
   void BeforeKeyboardRead(std::uint64_t read, pc::KeyboardSink& keyboard) override {
     script_.BeforeKeyboardRead(read, keyboard);
@@ -66,13 +67,14 @@ class PlaybackKeys final : public KeySource {
     }
     script_.WaitForKeystroke(keyboard);
   }
-  // Any thread: the run ends now, without the moment at the end.
-  void Cancel() {
+  // Any thread, as the run is switched off: it ends now, without the moment at the end.
+  void Interrupt() override {
     {
       std::lock_guard lock(mutex_);
       cancelled_ = true;
     }
     ended_.notify_all();
+    script_.Interrupt();
   }
 
  private:
@@ -83,32 +85,32 @@ class PlaybackKeys final : public KeySource {
   bool cancelled_ = false;
 };
 
-// What the window last presented: display memory and its colours, and the hint over them.
+// What the window last presented: the screen, and the hint over it.
 class PresentedPicture {
  public:
-  // Whether `display` and `hint` differ from what was presented; if so, they are what will be.
+  // Whether the screen (display memory and its colours, black outside the graphics mode) and
+  // `hint` differ from what was presented; if so, they are what will be (Screen()). Display
+  // memory is taken as the program is writing it: a picture may show half of one frame and
+  // half of the next, as on the real adapter.
   bool Changes(const pc::DisplayView& display, const std::optional<Hint>& hint) {
-    display.CopyPixels(latest_);
-    for (std::uint32_t i = 0; i < pc::kDacEntries; ++i) latestColours_[i] = display.Colour(i);
-    const bool changed =
-        !presented_ || latest_ != pixels_ || latestColours_ != colours_ || hint != hint_;
+    latest_ =
+        display.VideoMode() == pc::kGraphicsMode ? TakeDisplaySnapshot(display) : DisplaySnapshot{};
+    const bool changed = !presented_ || latest_ != screen_ || hint != hint_;
     if (changed) {
-      pixels_ = latest_;
-      colours_ = latestColours_;
+      screen_ = latest_;
       hint_ = hint;
       presented_ = true;
     }
     return changed;
   }
+  const DisplaySnapshot& Screen() const { return screen_; }
   // The window was exposed, resized or changed its mode: it must be drawn again.
   void Invalidate() { presented_ = false; }
 
  private:
   bool presented_ = false;
-  std::array<std::uint8_t, pc::kDisplayBytes> pixels_{};
-  std::array<std::uint8_t, pc::kDisplayBytes> latest_{};
-  std::array<pc::DacColour, pc::kDacEntries> colours_{};
-  std::array<pc::DacColour, pc::kDacEntries> latestColours_{};
+  DisplaySnapshot screen_;
+  DisplaySnapshot latest_;
   std::optional<Hint> hint_;
 };
 
@@ -154,7 +156,7 @@ class EventLoop {
         window_.SetTitle(title_.At(now));
         const std::optional<host::Hint> hint = Hint(now);
         if (presented_.Changes(display_, hint)) {
-          window_.Present(display_, hint);
+          window_.Present(presented_.Screen(), hint);
           nextFrame = NextFrame(nextFrame, now);
         } else {
           nextFrame = now + framePeriod_;
@@ -342,10 +344,10 @@ Failure NoDisplay(const std::string& why) {
 }  // namespace
 
 int RunWindow(const WindowRunOptions& options) {
-  std::optional<KeyScript> script;
+  std::unique_ptr<KeyScriptLines> script;
   if (!options.scriptPath.empty()) {
     try {
-      script = LoadKeyScript(options.scriptPath);
+      script = OpenKeyScript(options.scriptPath);
     } catch (const KeyScriptError& error) {
       return Report(Failure{error.what(), exit_status::kBadInput});
     }
@@ -374,7 +376,7 @@ int RunWindow(const WindowRunOptions& options) {
   std::optional<PlaybackKeys> playbackKeys;
   std::optional<std::string> playing;
   if (script) {
-    playbackKeys.emplace(std::move(*script));
+    playbackKeys.emplace(std::move(script));
     playing = std::filesystem::path(options.scriptPath).filename().string();
   }
   KeySource& keys = playbackKeys ? static_cast<KeySource&>(*playbackKeys) : windowKeys;
@@ -403,7 +405,6 @@ int RunWindow(const WindowRunOptions& options) {
   if (run.Ended()) return outputs.Finish(run.Join(), run.Display());
   const int caught = signals.Caught();
   const int status = caught != 0 ? exit_status::kSignalBase + caught : exit_status::kNormal;
-  if (playbackKeys) playbackKeys->Cancel();
   run.SwitchOffAndJoin();
   return outputs.Finish(status, run.Display());
 }
