@@ -1,7 +1,8 @@
-// FNV-1a with 64 bits, the hash a trace gives each frame, one frame alone or four at once.
+// FNV-1a with 64 bits, the hash a trace gives each frame, one frame alone or several at once.
 // Standard library only: the renderer may hash the frames it composes, the trace the others.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -43,6 +44,20 @@ inline std::array<std::uint64_t, kFramesHashedTogether> Fnv1a64Together(
     hd = (hd ^ d[at]) * kFnvPrime;
   }
   return {ha, hb, hc, hd};
+}
+
+// The Fnv1a64 of each of `frames` (`size` bytes each) into `hashes`, four together while four
+// are left and then one by one.
+inline void Fnv1a64Each(std::span<const std::uint8_t* const> frames, std::size_t size,
+                        std::span<std::uint64_t> hashes) {
+  std::size_t done = 0;
+  for (; frames.size() - done >= kFramesHashedTogether; done += kFramesHashedTogether) {
+    std::array<const std::uint8_t*, kFramesHashedTogether> group;
+    std::copy_n(frames.begin() + static_cast<std::ptrdiff_t>(done), group.size(), group.begin());
+    const auto together = Fnv1a64Together(group, size);
+    std::copy(together.begin(), together.end(), hashes.begin() + static_cast<std::ptrdiff_t>(done));
+  }
+  for (; done < frames.size(); ++done) hashes[done] = Fnv1a64({frames[done], size});
 }
 
 }  // namespace base

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <exception>
 #include <new>
+#include <span>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -181,35 +182,26 @@ struct Renderer::FramesInFlight {
     }
   }
   // The hashes of the batch's composed frames: eight in lanes where all eight are and the
-  // processor can, else four together where four are, and the rest one by one.
+  // processor can, else four together while four are left, and the rest one by one.
   void Digest(FrameBatch& batch) const {
     std::array<FrameInFlight*, kFramesHashedInLanes> composed{};
+    std::array<const std::uint8_t*, kFramesHashedInLanes> pixels{};
     std::size_t count = 0;
     for (std::size_t i = 0; i < batch.count; ++i) {
-      if (batch.frames[i].composed) composed[count++] = &batch.frames[i];
+      if (!batch.frames[i].composed) continue;
+      composed[count] = &batch.frames[i];
+      pixels[count++] = batch.frames[i].pixels->bytes.data();
     }
-    const auto keep = [](FrameInFlight& frame, std::uint64_t hash) {
-      frame.report.digest = hash;
-      frame.report.hasDigest = true;
-    };
-    std::size_t done = 0;
+    std::array<std::uint64_t, kFramesHashedInLanes> hashes{};
     if (inLanes && count == kFramesHashedInLanes) {
-      std::array<const std::uint8_t*, kFramesHashedInLanes> pixels{};
-      for (std::size_t i = 0; i < count; ++i) pixels[i] = composed[i]->pixels->bytes.data();
-      const auto hashes = HashFramesInLanes(pixels, pc::kDisplayBytes);
-      for (std::size_t i = 0; i < count; ++i) keep(*composed[i], hashes[i]);
-      return;
+      hashes = HashFramesInLanes(pixels, pc::kDisplayBytes);
+    } else {
+      base::Fnv1a64Each(std::span(pixels).first(count), pc::kDisplayBytes, hashes);
     }
-    for (; count - done >= base::kFramesHashedTogether; done += base::kFramesHashedTogether) {
-      std::array<const std::uint8_t*, base::kFramesHashedTogether> pixels{};
-      for (std::size_t i = 0; i < pixels.size(); ++i) {
-        pixels[i] = composed[done + i]->pixels->bytes.data();
-      }
-      const auto hashes = base::Fnv1a64Together(pixels, pc::kDisplayBytes);
-      for (std::size_t i = 0; i < pixels.size(); ++i) keep(*composed[done + i], hashes[i]);
+    for (std::size_t i = 0; i < count; ++i) {
+      composed[i]->report.digest = hashes[i];
+      composed[i]->report.hasDigest = true;
     }
-    for (; done < count; ++done)
-      keep(*composed[done], base::Fnv1a64(composed[done]->pixels->bytes));
   }
   void CastFrame(const FastPath& fast, FrameInFlight& frame) const {
     ColumnBuffers& columns = frame.columns;

@@ -9,6 +9,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <new>
+#include <span>
 #include <string_view>
 #include <system_error>
 
@@ -18,6 +19,8 @@
 
 namespace host {
 namespace {
+
+using base::kFramesHashedTogether;
 
 constexpr std::size_t kOutputBufferBytes = std::size_t{1} << 20;
 // The longest line: 20 + 2 + 6 + 6 + 8 + 8 + 8 + 6 + 16 characters, 8 blanks and "\n".
@@ -54,18 +57,17 @@ struct TraceWriter::Hashing {
   };
   explicit Hashing(unsigned hashers) : jobs(hashers, &Hash) {}
   static void Hash(Job& job) {
-    bool allToHash = job.count == kFramesHashedTogether;
-    for (std::size_t i = 0; i < job.count; ++i) allToHash = allToHash && !job.frames[i].hashed;
-    if (allToHash) {
-      std::array<const std::uint8_t*, kFramesHashedTogether> pixels;
-      for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = job.frames[i].pixels.data();
-      const auto hashes = Fnv1a64Together(pixels, pc::kDisplayBytes);
-      for (std::size_t i = 0; i < pixels.size(); ++i) job.frames[i].fields.frame = hashes[i];
-      return;
-    }
+    std::array<const std::uint8_t*, kFramesHashedTogether> pixels;
+    std::array<std::uint64_t, kFramesHashedTogether> hashes;
+    std::array<TraceFields*, kFramesHashedTogether> fields;
+    std::size_t count = 0;
     for (std::size_t i = 0; i < job.count; ++i) {
-      if (!job.frames[i].hashed) job.frames[i].fields.frame = Fnv1a64(job.frames[i].pixels);
+      if (job.frames[i].hashed) continue;
+      pixels[count] = job.frames[i].pixels.data();
+      fields[count++] = &job.frames[i].fields;
     }
+    base::Fnv1a64Each(std::span(pixels).first(count), pc::kDisplayBytes, hashes);
+    for (std::size_t i = 0; i < count; ++i) fields[i]->frame = hashes[i];
   }
   // What writes a hashed job's lines, in order.
   static auto Writer(TraceWriter& writer) {
@@ -104,8 +106,7 @@ void TraceWriter::PassComposed(const runtime::PassReport& pass, const pc::Displa
   if (descriptor_ < 0 || failure_ != 0) return;
   TraceFields fields{pass.pass, pass.port,  pass.turn,     pass.move,  pass.x,
                      pass.y,    pass.angle, pass.bobPhase, pass.digest};
-  const bool jobsInFlight = hashing_ && (hashing_->filling != nullptr || hashing_->jobs.InFlight());
-  if (pass.hasDigest && !jobsInFlight) {
+  if (pass.hasDigest && !LinesBeingHashed()) {
     WriteLine(fields);
     return;
   }
@@ -130,6 +131,13 @@ void TraceWriter::PassComposed(const runtime::PassReport& pass, const pc::Displa
   display.CopyPixelsHeldStill(pixels);
   fields.frame = Fnv1a64(pixels);
   WriteLine(fields);
+}
+
+bool TraceWriter::LinesBeingHashed() {
+  if (!hashing_) return false;
+  if (hashing_->filling != nullptr) return true;
+  hashing_->jobs.HandBackDone(Hashing::Writer(*this));
+  return hashing_->jobs.InFlight();
 }
 
 void TraceWriter::WriteLine(const TraceFields& fields) {

@@ -7,7 +7,6 @@
 // FNV-1a 64 hash of the 64,000 display bytes, 16 hex digits. Hex digits are lower case.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -21,8 +20,6 @@
 namespace host {
 
 using base::Fnv1a64;
-using base::Fnv1a64Together;
-using base::kFramesHashedTogether;
 
 struct TraceFields {
   std::uint64_t pass = 0;
@@ -78,6 +75,8 @@ class TraceWriter final : public RunObserver {
  private:
   struct Hashing;
 
+  // Whether lines wait for their hashes; those done by now are written first.
+  bool LinesBeingHashed();
   void WriteLine(const TraceFields& fields);
   void WriteBuffer();
   void Fail(int number, std::size_t bytesWritten);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <span>
 #include <vector>
 
 #include "base/fnv1a.h"
@@ -31,3 +32,22 @@ TEST(FrameHashTest, EachLaneIsTheHashOfItsOwnFrame) {
 }
 
 }  // namespace
+
+// Four together while four are left, then one by one: every count of frames up to two groups
+// and a remainder gives each frame its own hash, in place.
+TEST(FrameHashTest, EachOfSeveralFramesGetsItsOwnHash) {
+  std::mt19937 random(5);
+  std::vector<std::vector<std::uint8_t>> frames(9, std::vector<std::uint8_t>(64));
+  for (auto& frame : frames) {
+    for (std::uint8_t& byte : frame) byte = static_cast<std::uint8_t>(random());
+  }
+  std::vector<const std::uint8_t*> pointers;
+  for (const auto& frame : frames) pointers.push_back(frame.data());
+  for (std::size_t count = 0; count <= frames.size(); ++count) {
+    std::vector<std::uint64_t> hashes(count);
+    base::Fnv1a64Each(std::span(pointers).first(count), 64, hashes);
+    for (std::size_t i = 0; i < count; ++i) {
+      EXPECT_EQ(hashes[i], base::Fnv1a64(frames[i])) << "frame " << i << " of " << count;
+    }
+  }
+}
