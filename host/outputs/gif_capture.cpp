@@ -1,6 +1,5 @@
 #include "host/outputs/gif_capture.h"
 
-#include <fcntl.h>
 #include <gif_lib.h>
 #include <unistd.h>
 
@@ -199,17 +198,18 @@ unsigned GifCapture::DefaultEncoders() {
 }
 
 void GifCapture::PassComposed(const runtime::PassReport& /*pass*/, const pc::DisplayView& display) {
-  if (composed_++ % every_ != 0 || file_->descriptor < 0) return;
+  // After a failed write nothing more goes into the file: the frames are not worked out.
+  if (composed_++ % every_ != 0 || file_->descriptor < 0 || failed_) return;
   std::array<std::uint8_t, pc::kDisplayBytes> screen;
   display.CopyPixelsHeldStill(screen);
-  std::vector<std::uint8_t> frame(FrameBytes(size_));
-  EnlargeIndices(screen, scale_, frame);
+  enlarged_.resize(FrameBytes(size_));
+  EnlargeIndices(screen, scale_, enlarged_);
   Colours colours{};
   for (std::uint32_t i = 0; i < colours.size(); ++i) colours[i] = display.Colour(i);
   // A frame like the one before only lengthens it.
-  if (!hasPending_ || frame != pending_ || colours != colours_) {
+  if (!hasPending_ || enlarged_ != pending_ || colours != colours_) {
     if (hasPending_) Flush();
-    pending_ = std::move(frame);
+    pending_.swap(enlarged_);
     colours_ = colours;
     pendingSince_ = framesKept_;
     hasPending_ = true;
@@ -258,9 +258,12 @@ void GifCapture::Flush() {
   const auto at = [unit](std::uint64_t frame) {
     return static_cast<long long>(std::llround(static_cast<double>(frame) * unit));
   };
+  // The pending frame moves into the job, the picture before it too; the buffers the job's
+  // slot held come back as room for later frames.
   Frame& frame = file_->frames.Next(handBack);
-  frame.pixels = pending_;
-  frame.before = shown_;
+  frame.before.swap(shown_);
+  shown_ = pending_;
+  frame.pixels.swap(pending_);
   frame.size = size_;
   frame.colours = colours_;
   frame.global = file_->global;
@@ -268,7 +271,6 @@ void GifCapture::Flush() {
       static_cast<int>(std::max<long long>(at(framesKept_) - at(pendingSince_), kShortestDelay));
   frame.first = pendingSince_ == 0;
   file_->frames.Submit(handBack);
-  shown_ = pending_;
 }
 
 bool GifCapture::Close() {

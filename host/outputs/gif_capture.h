@@ -53,8 +53,9 @@ class GifCapture final : public Capture {
   std::uint64_t every_;
   std::uint64_t composed_ = 0;
   std::uint64_t framesKept_ = 0;
-  std::vector<std::uint8_t> shown_;    // the picture after the frames written so far
-  std::vector<std::uint8_t> pending_;  // the newest frame, not yet written
+  std::vector<std::uint8_t> shown_;     // the picture after the frames written so far
+  std::vector<std::uint8_t> pending_;   // the newest frame, not yet written
+  std::vector<std::uint8_t> enlarged_;  // the frame being kept, before it is compared
   std::array<pc::DacColour, pc::kDacEntries> colours_{};
   std::uint64_t pendingSince_ = 0;  // the kept frame number where the pending one starts
   bool hasPending_ = false;
