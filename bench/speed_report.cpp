@@ -5,7 +5,6 @@
 // figure is the median of several rounds, each round measuring the reference and the fast
 // path in turn, since the machine may be busy with other work.
 #include <fcntl.h>
-#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +19,7 @@
 #include "bench/bench_program.h"
 #include "host/outputs/run_outputs.h"
 #include "host/run/hosted_run.h"
+#include "host/run/processors.h"
 #include "host/run/script_keys.h"
 #include "render/frame_composer.h"
 #include "render/ray_caster.h"
@@ -155,6 +155,7 @@ struct Figure {
 // What a whole run leaves behind besides the rate.
 enum class Outputs { None, Trace, Capture };
 constexpr const char* kOutputsNames[] = {"untraced", "traced", "captured"};
+constexpr int kOutputsKinds = static_cast<int>(std::size(kOutputsNames));
 constexpr int kWholeRunRounds = 3;
 
 // The walk as a key script: each key typed before its pass, and Escape after the last.
@@ -200,19 +201,12 @@ double WholeRunPassesPerSecond(const host::KeyScript& script, render::RenderSett
   return double(script.lines.back().pass) / seconds;
 }
 
-unsigned ProcessorsAvailable() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof(set), &set) != 0) return 1;
-  return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
-}
-
 }  // namespace
 
 int main() {
   const std::vector<std::uint8_t> keys = WalkKeys();
   const std::vector<Snapshot> snapshots = WalkSnapshots(keys);
-  const unsigned processors = ProcessorsAvailable();
+  const unsigned processors = host::ProcessorsAvailable();
   std::vector<unsigned> threadCounts = {1, 2, 4, 8};
   if (std::find(threadCounts.begin(), threadCounts.end(), processors) == threadCounts.end()) {
     threadCounts.push_back(processors);
@@ -251,10 +245,11 @@ int main() {
     return 1;
   }
   const std::string capturePath = std::string(folder) + "/capture.gif";
-  std::vector<double> wholeReference[3];
-  std::vector<std::vector<Figure>> wholeFast(3, std::vector<Figure>(threadCounts.size()));
+  std::vector<double> wholeReference[kOutputsKinds];
+  std::vector<std::vector<Figure>> wholeFast(kOutputsKinds,
+                                             std::vector<Figure>(threadCounts.size()));
   for (int round = 0; round < kWholeRunRounds; ++round) {
-    for (int mode = 0; mode < 3; ++mode) {
+    for (int mode = 0; mode < kOutputsKinds; ++mode) {
       const auto outputs = static_cast<Outputs>(mode);
       const double rate = WholeRunPassesPerSecond(
           script, Settings(render::RenderPath::Reference, 1), outputs, capturePath);
@@ -289,14 +284,14 @@ int main() {
   std::printf("                    %-18s %-18s %-18s\n", kOutputsNames[0], kOutputsNames[1],
               kOutputsNames[2]);
   std::printf("  reference        ");
-  for (int mode = 0; mode < 3; ++mode) {
+  for (int mode = 0; mode < kOutputsKinds; ++mode) {
     std::printf(" %7.0f  (1.00x)   ", Median(wholeReference[mode]));
   }
   std::printf("\n");
   for (std::size_t i = 0; i < threadCounts.size(); ++i) {
     const unsigned threads = threadCounts[i];
     std::printf("  fast, %2u thread%s", threads, threads == 1 ? " " : "s");
-    for (int mode = 0; mode < 3; ++mode) {
+    for (int mode = 0; mode < kOutputsKinds; ++mode) {
       std::printf(" %7.0f  (%5.2fx)  ", Median(wholeFast[mode][i].values),
                   Median(wholeFast[mode][i].ratios));
     }

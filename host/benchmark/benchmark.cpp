@@ -1,5 +1,7 @@
 #include "host/benchmark/benchmark.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -9,10 +11,11 @@
 #include <sstream>
 #include <system_error>
 
+#include "base/fnv1a.h"
 #include "host/about/build_info.h"
 #include "host/outputs/benchmark_figures.h"
+#include "host/outputs/output_file.h"
 #include "host/outputs/run_statistics.h"
-#include "host/outputs/trace.h"
 #include "host/run/exit_status.h"
 #include "host/run/failure.h"
 #include "host/run/hosted_run.h"
@@ -53,7 +56,7 @@ Result<BundledWalk> LoadBundledWalk() {
     const std::string bytes{std::istreambuf_iterator<char>(file), {}};
     char hash[17];
     std::snprintf(hash, sizeof hash, "%016llx",
-                  static_cast<unsigned long long>(Fnv1a64(
+                  static_cast<unsigned long long>(base::Fnv1a64(
                       {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()})));
     try {
       std::istringstream text(bytes);
@@ -124,10 +127,17 @@ int RunBenchmark(const BenchmarkOptions& options) {
   if (!walk) return Report(walk.failure());
   std::FILE* json = nullptr;
   if (!options.statsJsonPath.empty()) {
-    json = std::fopen(options.statsJsonPath.c_str(), "w");
-    if (json == nullptr) {
-      return Report(Failure{options.statsJsonPath + ": cannot create: " + std::strerror(errno),
-                            exit_status::kOutputFailed});
+    // Opened as every output is: refused while another run writes it.
+    try {
+      const int descriptor = CreateOutputFile(options.statsJsonPath);
+      json = fdopen(descriptor, "w");
+      if (json == nullptr) {
+        const int number = errno;
+        close(descriptor);
+        throw OutputError(options.statsJsonPath + ": cannot create: " + std::strerror(number));
+      }
+    } catch (const OutputError& error) {
+      return Report(Failure{error.what(), exit_status::kOutputFailed});
     }
   }
   BenchmarkFigures figures{ConditionsOf(options, *walk), {}};

@@ -218,16 +218,11 @@ void GifCapture::PassComposed(const runtime::PassReport& /*pass*/, const pc::Dis
 }
 
 void GifCapture::WriteBytes(const std::vector<std::uint8_t>& bytes) {
+  if (failed_) return;
   std::size_t done = 0;
-  while (done < bytes.size() && !failed_) {
-    const ssize_t count = write(file_->descriptor, bytes.data() + done, bytes.size() - done);
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) {
-      failed_ = true;
-      failureReason_ = std::generic_category().message(count < 0 ? errno : EIO);
-      return;
-    }
-    done += static_cast<std::size_t>(count);
+  if (const int number = WriteAll(file_->descriptor, bytes.data(), bytes.size(), done)) {
+    failed_ = true;
+    failureReason_ = std::generic_category().message(number);
   }
 }
 

@@ -51,14 +51,6 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
       regular_(other.regular_),
       created_(other.created_) {}
 
-OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
-  if (this != &other) {
-    this->~OutputFile();
-    new (this) OutputFile(std::move(other));
-  }
-  return *this;
-}
-
 OutputFile::~OutputFile() {
   if (descriptor_ < 0) return;
   if (created_) unlink(path_.c_str());
@@ -79,6 +71,17 @@ int CreateOutputFile(const std::filesystem::path& path) {
   Result<void> emptied = file ? file->Empty() : Result<void>(file.failure());
   if (!emptied) throw OutputError(emptied.failure().message);
   return file->Release();
+}
+
+int WriteAll(int descriptor, const void* bytes, std::size_t size, std::size_t& done) {
+  done = 0;
+  while (done < size) {
+    const ssize_t count = write(descriptor, static_cast<const char*>(bytes) + done, size - done);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) return count < 0 ? errno : EIO;
+    done += static_cast<std::size_t>(count);
+  }
+  return 0;
 }
 
 }  // namespace host

@@ -5,6 +5,7 @@
 // writes (--trace /dev/null in two runs) and are not locked.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <stdexcept>
 
@@ -24,7 +25,7 @@ class OutputFile {
   // locked by another run fails as "in use by another run".
   static Result<OutputFile> Open(const std::filesystem::path& path);
   OutputFile(OutputFile&& other) noexcept;
-  OutputFile& operator=(OutputFile&& other) noexcept;
+  OutputFile& operator=(OutputFile&& other) = delete;
   // Closes the file; one that Open created and nobody took is removed again.
   ~OutputFile();
 
@@ -45,5 +46,10 @@ class OutputFile {
 
 // Open and Empty at once, for a writer on its own: the descriptor. Throws OutputError.
 int CreateOutputFile(const std::filesystem::path& path);
+
+// Writes `size` bytes to `descriptor`, again where a signal interrupted a write: 0 once all
+// are written, else the errno of the write that failed (EIO for one that wrote nothing).
+// `done` says how many went out.
+int WriteAll(int descriptor, const void* bytes, std::size_t size, std::size_t& done);
 
 }  // namespace host

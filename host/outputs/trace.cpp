@@ -151,14 +151,9 @@ void TraceWriter::WriteLine(const TraceFields& fields) {
 
 void TraceWriter::WriteBuffer() {
   std::size_t done = 0;
-  while (done < buffered_) {
-    const ssize_t count = write(descriptor_, buffer_.get() + done, buffered_ - done);
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) {
-      Fail(count < 0 ? errno : EIO, done);
-      return;
-    }
-    done += static_cast<std::size_t>(count);
+  if (const int number = WriteAll(descriptor_, buffer_.get(), buffered_, done); number != 0) {
+    Fail(number, done);
+    return;
   }
   bytesWritten_ += buffered_;
   linesWritten_ += bufferedLines_;

@@ -22,6 +22,7 @@ extern "C" {
 
 #include "host/outputs/output_file.h"
 #include "host/picture/true_colour.h"
+#include "host/run/processors.h"
 
 namespace host {
 namespace {
@@ -221,7 +222,7 @@ void VideoCapture::Encoder::OpenEncoder(const CaptureOptions& options, const Set
   codec_->color_trc = AVCOL_TRC_IEC61966_2_1;  // the colour table's values are sRGB's
   codec_->sample_aspect_ratio = {1, 1};
   codec_->thread_count =
-      static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1U, kMostEncoderThreads));
+      static_cast<int>(std::clamp(ProcessorsAvailable(), 1U, kMostEncoderThreads));
   if (options.format == CaptureFormat::WebM) codec_->bit_rate = 0;
   if ((file_->oformat->flags & AVFMT_GLOBALHEADER) != 0) {
     codec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
@@ -277,21 +278,14 @@ VideoCapture::Encoder::~Encoder() {
 
 int VideoCapture::Encoder::Write(void* opaque, BytesToWrite bytes, int size) {
   auto& encoder = *static_cast<Encoder*>(opaque);
-  int done = 0;
-  while (done < size) {
-    const ssize_t count =
-        write(encoder.descriptor_.number, bytes + done, static_cast<std::size_t>(size - done));
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) {
-      const int number = count < 0 ? errno : EIO;
-      if (encoder.failureReason_.empty()) {
-        encoder.failureReason_ = std::generic_category().message(number);
-      }
-      return AVERROR(number);
-    }
-    done += static_cast<int>(count);
+  std::size_t done = 0;
+  const int number =
+      WriteAll(encoder.descriptor_.number, bytes, static_cast<std::size_t>(size), done);
+  if (number == 0) return size;
+  if (encoder.failureReason_.empty()) {
+    encoder.failureReason_ = std::generic_category().message(number);
   }
-  return size;
+  return AVERROR(number);
 }
 
 std::int64_t VideoCapture::Encoder::Seek(void* opaque, std::int64_t offset, int whence) {
