@@ -48,19 +48,15 @@ class Host {
   // the byte is taken: a script may type the bytes of this pass, a paced run may hold the pass
   // back. May throw ProgramEnded when the machine is being switched off.
   virtual void BeforeKeyboardRead() {}
-  // On the program's thread, after each pass's frame is in display memory.
-  virtual void PassComposed(const PassReport& /*report*/) {}
-  // Only for a host that does not show the display while running: on the program's thread,
-  // after a pass whose frame is in `pixels`, not yet in display memory. What reads display
-  // memory now reads these instead; they stay as they are until the next call, and display
-  // memory gets them before the services do anything else with it.
-  virtual void PassComposedIn(const PassReport& report,
-                              std::span<const std::uint8_t, pc::kDisplayBytes> /*pixels*/) {
-    PassComposed(report);
-  }
+  // On the program's thread, after each composed pass: `frame` is its frame, in display memory,
+  // or, for a host that does not show the display while running, pixels not yet there. What
+  // reads display memory now reads `frame` instead; it stays as it is until the next call, and
+  // display memory gets it before the services do anything else with it.
+  virtual void PassComposed(const PassReport& /*report*/,
+                            std::span<const std::uint8_t, pc::kDisplayBytes> /*frame*/) {}
   // Whether another thread may read display memory while the program runs (a window presents
   // it): then every frame goes into display memory as it is shown, by relaxed atomic stores. A
-  // host that reads it only on the program's thread (PassComposedIn) and after the run saves
+  // host that reads it only on the program's thread (PassComposed) and after the run saves
   // those copies. Asked once, as the run starts.
   virtual bool ShowsDisplayWhileRunning() { return true; }
   // The program waits for a keystroke and the BIOS buffer is empty. Returns once bytes may

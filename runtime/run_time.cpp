@@ -230,7 +230,7 @@ void RunTime::ShowComposedFrame(std::span<const std::uint8_t, pc::kDisplayBytes>
     // Nobody else reads display memory while the program runs: the frame goes there only
     // when something of the services' own reads or writes it (PutShownFrame).
     unshownFrame_ = pixels.data();
-    host_.PassComposedIn(report, pixels);
+    host_.PassComposed(report, pixels);
     return;
   }
   std::uint8_t* display = machine_.SegmentBase(pc::kDisplaySegment);
@@ -240,7 +240,12 @@ void RunTime::ShowComposedFrame(std::span<const std::uint8_t, pc::kDisplayBytes>
     std::memcpy(&word, pixels.data() + offset, kWord);
     pc::StoreRelaxed(reinterpret_cast<std::uint64_t*>(display + offset), word);
   }
-  host_.PassComposed(report);
+  host_.PassComposed(report, DisplayFrame());
+}
+
+std::span<const std::uint8_t, pc::kDisplayBytes> RunTime::DisplayFrame() const {
+  return std::span<const std::uint8_t, pc::kDisplayBytes>(
+      machine_.SegmentBase(pc::kDisplaySegment), pc::kDisplayBytes);
 }
 
 void RunTime::PutShownFrame() {

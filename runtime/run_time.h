@@ -50,7 +50,7 @@ class RunTime {
 
   [[noreturn]] void EndProgram();
   // Shows a composed pass to the host (a trace, a recording); the services add the port byte.
-  void ReportPass(PassReport report) { host_.PassComposed(WithPortByte(report)); }
+  void ReportPass(PassReport report) { host_.PassComposed(WithPortByte(report), DisplayFrame()); }
   // A frame composed away from display memory and shown later (a frame in flight): its pass's
   // report with the byte that pass read from the keyboard port, taken before the next read; and,
   // in pass order, its pixels put into display memory (relaxed eight-byte stores, the selected
@@ -68,7 +68,7 @@ class RunTime {
   void PutShownFrame();
   // A frame in flight composed into display memory at its showing: its report as
   // WithPortByte gave it.
-  void ReportComposedPass(const PassReport& report) { host_.PassComposed(report); }
+  void ReportComposedPass(const PassReport& report) { host_.PassComposed(report, DisplayFrame()); }
 
   std::int16_t ReadMapItem() { return rowReader_.ReadMapItem(); }
   // The run's random sequence; the texture atlas takes its draws from it.
@@ -110,6 +110,8 @@ class RunTime {
   std::string WaitConsoleKey();
   // The end of the run after EndProgram or a report: the start-up display comes back.
   [[noreturn]] void EndRun(int exitStatus);
+  // Display memory, as a composed frame a host is shown.
+  std::span<const std::uint8_t, pc::kDisplayBytes> DisplayFrame() const;
 
   pc::Machine& machine_;
   Host& host_;

@@ -145,17 +145,11 @@ class HostedRun::ProgramHost final : public runtime::Host {
     if (!observers_.empty()) started_.push_back({keyboardReads_, std::move(bytes), Clock::now()});
   }
 
-  void PassComposed(const runtime::PassReport& report) override {
+  void PassComposed(const runtime::PassReport& report,
+                    std::span<const std::uint8_t, pc::kDisplayBytes> frame) override {
     if (observers_.empty()) return;
     ShowStartsUpTo(report.pass);
-    const pc::DisplayView display = machine_.Display();
-    for (RunObserver* observer : observers_) observer->PassComposed(report, display);
-  }
-  void PassComposedIn(const runtime::PassReport& report,
-                      std::span<const std::uint8_t, pc::kDisplayBytes> pixels) override {
-    if (observers_.empty()) return;
-    ShowStartsUpTo(report.pass);
-    const pc::DisplayView display = machine_.Display().WithPixels(pixels.data());
+    const pc::DisplayView display = machine_.Display().WithPixels(frame.data());
     for (RunObserver* observer : observers_) observer->PassComposed(report, display);
   }
 

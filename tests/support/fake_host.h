@@ -62,7 +62,10 @@ class FakeHost : public runtime::Host {
     for (const std::uint8_t byte : bytesPerPortRead.front()) keyboard_.KeyboardSend(byte);
     bytesPerPortRead.pop_front();
   }
-  void PassComposed(const runtime::PassReport& report) override { passes.push_back(report); }
+  void PassComposed(const runtime::PassReport& report,
+                    std::span<const std::uint8_t, pc::kDisplayBytes> /*frame*/) override {
+    passes.push_back(report);
+  }
   void WaitForKeystroke() override {
     ++keystrokeWaits;
     if (bytesWhenWaiting.empty()) throw runtime::ProgramEnded(switchOffStatus);
