@@ -257,6 +257,17 @@ Result<void> CheckCapture(const OutputOptions& outputs, Pace pace) {
   return {};
 }
 
+// The count `option` was given as `text`: none when it was not given, a refusal naming the
+// option when `text` is not a count from `least` to `most`.
+Result<std::optional<std::uint64_t>> CountGiven(const CLI::Option& option, const std::string& text,
+                                                std::string_view what, std::uint64_t least,
+                                                std::uint64_t most) {
+  if (option.count() == 0) return std::optional<std::uint64_t>{};
+  const std::optional<std::uint64_t> count = ParseCount(text, least, most);
+  if (!count) return BadInput(option.get_name() + ": " + CountExpected(what, least, most, text));
+  return count;
+}
+
 // The options as parsed, with what CLI11 leaves as text resolved and checked.
 Result<Options> Resolve(const CommandLine& line) {
   if (auto checked = CheckPathsNotEmpty(line.app); !checked) return checked.failure();
@@ -274,30 +285,18 @@ Result<Options> Resolve(const CommandLine& line) {
     return BadInput("--screenshot: cannot tell the format of \"" + options.outputs.screenshotPath +
                     "\"; the supported one is .png (an indexed PNG)");
   }
-  if (line.screenshotAt->count() > 0) {
-    options.outputs.screenshotAt = ParseCount(line.screenshotAtText, 1, kLastPass);
-    if (!options.outputs.screenshotAt) {
-      return BadInput("--screenshot-at: " +
-                      CountExpected("a pass number", 1, kLastPass, line.screenshotAtText));
-    }
-  }
-  if (line.captureEvery->count() > 0) {
-    const std::optional<std::uint64_t> every = ParseCount(line.captureEveryText, 1, kLargestCount);
-    if (!every) {
-      return BadInput("--capture-every: " +
-                      CountExpected("a number of frames", 1, kLargestCount, line.captureEveryText));
-    }
-    options.outputs.captureEvery = *every;
-  }
-  if (line.captureScale->count() > 0) {
-    constexpr auto kLargestScale = static_cast<std::uint64_t>(kLargestCaptureScale);
-    const std::optional<std::uint64_t> scale = ParseCount(line.captureScaleText, 1, kLargestScale);
-    if (!scale) {
-      return BadInput("--capture-scale: " +
-                      CountExpected("a scale", 1, kLargestScale, line.captureScaleText));
-    }
-    options.outputs.captureScale = static_cast<int>(*scale);
-  }
+  const auto screenshotAt =
+      CountGiven(*line.screenshotAt, line.screenshotAtText, "a pass number", 1, kLastPass);
+  if (!screenshotAt) return screenshotAt.failure();
+  if (*screenshotAt) options.outputs.screenshotAt = *screenshotAt;
+  const auto every =
+      CountGiven(*line.captureEvery, line.captureEveryText, "a number of frames", 1, kLargestCount);
+  if (!every) return every.failure();
+  if (*every) options.outputs.captureEvery = **every;
+  const auto scale = CountGiven(*line.captureScale, line.captureScaleText, "a scale", 1,
+                                static_cast<std::uint64_t>(kLargestCaptureScale));
+  if (!scale) return scale.failure();
+  if (*scale) options.outputs.captureScale = static_cast<int>(**scale);
   const std::optional<unsigned> threads = ParseThreads(line.threadsText);
   if (!threads) {
     return BadInput("--threads: " + CountExpected("\"auto\" or a number of threads", 1,
