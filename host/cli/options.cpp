@@ -2,7 +2,6 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -15,6 +14,7 @@
 #include "host/run/exit_status.h"
 #include "host/run/failure.h"
 #include "host/run/pacer.h"
+#include "host/run/plain_text.h"
 
 namespace host {
 namespace {
@@ -29,15 +29,6 @@ constexpr bool kWorkerThreadsBuilt = false;
 #else
 constexpr bool kWorkerThreadsBuilt = true;
 #endif
-
-// Whether `path` ends in `extension` (".gif"), in capitals or not.
-bool HasExtension(const std::string& path, std::string_view extension) {
-  std::string found = std::filesystem::path(path).extension().string();
-  for (char& character : found) {
-    character = static_cast<char>(std::tolower(static_cast<unsigned char>(character)));
-  }
-  return found == extension;
-}
 
 // "auto" or a number of threads from 1 to kMostThreads.
 std::optional<unsigned> ParseThreads(const std::string& text) {
@@ -281,7 +272,7 @@ Result<Options> Resolve(const CommandLine& line) {
   }
   // A screenshot is always PNG data, which a name such as shot.jpg would misname.
   if (!options.outputs.screenshotPath.empty() &&
-      !HasExtension(options.outputs.screenshotPath, ".png")) {
+      LowerCaseExtension(options.outputs.screenshotPath) != ".png") {
     return BadInput("--screenshot: cannot tell the format of \"" + options.outputs.screenshotPath +
                     "\"; the supported one is .png (an indexed PNG)");
   }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "host/run/plain_text.h"
 #include "host/run/quoted_excerpt.h"
 
 namespace host {
@@ -46,16 +47,6 @@ std::string SettingNames() {
     names += (names.empty() ? "" : ", ") + std::string(setting.name);
   }
   return names;
-}
-
-bool IsBlank(char character) {
-  return character == ' ' || character == '\t' || character == '\r';
-}
-
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-  return text;
 }
 
 // The value after "=": quoted, or up to a "#" that starts it or follows a blank.

@@ -1,19 +1,16 @@
 #include "host/outputs/capture.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 
 #include "host/outputs/gif_capture.h"
 #include "host/outputs/video_capture.h"
+#include "host/run/plain_text.h"
 
 namespace host {
 
 std::optional<CaptureFormat> CaptureFormatOf(const std::filesystem::path& path) {
-  std::string extension = path.extension().string();
-  for (char& character : extension) {
-    character = static_cast<char>(std::tolower(static_cast<unsigned char>(character)));
-  }
+  const std::string extension = LowerCaseExtension(path);
   if (extension == ".gif") return CaptureFormat::Gif;
   if (extension == ".mp4") return CaptureFormat::Mp4;
   if (extension == ".webm") return CaptureFormat::WebM;

@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "host/run/exit_status.h"
+#include "host/run/plain_text.h"
 #include "host/run/quoted_excerpt.h"
 #include "pc/facts.h"
 #include "runtime/session.h"
@@ -33,13 +34,6 @@ constexpr std::size_t kLongestLine = 4096;
 constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kUtf16LittleEndianMark = "\xFF\xFE";
 constexpr std::string_view kUtf16BigEndianMark = "\xFE\xFF";
-
-std::string_view Trimmed(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(kBlanks);
-  if (first == std::string_view::npos) return {};
-  const std::size_t last = text.find_last_not_of(kBlanks);
-  return text.substr(first, last - first + 1);
-}
 
 // Splits "PASS BYTE" into its two fields; anything else is not a script line.
 std::optional<std::pair<std::string_view, std::string_view>> SplitFields(std::string_view line) {
