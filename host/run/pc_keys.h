@@ -16,6 +16,12 @@ struct PcKey {
   friend bool operator==(const PcKey&, const PcKey&) = default;
 };
 
+// The grey arrows, which walk and turn, whatever sends them (keys, W A S D, a controller).
+inline constexpr PcKey kGreyUp{0x48, true};
+inline constexpr PcKey kGreyDown{0x50, true};
+inline constexpr PcKey kGreyLeft{0x4B, true};
+inline constexpr PcKey kGreyRight{0x4D, true};
+
 std::vector<std::uint8_t> MakeBytes(PcKey key);
 std::vector<std::uint8_t> BreakBytes(PcKey key);
 

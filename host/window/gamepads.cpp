@@ -5,10 +5,6 @@
 namespace host {
 namespace {
 
-constexpr PcKey kUp{0x48, true};
-constexpr PcKey kDown{0x50, true};
-constexpr PcKey kLeft{0x4B, true};
-constexpr PcKey kRight{0x4D, true};
 constexpr PcKey kEscape{pc::keyboard::kEscapeMakeCode, false};
 
 constexpr HeldInput kFirstGamepadInput = HeldInput{1} << 32;
@@ -24,13 +20,13 @@ constexpr int kStickDown = kStickLeft + 3;
 std::optional<PcKey> PcKeyForButton(SDL_GameControllerButton button) {
   switch (button) {
     case SDL_CONTROLLER_BUTTON_DPAD_UP:
-      return kUp;
+      return kGreyUp;
     case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
-      return kDown;
+      return kGreyDown;
     case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
-      return kLeft;
+      return kGreyLeft;
     case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
-      return kRight;
+      return kGreyRight;
     case SDL_CONTROLLER_BUTTON_START:
     case SDL_CONTROLLER_BUTTON_B:
       return kEscape;
@@ -123,10 +119,10 @@ WindowAction Gamepads::StickMoved(SDL_JoystickID id, const SDL_ControllerAxisEve
   Directions directions{};
   if (axis.axis == SDL_CONTROLLER_AXIS_LEFTX) {
     stick = &found->second.across;
-    directions = {kStickLeft, kStickRight, kLeft, kRight};
+    directions = {kStickLeft, kStickRight, kGreyLeft, kGreyRight};
   } else if (axis.axis == SDL_CONTROLLER_AXIS_LEFTY) {
     stick = &found->second.down;
-    directions = {kStickUp, kStickDown, kUp, kDown};  // SDL's y axis grows downward
+    directions = {kStickUp, kStickDown, kGreyUp, kGreyDown};  // SDL's y axis grows downward
   } else {
     return WindowAction::Nothing;
   }

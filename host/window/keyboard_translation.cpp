@@ -111,12 +111,12 @@ constexpr std::array kMappings = {
     Mapping{SDL_SCANCODE_KP_DIVIDE, Grey(0x35)},
     Mapping{SDL_SCANCODE_RALT, Grey(0x38)},
     Mapping{SDL_SCANCODE_HOME, Grey(0x47)},
-    Mapping{SDL_SCANCODE_UP, Grey(0x48)},
+    Mapping{SDL_SCANCODE_UP, kGreyUp},
     Mapping{SDL_SCANCODE_PAGEUP, Grey(0x49)},
-    Mapping{SDL_SCANCODE_LEFT, Grey(0x4B)},
-    Mapping{SDL_SCANCODE_RIGHT, Grey(0x4D)},
+    Mapping{SDL_SCANCODE_LEFT, kGreyLeft},
+    Mapping{SDL_SCANCODE_RIGHT, kGreyRight},
     Mapping{SDL_SCANCODE_END, Grey(0x4F)},
-    Mapping{SDL_SCANCODE_DOWN, Grey(0x50)},
+    Mapping{SDL_SCANCODE_DOWN, kGreyDown},
     Mapping{SDL_SCANCODE_PAGEDOWN, Grey(0x51)},
     Mapping{SDL_SCANCODE_INSERT, Grey(0x52)},
     Mapping{SDL_SCANCODE_DELETE, Grey(0x53)},
@@ -127,10 +127,10 @@ constexpr std::array kMappings = {
 
 // The letters' places taken by the grey arrows when W, A, S and D walk.
 constexpr std::array kWasdMappings = {
-    Mapping{SDL_SCANCODE_W, Grey(0x48)},
-    Mapping{SDL_SCANCODE_A, Grey(0x4B)},
-    Mapping{SDL_SCANCODE_S, Grey(0x50)},
-    Mapping{SDL_SCANCODE_D, Grey(0x4D)},
+    Mapping{SDL_SCANCODE_W, kGreyUp},
+    Mapping{SDL_SCANCODE_A, kGreyLeft},
+    Mapping{SDL_SCANCODE_S, kGreyDown},
+    Mapping{SDL_SCANCODE_D, kGreyRight},
 };
 
 }  // namespace
