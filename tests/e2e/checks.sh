@@ -5,6 +5,15 @@ fail() {
   exit 1
 }
 
+# KEYS TRACE WHAT: $mazewalk replays the script headless to exactly the trace (by
+# scripts/replay-trace, which shows the first lines that differ), or the test fails with WHAT.
+replays_to() {
+  local replayed
+  replayed=replayed-$(basename "${1%.keys}").trace
+  "$(dirname "${BASH_SOURCE[0]}")/../../scripts/replay-trace" --expect "$2" "$1" "$replayed" \
+    "$mazewalk" >/dev/null 2>replay.err || fail "$3: $(cat replay.err)"
+}
+
 # The distinct colours of a region of an image, one "#RRGGBB" a line.
 region_colours() {  # image geometry
   convert "$1" -crop "$2" +repage -depth 8 -unique-colors txt:- |

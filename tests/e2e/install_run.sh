@@ -52,10 +52,8 @@ check_tree() {  # ROOT: the prefix the program is installed under
   [[ -x $mazewalk ]] || fail "the installed program cannot be run"
 
   # The installed program replays an example script exactly, and its benchmark finds its walk.
-  "$mazewalk" --headless --script "$source_dir/tests/scripts/walk.keys" --trace walk.trace \
-    >stdout.txt 2>stderr.txt || fail "the installed program exited with $? ($(cat stderr.txt))"
-  cmp -s walk.trace "$source_dir/tests/scripts/walk.trace" ||
-    fail "the installed program's trace differs from tests/scripts/walk.trace"
+  replays_to "$source_dir/tests/scripts/walk.keys" "$source_dir/tests/scripts/walk.trace" \
+    "the installed program does not replay tests/scripts/walk.keys"
   "$mazewalk" --benchmark --repeat 1 >benchmark.txt 2>stderr.txt ||
     fail "the installed benchmark exited with $? ($(cat stderr.txt))"
   grep -q '^run 1 of 1: ' benchmark.txt || fail "the installed benchmark printed $(cat benchmark.txt)"

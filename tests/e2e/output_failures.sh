@@ -83,8 +83,7 @@ while IFS='|' read -r closed expected_status expected_error; do
   cmp -s closed.trace full.trace || fail "descriptor $closed closed: the trace holds something else"
   [[ $(head -c1 closed.json) == '{' && $(wc -l <closed.json) == 1 ]] ||
     fail "descriptor $closed closed: the JSON figures hold [$(cat closed.json)]"
-  "$mazewalk" --headless --script closed.keys --trace replayed.trace >/dev/null 2>&1 &&
-    cmp -s replayed.trace full.trace || fail "descriptor $closed closed: the recording does not replay"
+  replays_to closed.keys full.trace "descriptor $closed closed: the recording does not replay"
   if ((closed != 2)); then
     grep -q '^passes: 600$' closed.txt && (($(wc -l <closed.txt) == 4)) ||
       fail "descriptor $closed closed: the figures hold [$(cat closed.txt)]"
@@ -112,8 +111,7 @@ wait "$first" || true
   fail "a second run on the same outputs said: $(cat second.err)"
 lines=$(wc -l <shared.trace)
 [[ $(cut -d' ' -f1 shared.trace) == "$(seq "$lines")" ]] || fail "the first run's trace is mixed"
-"$mazewalk" --headless --script shared.keys --trace replayed.trace >/dev/null 2>&1 &&
-  cmp -s replayed.trace shared.trace || fail "the first run's recording does not replay to its trace"
+replays_to shared.keys shared.trace "the first run's recording does not replay to its trace"
 
 # A pipe whose reader has gone: the reader closes its end first, then lets the run start.
 mkfifo reader-gone

@@ -13,13 +13,16 @@ mkdir -p "$out"
 cd "$out"
 printf '1 0x48\n30 0xC8\n31 0x4D\n200 0x01\n' >walk.keys
 
-# Whether a run with the given threads ends with status 0 under a limit of `kib` KiB of address
-# space and 8 MiB thread stacks.
-runs_within() {  # kib threads [arguments...]
+# A run with the given threads and arguments under a limit of `kib` KiB of address space and
+# 8 MiB thread stacks; its status.
+run_within() {  # kib threads [arguments...]
   local kib=$1 threads=$2
   shift 2
   (ulimit -s 8192 -v "$kib" && exec "$mazewalk" --headless --script walk.keys --threads "$threads" \
-    "$@") >/dev/null 2>&1
+    "$@")
+}
+runs_within() {  # kib threads: whether it ends with status 0
+  run_within "$1" "$2" >/dev/null 2>&1
 }
 
 highest=8000000
@@ -38,8 +41,7 @@ limit=$((high + 4096))
   fail "the run on one thread failed"
 for threads in auto 2 15; do
   status=0
-  (ulimit -s 8192 -v "$limit" && exec "$mazewalk" --headless --script walk.keys \
-    --threads "$threads" --trace "$threads.trace" --record "$threads.keys") \
+  run_within "$limit" "$threads" --trace "$threads.trace" --record "$threads.keys" \
     >/dev/null 2>"$threads.err" || status=$?
   if [[ $threads == auto ]]; then
     ((status == 0)) || fail "--threads auto under a limit gave status $status: $(cat auto.err)"

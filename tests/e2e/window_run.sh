@@ -187,11 +187,8 @@ sleep 0.3
 xdotool key space
 finish_program
 ((status == 0)) || fail "the recorded run ended with $status: $(cat recorded.log)"
-"$mazewalk" --headless --script recorded.keys --trace replay.trace >/dev/null 2>replay.err ||
-  fail "the recording did not replay: $(cat replay.err)"
 (($(wc -l <window.trace) > 50)) || fail "the window's trace has only $(wc -l <window.trace) lines"
-cmp -s window.trace replay.trace ||
-  fail "the replay's trace differs from the window's: $(cmp window.trace replay.trace)"
+replays_to recorded.keys window.trace "the recording does not replay to the window's trace"
 
 # --- Started from a launcher: the window is the console. The rate is drawn in the window, a
 # key in the window ends the run with 0, and standard output gets the rate as one line. Nearest
@@ -307,9 +304,7 @@ for code in 0x48 0xC8 0x4D 0xCD 0x50 0xD0 0x4B 0xCB; do
   grep -qx "[0-9]* $code" wasd.keys || fail "the walk with W A S D sent no $code: $(head wasd.keys)"
 done
 ! grep -Eqx '[0-9]+ 0x(11|1E|1F|20|91|9E|9F|A0)' wasd.keys || fail "a letter reached the program"
-"$mazewalk" --headless --script wasd.keys --trace wasd-replay.trace >/dev/null 2>&1 ||
-  fail "the walk with W A S D did not replay"
-cmp -s wasd.trace wasd-replay.trace || fail "the walk with W A S D replays differently"
+replays_to wasd.keys wasd.trace "the walk with W A S D does not replay to its trace"
 
 # --- A script played in the window gives the headless trace and ends by itself with status 0;
 # the window's keys do not reach it. As --script and as the only argument, at the window's pace
@@ -358,9 +353,8 @@ for signal in INT TERM HUP QUIT; do
     fail "after SIG$signal the exit status was $status: $(cat "interrupted-$signal.log")"
   tail -n 2 "interrupted-$signal.keys" | grep -q '^# the walk ended here without Escape$' ||
     fail "after SIG$signal the recording has no end: $(tail -n 2 "interrupted-$signal.keys")"
-  "$mazewalk" --headless --script "interrupted-$signal.keys" --trace "replayed-$signal.trace" \
-    >/dev/null 2>&1 && cmp -s "replayed-$signal.trace" "interrupted-$signal.trace" ||
-    fail "after SIG$signal the recording does not replay to the trace"
+  replays_to "interrupted-$signal.keys" "interrupted-$signal.trace" \
+    "after SIG$signal the recording does not replay to the trace"
   [[ $(png_header "interrupted-$signal.png") == "320 200 8 3" ]] ||
     fail "after SIG$signal no screenshot was written"
 done
