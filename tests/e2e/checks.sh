@@ -5,6 +5,26 @@ fail() {
   exit 1
 }
 
+# A trace line: pass, port byte, turn, move, x, y and angle, bob phase, the frame's hash.
+readonly trace_line='^[0-9]+ [0-9a-f]{2} -?[0-9]+ -?[0-9]+ [0-9a-f]{8} [0-9a-f]{8} [0-9a-f]{8} -?[0-9]+ [0-9a-f]{16}$'
+
+# SIGNAL STATUS TRACE KEYS [WHERE]: a run ended by SIGNAL once its pass in hand was done: status
+# 128 + the signal, a trace of whole lines, one for every pass made, and a recording that ends
+# where the walk did. WHERE (" under node") goes into the messages.
+check_signal_end() {
+  local signal=$1 status=$2 trace=$3 keys=$4 where=${5:-} lines
+  ((status == 128 + $(kill -l "$signal"))) || fail "SIG$signal ended the run$where with $status"
+  lines=$(wc -l <"$trace")
+  ((lines > 0)) || fail "SIG$signal left an empty trace$where"
+  [[ -z $(tail -c 1 "$trace") ]] || fail "SIG$signal left a partial last line$where"
+  [[ $(grep -Evc "$trace_line" "$trace" || true) == 0 ]] ||
+    fail "SIG$signal left malformed trace lines$where"
+  [[ $(tail -n 1 "$trace" | cut -d' ' -f1) == "$lines" ]] ||
+    fail "SIG$signal: the trace$where does not hold every pass up to its last"
+  [[ $(tail -n 2 "$keys") == "# the walk ended here without Escape"$'\n'"$((lines + 1)) 0x01" ]] ||
+    fail "SIG$signal: the recording$where ends with [$(tail -n 2 "$keys")]"
+}
+
 # KEYS TRACE WHAT: $mazewalk replays the script headless to exactly the trace (by
 # scripts/replay-trace, which shows the first lines that differ), or the test fails with WHAT.
 replays_to() {

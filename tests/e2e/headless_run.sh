@@ -34,8 +34,7 @@ grep -Eq '^ [0-9]*\.?[0-9]+(E[+-][0-9]+)? *$' stdout.txt ||
 
 # The trace: one well-formed line per composed pass, each showing the byte its pass read.
 (($(wc -l <walk.trace) == last_composed)) || fail "trace has $(wc -l <walk.trace) lines"
-line='^[0-9]+ [0-9a-f]{2} -?[0-9]+ -?[0-9]+ [0-9a-f]{8} [0-9a-f]{8} [0-9a-f]{8} -?[0-9]+ [0-9a-f]{16}$'
-bad=$(grep -Evc "$line" walk.trace || true)
+bad=$(grep -Evc "$trace_line" walk.trace || true)
 ((bad == 0)) || fail "$bad malformed trace lines"
 expected_ports=$(
   declare -A byte_from
@@ -97,17 +96,7 @@ for signal in TERM INT HUP QUIT; do
   kill -s "$signal" "$pid"
   status=0
   wait "$pid" || status=$?
-  expected=$((128 + $(kill -l "$signal")))
-  ((status == expected)) || fail "SIG$signal ended the run with $status, not $expected"
-  lines=$(wc -l <"long-$signal.trace")
-  ((lines > 0)) || fail "SIG$signal left an empty trace"
-  [[ -z $(tail -c 1 "long-$signal.trace") ]] || fail "SIG$signal left a partial last line"
-  bad=$(grep -Evc "$line" "long-$signal.trace" || true)
-  ((bad == 0)) || fail "SIG$signal left $bad malformed trace lines"
-  [[ $(tail -n 1 "long-$signal.trace" | cut -d' ' -f1) == "$lines" ]] ||
-    fail "SIG$signal: the trace does not hold every pass up to its last"
-  [[ $(tail -n 2 "long-$signal.keys") == "# the walk ended here without Escape"$'\n'"$((lines + 1)) 0x01" ]] ||
-    fail "SIG$signal: the recording ends with [$(tail -n 2 "long-$signal.keys")]"
+  check_signal_end "$signal" "$status" "long-$signal.trace" "long-$signal.keys"
   [[ -f "long-$signal.png" && $(png_header "long-$signal.png") == "320 200 8 3" ]] ||
     fail "SIG$signal left no screenshot"
   check_not_blank "long-$signal.png"

@@ -53,7 +53,6 @@ done <<<"$cases"
 # The signals that end a run natively end it so under node: the pass in hand is finished, the
 # trace holds every pass made and the recording ends where the walk did, with 128 + the signal.
 printf '1 0x4D\n100000000 0x01\n' >long.keys
-line='^[0-9]+ [0-9a-f]{2} -?[0-9]+ -?[0-9]+ [0-9a-f]{8} [0-9a-f]{8} [0-9a-f]{8} -?[0-9]+ [0-9a-f]{16}$'
 for signal in TERM INT HUP QUIT; do
   node "$node_program" --headless --script long.keys --trace "$signal.trace" --record "$signal.keys" \
     >/dev/null 2>"$signal.err" </dev/null &
@@ -62,15 +61,7 @@ for signal in TERM INT HUP QUIT; do
   kill -s "$signal" "$pid"
   status=0
   wait "$pid" || status=$?
-  expected=$((128 + $(kill -l "$signal")))
-  ((status == expected)) || fail "SIG$signal ended the run under node with $status: $(cat "$signal.err")"
-  lines=$(wc -l <"$signal.trace")
-  ((lines > 0)) || fail "SIG$signal left an empty trace under node"
-  [[ $(grep -Evc "$line" "$signal.trace" || true) == 0 ]] ||
-    fail "SIG$signal left malformed trace lines under node"
-  [[ $(tail -n 1 "$signal.trace" | cut -d' ' -f1) == "$lines" ]] ||
-    fail "SIG$signal: the trace under node does not hold every pass up to its last"
-  [[ $(tail -n 2 "$signal.keys") == "# the walk ended here without Escape"$'\n'"$((lines + 1)) 0x01" ]] ||
-    fail "SIG$signal: the recording under node ends with [$(tail -n 2 "$signal.keys")]"
+  [[ ! -s $signal.err ]] || echo "SIG$signal under node said: $(cat "$signal.err")" >&2
+  check_signal_end "$signal" "$status" "$signal.trace" "$signal.keys" " under node"
 done
 echo "node_command_line: $(wc -l <<<"$cases") command lines alike under node and natively; four signals end a run as natively"
