@@ -3,7 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "pc/bios.h"
 #include "pc/default_palette.h"
@@ -142,6 +145,48 @@ TEST_F(RunTimeTest, PrintNumberGoesToRedirectedOutputWithoutDrawing) {
   EXPECT_EQ(host.output, " 48.78049 \r\n");
   for (std::uint16_t offset = 0; offset < 8 * 320; ++offset) {
     ASSERT_EQ(machine.Peek(kDisplaySegment, offset), 0);
+  }
+}
+
+// A host that shows no display while the program runs is shown a composed frame where it is;
+// display memory gets it only when the services next touch display memory, and keeps it.
+TEST_F(RunTimeTest, AFrameShownAwayFromDisplayMemoryGoesThereWhenTheServicesTouchIt) {
+  struct Case {
+    const char* what;
+    std::function<void(RunTime&)> touch;
+    bool putsTheFrame;
+  };
+  host.showsDisplayWhileRunning = false;
+  host.bytesWhenWaiting = {0x1E};
+  Start();
+  runTime.SetDisplayMode(13);
+  for (const Case& c :
+       {Case{"selecting display memory", [](RunTime& rt) { rt.SetByteSegment(kDisplaySegment); },
+             true},
+        Case{"selecting the BIOS data", [](RunTime& rt) { rt.SetByteSegment(kBiosDataSegment); },
+             false},
+        Case{"printing the rate", [](RunTime& rt) { rt.PrintNumber(1.5f); }, true},
+        Case{"waiting for a key", [](RunTime& rt) { rt.WaitKey(); }, true},
+        Case{"the last word on its frames", [](RunTime& rt) { rt.PutShownFrame(); }, true}}) {
+    for (std::uint32_t offset = 0; offset < kDisplayBytes; ++offset) {
+      machine.Poke(kDisplaySegment, static_cast<std::uint16_t>(offset), 0);
+    }
+    std::vector<std::uint8_t> frame(kDisplayBytes);
+    for (std::size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<std::uint8_t>(i * 7 + 1);
+    runTime.ShowComposedFrame(
+        std::span<const std::uint8_t, kDisplayBytes>(frame.data(), kDisplayBytes), PassReport{});
+    EXPECT_EQ(host.lastFrame, frame.data()) << c.what;
+    c.touch(runTime);
+    // Below the console's first text row, which the rate draws over.
+    bool put = true;
+    bool untouched = true;
+    for (std::uint32_t offset = 8 * kScreenWidth; offset < kDisplayBytes; ++offset) {
+      const std::uint8_t byte = machine.Peek(kDisplaySegment, static_cast<std::uint16_t>(offset));
+      put = put && byte == frame[offset];
+      untouched = untouched && byte == 0;
+    }
+    EXPECT_TRUE(c.putsTheFrame ? put : untouched) << c.what;
+    runTime.PutShownFrame();  // before `frame` goes
   }
 }
 

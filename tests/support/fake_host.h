@@ -38,6 +38,10 @@ class FakeHost : public runtime::Host {
   int keystrokeWaits = 0;
   std::function<void()> onPortRead;
   std::vector<runtime::PassReport> passes;  // every pass the program reported
+  // Whether the display is shown while the program runs (else frames reach display memory
+  // lazily), and where the last reported pass's frame was.
+  bool showsDisplayWhileRunning = true;
+  const std::uint8_t* lastFrame = nullptr;
 
   runtime::TimeOfDay LocalTimeOfDay() override { return timeOfDay; }
   std::int64_t MonotonicMicroseconds() override {
@@ -63,9 +67,11 @@ class FakeHost : public runtime::Host {
     bytesPerPortRead.pop_front();
   }
   void PassComposed(const runtime::PassReport& report,
-                    std::span<const std::uint8_t, pc::kDisplayBytes> /*frame*/) override {
+                    std::span<const std::uint8_t, pc::kDisplayBytes> frame) override {
     passes.push_back(report);
+    lastFrame = frame.data();
   }
+  bool ShowsDisplayWhileRunning() override { return showsDisplayWhileRunning; }
   void WaitForKeystroke() override {
     ++keystrokeWaits;
     if (bytesWhenWaiting.empty()) throw runtime::ProgramEnded(switchOffStatus);

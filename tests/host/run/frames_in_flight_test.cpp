@@ -66,18 +66,18 @@ struct Traced {
   std::array<std::uint8_t, pc::kDisplayBytes> screen{};  // display memory at the end
 };
 
-Traced TraceOf(const KeyScript& script, render::RenderSettings render, std::uint64_t faultAt = 0) {
+// As the headless host runs by default (frames put into display memory by a plain copy, only
+// when something reads it), or as a window does (every frame there as it is shown).
+Traced TraceOf(const KeyScript& script, render::RenderSettings render, std::uint64_t faultAt = 0,
+               DisplayReaders readers = DisplayReaders::Observers) {
   const std::filesystem::path path =
       ::testing::TempDir() + "mazewalk-flight-" + std::to_string(getpid()) + ".trace";
   Traced traced;
   {
     FaultingKeys keys(script, faultAt);
     TraceWriter trace(path);
-    // As the headless host runs: frames put into display memory by a plain copy.
-    HostedRun run(
-        keys,
-        {.pace = Pace{}, .console = ConsoleAt::Screen, .displayReaders = DisplayReaders::Observers},
-        render);
+    HostedRun run(keys, {.pace = Pace{}, .console = ConsoleAt::Screen, .displayReaders = readers},
+                  render);
     run.Observe(trace);
     run.Start();
     traced.status = run.Join();
@@ -109,6 +109,11 @@ TEST(FramesInFlightTest, EveryThreadCountGivesTheReferenceTrace) {
       const Traced fast = TraceOf(walk, {.path = render::RenderPath::Fast, .threads = threads});
       EXPECT_EQ(fast.status, 0) << threads << " threads";
       EXPECT_TRUE(fast.trace == reference.trace) << threads << " threads, seed " << seed;
+    }
+    for (const unsigned threads : {4u, ProcessorsAvailable()}) {
+      const Traced shown = TraceOf(walk, {.path = render::RenderPath::Fast, .threads = threads}, 0,
+                                   DisplayReaders::AnyThread);
+      EXPECT_TRUE(shown.trace == reference.trace) << threads << " threads shown, seed " << seed;
     }
   }
 }
