@@ -244,8 +244,8 @@ void RunTime::ShowComposedFrame(std::span<const std::uint8_t, pc::kDisplayBytes>
 }
 
 std::span<const std::uint8_t, pc::kDisplayBytes> RunTime::DisplayFrame() const {
-  return std::span<const std::uint8_t, pc::kDisplayBytes>(
-      machine_.SegmentBase(pc::kDisplaySegment), pc::kDisplayBytes);
+  return std::span<const std::uint8_t, pc::kDisplayBytes>(machine_.SegmentBase(pc::kDisplaySegment),
+                                                          pc::kDisplayBytes);
 }
 
 void RunTime::PutShownFrame() {
