@@ -22,4 +22,6 @@ preset_dir() {
 # the source tree, where the presets are.
 preset_configure() { (cd "$root" && cmake --preset "$(preset "$1")" "${@:2}"); }
 preset_build() { (cd "$root" && cmake --build --preset "$(preset "$1")" -j"$jobs" "${@:2}"); }
-preset_test() { (cd "$root" && ctest --preset "$(preset "$1")" -j"$jobs" "${@:2}" </dev/null); }
+# One test more than the jobs: the window's end-to-end runs spend most of their time waiting
+# on the X server and their keys.
+preset_test() { (cd "$root" && ctest --preset "$(preset "$1")" -j"$((jobs + 1))" "${@:2}" </dev/null); }

@@ -24,10 +24,13 @@ cd "$out"
 
 if [[ $mode == fresh ]]; then
   program_build=$out/build
+  # No debugging data, which a package strips anyway and which is a fifth of the compile time.
   cmake -S "$source_dir" -B "$program_build" -DCMAKE_CXX_COMPILER="$compiler" \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" \
     -DMAZEWALK_BUILD_TESTS=OFF -DMAZEWALK_BUILD_BENCHMARKS=OFF >configure.log 2>&1 ||
     fail "configuring the program's own build failed: $(tail -n 5 configure.log)"
-  cmake --build "$program_build" --target mazewalk -j4 >build.log 2>&1 ||
+  cmake --build "$program_build" --target mazewalk -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" \
+    >build.log 2>&1 ||
     fail "building only the program failed: $(tail -n 5 build.log)"
 else
   program_build=$build

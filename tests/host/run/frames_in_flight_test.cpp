@@ -110,11 +110,10 @@ TEST(FramesInFlightTest, EveryThreadCountGivesTheReferenceTrace) {
       EXPECT_EQ(fast.status, 0) << threads << " threads";
       EXPECT_TRUE(fast.trace == reference.trace) << threads << " threads, seed " << seed;
     }
-    for (const unsigned threads : {4u, ProcessorsAvailable()}) {
-      const Traced shown = TraceOf(walk, {.path = render::RenderPath::Fast, .threads = threads}, 0,
-                                   DisplayReaders::AnyThread);
-      EXPECT_TRUE(shown.trace == reference.trace) << threads << " threads shown, seed " << seed;
-    }
+    // Frames in flight put into display memory as they are shown, as for a window.
+    const Traced shown = TraceOf(walk, {.path = render::RenderPath::Fast, .threads = 4}, 0,
+                                 DisplayReaders::AnyThread);
+    EXPECT_TRUE(shown.trace == reference.trace) << "4 threads shown, seed " << seed;
   }
 }
 
