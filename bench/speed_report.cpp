@@ -19,7 +19,7 @@
 #include "bench/bench_program.h"
 #include "host/outputs/run_outputs.h"
 #include "host/run/hosted_run.h"
-#include "host/run/processors.h"
+#include "host/common/processors.h"
 #include "host/run/script_keys.h"
 #include "render/frame_composer.h"
 #include "render/ray_caster.h"

@@ -3,11 +3,12 @@
 #   driver -> render -> motion -> world -> runtime -> pc     (the program, its services, the PC)
 #   driver -> input -> world                                 (the keyboard, beside the motion)
 #   render/portable, render/avx2: the kernels, each set apart from the other
-#   host/cli -> host/headless, host/window -> host/outputs -> host/picture, host/run
+#   host/cli -> host/headless, host/window -> host/outputs -> host/picture, host/run -> host/common
 #   host/cli -> host/benchmark -> host/outputs, host/run, host/about
 #   host/cli -> host/about -> render/kernels.h   (what the build is, for --version)
 #   host/web -> host/cli and what it builds on                (the browser's host)
-#   host/run -> driver/program.h (the program's entry), runtime, pc
+#   host/run -> host/common, driver/program.h (the program's entry), runtime, pc
+#   host/common -> runtime (the small helpers of every host folder)
 #   check -> runtime                 (the differential checker of the numeric model)
 #   web -> runtime                   (the WebAssembly build's own files)
 #   base -> the standard library only (what any layer may use: work on other threads in order)
@@ -31,15 +32,16 @@ declare -A allowed=(
   [render/portable]="$program|world/|motion/|render/[^/]+$|render/portable/"
   [render/avx2]="$program|world/|motion/|render/[^/]+$|render/avx2/"
   [driver]="$program|world/|input/|motion/|render/|driver/"
-  [host/run]="$entry|host/run/"
-  [host/picture]='pc/|host/picture/'
-  [host/outputs]="$entry|host/run/|host/picture/|host/outputs/"
-  [host/headless]="$entry|host/run/|host/outputs/|host/headless/"
-  [host/window]="$entry|host/run/|host/picture/|host/outputs/|host/window/"
-  [host/about]="$entry|render/kernels\.h|render/vector_unit\.h|host/about/"
-  [host/benchmark]="$entry|host/run/|host/outputs/|host/about/|host/benchmark/"
-  [host/cli]="$entry|host/run/|host/outputs/|host/headless/|host/window/|host/about/|host/benchmark/|host/cli/"
-  [host/web]="$entry|host/run/|host/picture/|host/outputs/|host/cli/|host/web/"
+  [host/common]='base/|pc/|runtime/|host/common/'
+  [host/run]="$entry|host/common/|host/run/"
+  [host/picture]='pc/|host/common/|host/picture/'
+  [host/outputs]="$entry|host/common/|host/run/|host/picture/|host/outputs/"
+  [host/headless]="$entry|host/common/|host/run/|host/outputs/|host/headless/"
+  [host/window]="$entry|host/common/|host/run/|host/picture/|host/outputs/|host/window/"
+  [host/about]="$entry|host/common/|render/kernels\.h|render/vector_unit\.h|host/about/"
+  [host/benchmark]="$entry|host/common/|host/run/|host/outputs/|host/about/|host/benchmark/"
+  [host/cli]="$entry|host/common/|host/run/|host/outputs/|host/headless/|host/window/|host/about/|host/benchmark/|host/cli/"
+  [host/web]="$entry|host/common/|host/run/|host/picture/|host/outputs/|host/cli/|host/web/"
   [check]='runtime/|check/'
   [web]='runtime/|web/'
 )

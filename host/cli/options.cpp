@@ -10,11 +10,11 @@
 #include "host/cli/help_text.h"
 #include "host/cli/settings_file.h"
 #include "host/outputs/capture.h"
-#include "host/run/count.h"
-#include "host/run/exit_status.h"
-#include "host/run/failure.h"
+#include "host/common/count.h"
+#include "host/common/exit_status.h"
+#include "host/common/failure.h"
 #include "host/run/pacer.h"
-#include "host/run/plain_text.h"
+#include "host/common/plain_text.h"
 
 namespace host {
 namespace {

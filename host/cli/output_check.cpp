@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "host/outputs/replaced_file.h"
-#include "host/run/exit_status.h"
+#include "host/common/exit_status.h"
 
 namespace host {
 namespace {

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "host/cli/options.h"
-#include "host/run/failure.h"
+#include "host/common/failure.h"
 
 namespace host {
 

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string_view>
 
-#include "host/run/plain_text.h"
-#include "host/run/quoted_excerpt.h"
+#include "host/common/plain_text.h"
+#include "host/common/quoted_excerpt.h"
 
 namespace host {
 namespace {

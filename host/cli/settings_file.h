@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "host/run/failure.h"
+#include "host/common/failure.h"
 
 namespace host {
 

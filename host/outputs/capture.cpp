@@ -5,7 +5,7 @@
 
 #include "host/outputs/gif_capture.h"
 #include "host/outputs/video_capture.h"
-#include "host/run/plain_text.h"
+#include "host/common/plain_text.h"
 
 namespace host {
 

@@ -11,7 +11,7 @@
 #include <system_error>
 
 #include "base/ordered_work.h"
-#include "host/outputs/default_workers.h"
+#include "host/common/processors.h"
 #include "host/outputs/output_file.h"
 #include "host/picture/true_colour.h"
 

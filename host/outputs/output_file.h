@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "host/run/failure.h"
+#include "host/common/failure.h"
 
 namespace host {
 

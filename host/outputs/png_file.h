@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "host/picture/display_snapshot.h"
-#include "host/run/failure.h"
+#include "host/common/failure.h"
 
 namespace host {
 

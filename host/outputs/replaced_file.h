@@ -8,7 +8,7 @@
 #include <functional>
 #include <system_error>
 
-#include "host/run/failure.h"
+#include "host/common/failure.h"
 
 namespace host {
 

@@ -13,8 +13,8 @@
 #include "host/outputs/recorder.h"
 #include "host/outputs/run_statistics.h"
 #include "host/outputs/trace.h"
-#include "host/run/exit_status.h"
-#include "host/run/failure.h"
+#include "host/common/exit_status.h"
+#include "host/common/failure.h"
 
 namespace host {
 namespace {

@@ -12,7 +12,7 @@
 #include "host/outputs/output_file.h"
 #include "host/outputs/output_options.h"
 #include "host/picture/display_snapshot.h"
-#include "host/run/failure.h"
+#include "host/common/failure.h"
 #include "host/run/hosted_run.h"
 #include "host/run/pacer.h"
 

@@ -14,7 +14,7 @@
 #include <system_error>
 
 #include "base/ordered_work.h"
-#include "host/outputs/default_workers.h"
+#include "host/common/processors.h"
 #include "host/outputs/output_file.h"
 
 namespace host {

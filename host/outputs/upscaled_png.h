@@ -11,7 +11,7 @@
 
 #include "host/picture/display_snapshot.h"
 #include "host/picture/scaling.h"
-#include "host/run/failure.h"
+#include "host/common/failure.h"
 
 namespace host {
 

@@ -22,7 +22,7 @@ extern "C" {
 
 #include "host/outputs/output_file.h"
 #include "host/picture/true_colour.h"
-#include "host/run/processors.h"
+#include "host/common/processors.h"
 
 namespace host {
 namespace {

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "driver/program.h"
-#include "host/run/exit_status.h"
-#include "host/run/failure.h"
-#include "host/run/standard_output.h"
+#include "host/common/exit_status.h"
+#include "host/common/failure.h"
+#include "host/common/standard_output.h"
 #include "pc/machine.h"
 #include "runtime/host.h"
 #include "runtime/session.h"

@@ -18,9 +18,9 @@
 #include <system_error>
 #include <utility>
 
-#include "host/run/exit_status.h"
-#include "host/run/plain_text.h"
-#include "host/run/quoted_excerpt.h"
+#include "host/common/exit_status.h"
+#include "host/common/plain_text.h"
+#include "host/common/quoted_excerpt.h"
 #include "pc/facts.h"
 #include "runtime/session.h"
 

@@ -1,7 +1,7 @@
 #include "host/run/script_keys.h"
 
-#include "host/run/exit_status.h"
-#include "host/run/failure.h"
+#include "host/common/exit_status.h"
+#include "host/common/failure.h"
 #include "runtime/session.h"
 
 namespace host {

@@ -11,8 +11,8 @@
 
 #include "host/cli/options.h"
 #include "host/cli/output_check.h"
-#include "host/run/exit_status.h"
-#include "host/run/failure.h"
+#include "host/common/exit_status.h"
+#include "host/common/failure.h"
 #include "host/web/web_run.h"
 
 namespace web {

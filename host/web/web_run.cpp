@@ -6,7 +6,7 @@
 #include <optional>
 #include <utility>
 
-#include "host/run/exit_status.h"
+#include "host/common/exit_status.h"
 #include "host/run/script_keys.h"
 #include "host/web/browser_keys.h"
 

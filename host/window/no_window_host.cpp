@@ -1,6 +1,6 @@
 // The window host of a build without the window (MAZEWALK_WINDOW=OFF): a windowed run is refused.
-#include "host/run/exit_status.h"
-#include "host/run/failure.h"
+#include "host/common/exit_status.h"
+#include "host/common/failure.h"
 #include "host/window/window_host.h"
 
 namespace host {

@@ -15,7 +15,7 @@
 
 #include "host/picture/display_snapshot.h"
 #include "host/picture/sharp_picture.h"
-#include "host/run/failure.h"
+#include "host/common/failure.h"
 #include "host/window/hints.h"
 #include "host/window/window_options.h"
 

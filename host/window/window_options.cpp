@@ -3,8 +3,8 @@
 #include <CLI/CLI.hpp>
 #include <string>
 
-#include "host/run/count.h"
-#include "host/run/quoted_excerpt.h"
+#include "host/common/count.h"
+#include "host/common/quoted_excerpt.h"
 
 namespace host {
 namespace {

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "host/picture/display_snapshot.h"
-#include "host/run/failure.h"
+#include "host/common/failure.h"
 
 namespace host {
 

@@ -14,7 +14,7 @@
 #include "host/outputs/trace.h"
 #include "host/run/hosted_run.h"
 #include "host/run/key_script.h"
-#include "host/run/processors.h"
+#include "host/common/processors.h"
 #include "host/run/script_keys.h"
 #include "runtime/run_time_error.h"
 

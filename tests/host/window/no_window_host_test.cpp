@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "host/run/exit_status.h"
+#include "host/common/exit_status.h"
 #include "host/window/window_host.h"
 
 namespace host {

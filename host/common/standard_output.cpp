@@ -1,4 +1,4 @@
-#include "host/run/standard_output.h"
+#include "host/common/standard_output.h"
 
 #include <fcntl.h>
 #include <unistd.h>

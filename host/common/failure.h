@@ -1,6 +1,7 @@
 // One way to fail in the hosts: an operation that can fail returns a Result, whose Failure
 // says what went wrong in words complete without the program's name, and the exit status it
-// ends a run with; one function writes it as the program's line on standard error.
+// ends a run with; MAZEWALK_TRY hands a failure up to the caller, and one function writes it as
+// the program's line on standard error. Exceptions are caught where a library throws them.
 #pragma once
 
 #include <ostream>
@@ -9,7 +10,7 @@
 #include <utility>
 #include <variant>
 
-#include "host/run/exit_status.h"
+#include "host/common/exit_status.h"
 
 namespace host {
 
@@ -31,6 +32,9 @@ class [[nodiscard]] Result {
   Value* operator->() { return &std::get<0>(held_); }
   const Value* operator->() const { return &std::get<0>(held_); }
   const Failure& failure() const { return std::get<1>(held_); }
+  // The value or the failure, moved out (what MAZEWALK_TRY takes).
+  Value Release() && { return std::move(std::get<0>(held_)); }
+  Failure TakeFailure() && { return std::move(std::get<1>(held_)); }
 
  private:
   std::variant<Value, Failure> held_;
@@ -45,11 +49,27 @@ class [[nodiscard]] Result<void> {
 
   explicit operator bool() const { return !failed_; }
   const Failure& failure() const { return failure_; }
+  void Release() && {}
+  Failure TakeFailure() && { return std::move(failure_); }
 
  private:
   Failure failure_;
   bool failed_ = false;
 };
+
+// The value of a Result, or a return of its failure from the function it stands in (whose own
+// Result takes the Failure):
+//   const int descriptor = MAZEWALK_TRY(OpenSomething(path));
+//   MAZEWALK_TRY(WriteSomething(descriptor));
+// __extension__ lets the statement expression (which g++ and clang both have) pass -Wpedantic.
+#define MAZEWALK_TRY(expression)                            \
+  __extension__({                                           \
+    auto mazewalk_try_result_ = (expression);               \
+    if (!mazewalk_try_result_) {                            \
+      return std::move(mazewalk_try_result_).TakeFailure(); \
+    }                                                       \
+    std::move(mazewalk_try_result_).Release();              \
+  })
 
 // "mazewalk: MESSAGE\n", the program's line.
 std::string ProgramLine(std::string_view message);

@@ -1,4 +1,4 @@
-#include "host/run/quoted_excerpt.h"
+#include "host/common/quoted_excerpt.h"
 
 namespace host {
 namespace {

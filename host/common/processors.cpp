@@ -1,4 +1,4 @@
-#include "host/run/processors.h"
+#include "host/common/processors.h"
 
 #include <sched.h>
 
@@ -14,6 +14,15 @@ unsigned ProcessorsAvailable() {
   CPU_ZERO(&set);
   if (sched_getaffinity(0, sizeof(set), &set) != 0) return 1;
   return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+#endif
+}
+
+unsigned DefaultWorkers(unsigned most) {
+#if defined(__EMSCRIPTEN__)
+  static_cast<void>(most);
+  return 0;
+#else
+  return std::min(ProcessorsAvailable() - 1, most);
 #endif
 }
 

@@ -1,9 +1,9 @@
-#include "host/run/count.h"
+#include "host/common/count.h"
 
 #include <algorithm>
 #include <charconv>
 
-#include "host/run/quoted_excerpt.h"
+#include "host/common/quoted_excerpt.h"
 
 namespace host {
 

@@ -1,4 +1,4 @@
-#include "host/run/failure.h"
+#include "host/common/failure.h"
 
 #include <iostream>
 
