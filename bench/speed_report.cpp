@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "bench/bench_program.h"
+#include "host/common/processors.h"
 #include "host/outputs/run_outputs.h"
 #include "host/run/hosted_run.h"
-#include "host/common/processors.h"
 #include "host/run/script_keys.h"
 #include "render/frame_composer.h"
 #include "render/ray_caster.h"

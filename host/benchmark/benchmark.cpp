@@ -13,16 +13,16 @@
 
 #include "base/fnv1a.h"
 #include "host/about/build_info.h"
+#include "host/common/exit_status.h"
+#include "host/common/failure.h"
+#include "host/common/standard_output.h"
 #include "host/outputs/benchmark_figures.h"
 #include "host/outputs/output_file.h"
 #include "host/outputs/run_statistics.h"
-#include "host/common/exit_status.h"
-#include "host/common/failure.h"
 #include "host/run/hosted_run.h"
 #include "host/run/key_script.h"
 #include "host/run/script_keys.h"
 #include "host/run/signal_watch.h"
-#include "host/common/standard_output.h"
 
 namespace host {
 namespace {

@@ -9,10 +9,10 @@
 #include "host/benchmark/benchmark.h"
 #include "host/cli/options.h"
 #include "host/cli/output_check.h"
-#include "host/headless/headless_host.h"
 #include "host/common/exit_status.h"
 #include "host/common/failure.h"
 #include "host/common/standard_output.h"
+#include "host/headless/headless_host.h"
 #include "host/window/window_host.h"
 
 namespace {

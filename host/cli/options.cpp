@@ -9,12 +9,12 @@
 #include "host/about/build_info.h"
 #include "host/cli/help_text.h"
 #include "host/cli/settings_file.h"
-#include "host/outputs/capture.h"
 #include "host/common/count.h"
 #include "host/common/exit_status.h"
 #include "host/common/failure.h"
-#include "host/run/pacer.h"
 #include "host/common/plain_text.h"
+#include "host/outputs/capture.h"
+#include "host/run/pacer.h"
 
 namespace host {
 namespace {

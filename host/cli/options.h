@@ -6,10 +6,10 @@
 #include <variant>
 
 #include "host/benchmark/benchmark.h"
+#include "host/common/processors.h"
 #include "host/headless/headless_host.h"
 #include "host/outputs/output_options.h"
 #include "host/run/pacer.h"
-#include "host/common/processors.h"
 #include "host/window/window_host.h"
 #include "host/window/window_options.h"
 #include "render/render_settings.h"

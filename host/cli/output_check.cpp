@@ -9,8 +9,8 @@
 #include <system_error>
 #include <vector>
 
-#include "host/outputs/replaced_file.h"
 #include "host/common/exit_status.h"
+#include "host/outputs/replaced_file.h"
 
 namespace host {
 namespace {

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <system_error>
 
-#include "host/outputs/run_outputs.h"
 #include "host/common/exit_status.h"
+#include "host/outputs/run_outputs.h"
 #include "host/run/hosted_run.h"
 #include "host/run/key_script.h"
 #include "host/run/script_keys.h"

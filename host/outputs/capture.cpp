@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <string>
 
+#include "host/common/plain_text.h"
 #include "host/outputs/gif_capture.h"
 #include "host/outputs/video_capture.h"
-#include "host/common/plain_text.h"
 
 namespace host {
 

@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "host/picture/display_snapshot.h"
 #include "host/common/failure.h"
+#include "host/picture/display_snapshot.h"
 
 namespace host {
 

@@ -8,13 +8,13 @@
 #include <system_error>
 #include <utility>
 
+#include "host/common/exit_status.h"
+#include "host/common/failure.h"
 #include "host/outputs/capture.h"
 #include "host/outputs/png_file.h"
 #include "host/outputs/recorder.h"
 #include "host/outputs/run_statistics.h"
 #include "host/outputs/trace.h"
-#include "host/common/exit_status.h"
-#include "host/common/failure.h"
 
 namespace host {
 namespace {

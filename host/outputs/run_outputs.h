@@ -9,10 +9,10 @@
 #include <optional>
 #include <string>
 
+#include "host/common/failure.h"
 #include "host/outputs/output_file.h"
 #include "host/outputs/output_options.h"
 #include "host/picture/display_snapshot.h"
-#include "host/common/failure.h"
 #include "host/run/hosted_run.h"
 #include "host/run/pacer.h"
 

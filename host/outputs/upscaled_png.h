@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <vector>
 
+#include "host/common/failure.h"
 #include "host/picture/display_snapshot.h"
 #include "host/picture/scaling.h"
-#include "host/common/failure.h"
 
 namespace host {
 

@@ -20,9 +20,9 @@ extern "C" {
 #include <utility>
 #include <vector>
 
+#include "host/common/processors.h"
 #include "host/outputs/output_file.h"
 #include "host/picture/true_colour.h"
-#include "host/common/processors.h"
 
 namespace host {
 namespace {

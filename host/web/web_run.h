@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "host/cli/options.h"
-#include "host/outputs/run_outputs.h"
 #include "host/common/failure.h"
+#include "host/outputs/run_outputs.h"
 #include "host/run/hosted_run.h"
 #include "host/run/pc_keys.h"
 #include "host/web/picture.h"

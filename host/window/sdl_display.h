@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "host/common/failure.h"
 #include "host/picture/display_snapshot.h"
 #include "host/picture/sharp_picture.h"
-#include "host/common/failure.h"
 #include "host/window/hints.h"
 #include "host/window/window_options.h"
 

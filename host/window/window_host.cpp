@@ -19,10 +19,10 @@
 #include <variant>
 
 #include "base/ordered_work.h"
-#include "host/outputs/run_outputs.h"
-#include "host/picture/display_snapshot.h"
 #include "host/common/exit_status.h"
 #include "host/common/failure.h"
+#include "host/outputs/run_outputs.h"
+#include "host/picture/display_snapshot.h"
 #include "host/run/hosted_run.h"
 #include "host/run/key_script.h"
 #include "host/run/script_keys.h"

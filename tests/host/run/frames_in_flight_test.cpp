@@ -11,10 +11,10 @@
 #include <sstream>
 #include <string>
 
+#include "host/common/processors.h"
 #include "host/outputs/trace.h"
 #include "host/run/hosted_run.h"
 #include "host/run/key_script.h"
-#include "host/common/processors.h"
 #include "host/run/script_keys.h"
 #include "runtime/run_time_error.h"
 
