@@ -28,7 +28,6 @@ namespace host {
 namespace {
 
 constexpr const char* kWalkName = "benchmark.keys";
-constexpr std::chrono::milliseconds kSignalPollInterval{20};
 
 Failure NotInstalled(std::string message) {
   return {"--benchmark: " + std::move(message), exit_status::kInternalFailure};
@@ -96,14 +95,11 @@ Result<double> PlayOnce(const BundledWalk& walk, const render::RenderSettings& r
                 render);
   run.Observe(statistics);
   run.Start();
-  while (!run.Ended(kSignalPollInterval) && signals.Caught() == 0) {
-  }
-  if (signals.Caught() != 0) {
-    run.SwitchOffAndJoin();
-    return Failure{"", exit_status::kSignalBase + signals.Caught()};
-  }
-  if (const int status = run.Join(); status != exit_status::kNormal) {
-    return Failure{"--benchmark: the walk ended with status " + std::to_string(status), status};
+  if (const RunEnd end = AwaitEnd(run, signals); end.bySignal) {
+    return Failure{"", end.status};
+  } else if (end.status != exit_status::kNormal) {
+    return Failure{"--benchmark: the walk ended with status " + std::to_string(end.status),
+                   end.status};
   }
   return statistics.Figures().passesPerSecond;
 }

@@ -1,6 +1,5 @@
 #include "host/headless/headless_host.h"
 
-#include <chrono>
 #include <cstdio>
 #include <system_error>
 
@@ -12,11 +11,6 @@
 #include "host/run/signal_watch.h"
 
 namespace host {
-namespace {
-
-constexpr std::chrono::milliseconds kSignalPollInterval{20};
-
-}  // namespace
 
 int RunHeadless(const HeadlessOptions& options) {
   std::unique_ptr<KeyScriptLines> script;
@@ -39,18 +33,9 @@ int RunHeadless(const HeadlessOptions& options) {
 
   const SignalWatch signals;
   run.Start();
-  while (!run.Ended(kSignalPollInterval) && signals.Caught() == 0) {
-  }
-  int status = 0;
-  if (const int caught = signals.Caught(); caught != 0) {
-    // The pass in hand is finished first, so the trace keeps every line of the passes made.
-    run.SwitchOffAndJoin();
-    status = exit_status::kSignalBase + caught;
-  } else {
-    status = run.Join();
-  }
+  const RunEnd end = AwaitEnd(run, signals);
   std::fflush(stdout);
-  return outputs.Finish(status, run.Display());
+  return outputs.Finish(end.status, run.Display());
 }
 
 }  // namespace host

@@ -20,6 +20,7 @@
 #include "host/common/exit_status.h"
 #include "host/common/failure.h"
 #include "host/common/standard_output.h"
+#include "host/run/signal_watch.h"
 #include "pc/machine.h"
 #include "runtime/host.h"
 #include "runtime/session.h"
@@ -317,6 +318,17 @@ int HostedRun::SwitchOffAndJoin() {
 
 void HostedRun::SwitchOff() {
   programHost_->SwitchOff();
+}
+
+RunEnd AwaitEnd(HostedRun& run, const SignalWatch& signals) {
+  constexpr std::chrono::milliseconds kSignalPollInterval{20};
+  while (!run.Ended(kSignalPollInterval) && signals.Caught() == 0) {
+  }
+  if (const int caught = signals.Caught(); caught != 0) {
+    run.SwitchOffAndJoin();
+    return {exit_status::kSignalBase + caught, true};
+  }
+  return {run.Join(), false};
 }
 
 }  // namespace host

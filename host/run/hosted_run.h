@@ -23,6 +23,8 @@ class Machine;
 
 namespace host {
 
+class SignalWatch;
+
 // Where a run's keys come from. Both calls come on the program's thread.
 class KeySource {
  public:
@@ -142,5 +144,15 @@ class HostedRun {
   bool started_ = false;
   std::thread thread_;
 };
+
+// How a started run ended: its exit status (128 + the signal for one ended by a signal).
+struct RunEnd {
+  int status = 0;
+  bool bySignal = false;
+};
+
+// Waits until the run ends or `signals` catches one. A signal switches the run off once the pass
+// in hand is finished, so that every output keeps the passes made.
+RunEnd AwaitEnd(HostedRun& run, const SignalWatch& signals);
 
 }  // namespace host
