@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "driver/walk_through.h"
+#include "driver/private/walk_through.h"
 #include "pc/machine.h"
 #include "runtime/host.h"
 #include "runtime/session.h"

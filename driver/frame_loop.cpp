@@ -1,4 +1,4 @@
-#include "driver/walk_through.h"
+#include "driver/private/walk_through.h"
 #include "input/keyboard.h"
 #include "motion/viewer.h"
 #include "render/renderer.h"

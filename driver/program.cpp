@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "driver/walk_through.h"
+#include "driver/private/walk_through.h"
 #include "input/keyboard.h"
 #include "runtime/numeric.h"
 #include "runtime/run_time.h"

@@ -1,7 +1,7 @@
 #include "pc/bios.h"
 
-#include "pc/default_palette.h"
-#include "pc/keyboard_layout.h"
+#include "pc/private/default_palette.h"
+#include "pc/private/keyboard_layout.h"
 
 namespace pc::bios {
 namespace {

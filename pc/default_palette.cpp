@@ -1,4 +1,4 @@
-#include "pc/default_palette.h"
+#include "pc/private/default_palette.h"
 
 #include <cstddef>
 #include <cstdint>

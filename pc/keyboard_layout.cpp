@@ -1,4 +1,4 @@
-#include "pc/keyboard_layout.h"
+#include "pc/private/keyboard_layout.h"
 
 #include <array>
 #include <cstddef>

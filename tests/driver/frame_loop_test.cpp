@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "driver/walk_through.h"
+#include "driver/private/walk_through.h"
 #include "motion/viewer.h"
 #include "pc/machine.h"
 #include "runtime/session.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "driver/walk_through.h"
+#include "driver/private/walk_through.h"
 #include "pc/machine.h"
 #include "runtime/console.h"
 #include "runtime/session.h"

@@ -7,9 +7,9 @@
 #include <set>
 #include <vector>
 
-#include "pc/default_palette.h"
 #include "pc/font.h"
 #include "pc/machine.h"
+#include "pc/private/default_palette.h"
 #include "tests/support/test_names.h"
 
 namespace pc {

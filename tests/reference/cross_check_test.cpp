@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/walk_through.h"
+#include "driver/private/walk_through.h"
 #include "host/run/key_script.h"
 #include "pc/machine.h"
 #include "runtime/session.h"

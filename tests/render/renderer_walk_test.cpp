@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "driver/walk_through.h"
+#include "driver/private/walk_through.h"
 #include "pc/machine.h"
 #include "render/renderer.h"
 #include "runtime/session.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "pc/bios.h"
-#include "pc/default_palette.h"
+#include "pc/private/default_palette.h"
 #include "tests/support/fake_host.h"
 
 namespace runtime {

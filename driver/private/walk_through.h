@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "driver/program_state.h"
+#include "driver/private/program_state.h"
 #include "motion/viewer.h"
 
 namespace runtime {
