@@ -1,5 +1,7 @@
 // The renderer of the program's passes: the cast and the composition, on the reference path
-// or on the fast one with its worker threads, as the settings say.
+// or on the fast one with its worker threads, as the settings say. This is render/'s face: what
+// it does each pass (which path, on which thread) is here; the fast path's state
+// (private/fast_path.h) and the frames in flight (private/frames_in_flight.h) are its own.
 #pragma once
 
 #include <cstdint>
@@ -22,8 +24,8 @@ struct WorldMap;
 
 namespace render {
 
-struct FrameInFlight;
-struct FrameBatch;
+class FastPath;
+class FramesInFlight;
 
 // Which path drew each cast and composition, and how many columns of the fast casts the
 // reference cast again: how a test sees that the fast path ran. Counted on the calling thread,
@@ -78,12 +80,6 @@ class Renderer {
   void ShowFramesInFlight(runtime::RunTime& rt);
 
  private:
-  struct FastPath;
-  struct FramesInFlight;
-
-  void ShowFrame(runtime::RunTime& rt, const FrameInFlight& frame);
-  void ShowBatch(runtime::RunTime& rt, const FrameBatch& batch);
-
   RenderSettings settings_;
   RenderCounts counts_;
   std::unique_ptr<FastPath> fast_;

@@ -1,9 +1,9 @@
-#include "render/fast_composer.h"
+#include "render/private/fast_composer.h"
 
 #include <cmath>
 #include <cstddef>
 
-#include "render/compose_kernels.h"
+#include "render/private/compose_kernels.h"
 #include "render/render_constants.h"
 #include "runtime/numeric.h"
 #include "runtime/run_time.h"

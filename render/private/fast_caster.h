@@ -9,8 +9,8 @@
 
 #include "motion/viewer.h"
 #include "render/column_buffers.h"
-#include "render/kernels.h"
-#include "render/ray_caster.h"
+#include "render/private/kernels.h"
+#include "render/private/ray_caster.h"
 
 namespace world {
 struct WorldMap;

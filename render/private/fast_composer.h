@@ -66,9 +66,9 @@ void PrepareColumns(const motion::Viewer& viewer, const ColumnBuffers& columnBuf
                     ComposeColumns& columns, int firstColumn = 0, int endColumn = kColumns);
 
 // A block of the frame: rows firstRow ... endRow - 1 of columns firstColumn ... endColumn - 1,
-// the columns multiples of 8. A composition kernel (render/kernels.h) draws one into display
-// memory, which the caller has selected; several threads may draw disjoint blocks of one frame
-// at once.
+// the columns multiples of 8. A composition kernel (render/private/kernels.h) draws one into
+// display memory, which the caller has selected; several threads may draw disjoint blocks of one
+// frame at once.
 struct FrameBlock {
   int firstRow;
   int endRow;

@@ -1,13 +1,13 @@
-#include "render/fast_caster.h"
+#include "render/private/fast_caster.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
 
-#include "render/cast_kernels.h"
-#include "render/fast_cast_steps.h"
-#include "render/kernels.h"
+#include "render/private/cast_kernels.h"
+#include "render/private/fast_cast_steps.h"
+#include "render/private/kernels.h"
 #include "runtime/numeric.h"
 #include "world/texture_atlas.h"
 #include "world/world_map.h"
