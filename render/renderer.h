@@ -4,11 +4,11 @@
 // (private/fast_path.h) and the frames in flight (private/frames_in_flight.h) are its own.
 #pragma once
 
-#include <cstdint>
 #include <memory>
 
 #include "motion/viewer.h"
 #include "render/column_buffers.h"
+#include "render/render_counts.h"
 #include "render/render_settings.h"
 #include "render/vector_unit.h"
 #include "runtime/pass_report.h"
@@ -26,17 +26,6 @@ namespace render {
 
 class FastPath;
 class FramesInFlight;
-
-// Which path drew each cast and composition, and how many columns of the fast casts the
-// reference cast again: how a test sees that the fast path ran. Counted on the calling thread,
-// once a cast or composition (and once a column cast again).
-struct RenderCounts {
-  std::uint64_t fastCasts = 0;
-  std::uint64_t referenceCasts = 0;
-  std::uint64_t columnsCastAgain = 0;
-  std::uint64_t fastCompositions = 0;
-  std::uint64_t referenceCompositions = 0;
-};
 
 class Renderer {
  public:

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstddef>
 
-#include "render/private/compose_kernels.h"
 #include "render/render_constants.h"
 #include "runtime/numeric.h"
 #include "runtime/run_time.h"
@@ -11,8 +10,6 @@
 namespace render {
 
 namespace {
-
-using runtime::Real;
 
 // Bounds that keep |ray x distance| + |offset| below 2^22, where float32 still holds every
 // half-integer and the sky's rounding constant 1.5 x 2^23 works (see the kernels); the
@@ -119,20 +116,5 @@ void PrepareColumns(const motion::Viewer& viewer, const ColumnBuffers& columnBuf
   columns.rowDistance = rowDistanceTable.rows.data();
   columns.texels = texels.bytes.data();
 }
-
-namespace compose_detail {
-
-std::uint8_t ExactFloorByte(const ComposeColumns& columns, int col, float d) {
-  const std::size_t lane = static_cast<std::size_t>(col);
-  const std::int32_t i =
-      runtime::RoundToInt32(Real(columns.rayX[lane]) * Real(d) + Real(columns.floorOffsetX)) &
-      kTexelMask;
-  const std::int32_t j =
-      runtime::RoundToInt32(Real(columns.rayY[lane]) * Real(d) + Real(columns.floorOffsetY)) &
-      kTexelMask;
-  return columns.texels[TexelBytes::kFloorSection + i + (j << kTexelRowShift)];
-}
-
-}  // namespace compose_detail
 
 }  // namespace render

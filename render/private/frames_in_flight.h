@@ -19,7 +19,7 @@
 #include "pc/facts.h"
 #include "render/column_buffers.h"
 #include "render/private/frame_hash.h"
-#include "render/renderer.h"
+#include "render/render_counts.h"
 #include "runtime/pass_report.h"
 #include "world/lookup_tables.h"
 
