@@ -34,6 +34,21 @@ bool WallFits(const ColumnBuffers& buffers, std::size_t col) {
          buffers.wallTexture[col] < world::kTextureCount;
 }
 
+// The frame's own half of FastCompositionApplies: its offsets and row distances.
+bool FrameFitsFastComposition(const motion::Viewer& viewer,
+                              const world::RowDistanceTable& rowDistanceTable) {
+  if (!Within(viewer.floorOffsetX, kLargestFloorOffset) ||
+      !Within(viewer.floorOffsetY, kLargestFloorOffset)) {
+    return false;
+  }
+  // Every value tested without an early way out, so the loops need no branch.
+  bool fits = true;
+  for (int r = 0; r < kRows; ++r) {
+    fits &= Within(rowDistanceTable.rows[static_cast<std::size_t>(r)], kLargestRowDistance);
+  }
+  return fits;
+}
+
 }  // namespace
 
 TexelBytes BuildTexelBytes(const world::TextureAtlas& atlas) {
@@ -59,20 +74,6 @@ bool FastCompositionApplies(const motion::Viewer& viewer, const ColumnBuffers& c
   return FrameFitsFastComposition(viewer, rowDistanceTable) &&
          (columnBuffers.fitFastComposition ||
           ColumnsFitFastComposition(columnBuffers, 0, kColumns));
-}
-
-bool FrameFitsFastComposition(const motion::Viewer& viewer,
-                              const world::RowDistanceTable& rowDistanceTable) {
-  if (!Within(viewer.floorOffsetX, kLargestFloorOffset) ||
-      !Within(viewer.floorOffsetY, kLargestFloorOffset)) {
-    return false;
-  }
-  // Every value tested without an early way out, so the loops need no branch.
-  bool fits = true;
-  for (int r = 0; r < kRows; ++r) {
-    fits &= Within(rowDistanceTable.rows[static_cast<std::size_t>(r)], kLargestRowDistance);
-  }
-  return fits;
 }
 
 bool ColumnsFitFastComposition(const ColumnBuffers& columnBuffers, int firstColumn, int endColumn) {
