@@ -3,13 +3,15 @@
 // its kernels into the table: the portable unit's (portable/) fills every entry, a vector
 // unit's (avx2/) overrides the entries it has kernels of its own for. KernelsFor calls them in
 // that order; it is the one place that knows which instructions run, and the renderer asks it
-// once, for the unit DetectVectorUnit finds.
+// once, for the unit DetectVectorUnit finds. Nothing here includes a unit's folder: the units
+// include this.
 //
-// A unit is added by: its value in VectorUnit and its detection in HasVectorUnit (and its place
-// among the fastest-first, render/vector_unit.cpp); its folder, built in render/CMakeLists.txt,
+// A unit is added by: its value in VectorUnit and its detection in HasVectorUnit, with its place
+// among the fastest first (render/vector_unit.cpp); its folder, built in render/CMakeLists.txt,
 // whose kernels are internal to its sources and whose init, declared below, assigns them into
-// the table (the assignment checks each one's signature); and its line in KernelsFor
-// (kernels.cpp). Nothing here includes a unit's folder: the units include this.
+// the table (the assignment checks each one's signature); its line in KernelsFor
+// (kernels.cpp); and its value in the lists the kernel tests and the kernel benchmark go
+// through (tests/render/vector_units.h, bench/kernel_bench.cpp).
 #pragma once
 
 #include <cstddef>
