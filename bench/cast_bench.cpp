@@ -1,7 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_program.h"
-#include "render/ray_caster.h"
+#include "render/private/ray_caster.h"
 
 namespace {
 

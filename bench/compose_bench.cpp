@@ -2,8 +2,8 @@
 
 #include "bench/bench_program.h"
 #include "motion/viewer.h"
-#include "render/frame_composer.h"
-#include "render/ray_caster.h"
+#include "render/private/frame_composer.h"
+#include "render/private/ray_caster.h"
 
 namespace {
 

@@ -21,8 +21,8 @@
 #include "host/outputs/run_outputs.h"
 #include "host/run/hosted_run.h"
 #include "host/run/script_keys.h"
-#include "render/frame_composer.h"
-#include "render/ray_caster.h"
+#include "render/private/frame_composer.h"
+#include "render/private/ray_caster.h"
 #include "render/renderer.h"
 
 namespace {

@@ -1,12 +1,14 @@
 // The renderer of the program's passes: the cast and the composition, on the reference path
-// or on the fast one with its worker threads, as the settings say.
+// or on the fast one with its worker threads, as the settings say. This is render/'s face: what
+// it does each pass (which path, on which thread) is here; the fast path's state
+// (private/fast_path.h) and the frames in flight (private/frames_in_flight.h) are its own.
 #pragma once
 
-#include <cstdint>
 #include <memory>
 
 #include "motion/viewer.h"
 #include "render/column_buffers.h"
+#include "render/render_counts.h"
 #include "render/render_settings.h"
 #include "render/vector_unit.h"
 #include "runtime/pass_report.h"
@@ -22,19 +24,8 @@ struct WorldMap;
 
 namespace render {
 
-struct FrameInFlight;
-struct FrameBatch;
-
-// Which path drew each cast and composition, and how many columns of the fast casts the
-// reference cast again: how a test sees that the fast path ran. Counted on the calling thread,
-// once a cast or composition (and once a column cast again).
-struct RenderCounts {
-  std::uint64_t fastCasts = 0;
-  std::uint64_t referenceCasts = 0;
-  std::uint64_t columnsCastAgain = 0;
-  std::uint64_t fastCompositions = 0;
-  std::uint64_t referenceCompositions = 0;
-};
+class FastPath;
+class FramesInFlight;
 
 class Renderer {
  public:
@@ -78,12 +69,6 @@ class Renderer {
   void ShowFramesInFlight(runtime::RunTime& rt);
 
  private:
-  struct FastPath;
-  struct FramesInFlight;
-
-  void ShowFrame(runtime::RunTime& rt, const FrameInFlight& frame);
-  void ShowBatch(runtime::RunTime& rt, const FrameBatch& batch);
-
   RenderSettings settings_;
   RenderCounts counts_;
   std::unique_ptr<FastPath> fast_;

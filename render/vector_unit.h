@@ -1,15 +1,7 @@
-// The vector units the fast path has kernels for; render/kernels.h chooses among them.
+// The vector units the fast path has kernels for, and which of them this processor has: all
+// that the rest of the program sees of the kernels (the renderer reports the one it runs, the
+// version text names it). The kernels themselves are render/'s own (private/kernels.h).
 #pragma once
-
-// x86-64 has SSE2 always, and AVX2 and FMA where the processor has them; the fast steps use
-// its scalar conversions (fast_numeric.h) and, on such processors, the AVX2 kernels (avx2/).
-// Elsewhere (WebAssembly, arm64) the portable kernels are the only ones, and the portable
-// steps round with the C++ builtin instead.
-#if defined(__x86_64__)
-#define MAZEWALK_X86_VECTOR_UNITS 1
-#else
-#define MAZEWALK_X86_VECTOR_UNITS 0
-#endif
 
 namespace render {
 
@@ -17,5 +9,10 @@ enum class VectorUnit {
   Portable,  // plain C++ (on x86-64, its baseline: SSE2 scalar doubles)
   Avx2Fma,   // eight float32 lanes and fused multiply-add
 };
+
+// Whether this processor has the unit's instructions (and this build its kernels).
+bool HasVectorUnit(VectorUnit unit);
+// The fastest unit this processor has.
+VectorUnit DetectVectorUnit();
 
 }  // namespace render

@@ -1,6 +1,6 @@
 #include "host/about/build_info.h"
 
-#include "render/kernels.h"
+#include "render/vector_unit.h"
 
 namespace host {
 

@@ -3,10 +3,10 @@
 // same argument and guard.
 #include <immintrin.h>
 
-#include "render/avx2/avx2_kernels.h"
-#include "render/cast_kernels.h"
-#include "render/fast_cast_steps.h"
-#include "render/kernels.h"
+#include "render/avx2/private/avx2_parts.h"
+#include "render/private/cast_kernels.h"
+#include "render/private/fast_cast_steps.h"
+#include "render/private/kernels.h"
 
 namespace render::avx2 {
 
@@ -135,8 +135,6 @@ MAZEWALK_AVX2_STEP void StoreInt16(__m256d values, std::int32_t mask, std::int16
   for (int lane = 0; lane < kLanes; ++lane) to[lane] = static_cast<std::int16_t>(lanes[lane]);
 }
 
-}  // namespace
-
 MAZEWALK_AVX2 int SetUpRays(const Starting& starting, std::size_t col, Rays& rays) {
   const int first = static_cast<int>(col) - kCentreColumn;
   const __m256d c = _mm256_cvtepi32_pd(_mm_setr_epi32(first, first + 1, first + 2, first + 3));
@@ -199,6 +197,14 @@ MAZEWALK_AVX2 int FinishColumns(const Finishing& finishing, const Rays& rays, st
   }
   const int positive = _mm_movemask_ps(_mm_cmpgt_ps(distance, _mm_setzero_ps()));
   return positive & _mm256_movemask_pd(_mm256_and_pd(_mm256_and_pd(topFits, bottomFits), texUFits));
+}
+
+}  // namespace
+
+void InitCastKernels(Kernels& kernels) {
+  kernels.setUpRays = SetUpRays;
+  kernels.finishColumns = FinishColumns;
+  kernels.textureColumns = TextureColumns;
 }
 
 }  // namespace render::avx2

@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "render/avx2/avx2_kernels.h"
-#include "render/compose_kernels.h"
+#include "render/avx2/private/avx2_parts.h"
+#include "render/private/compose_kernels.h"
+#include "render/private/fast_composer.h"
+#include "render/private/frame_target.h"
 #include "render/render_constants.h"
 #include "runtime/run_time.h"
 
@@ -238,8 +240,6 @@ class GroupPainter {
   const int group_;
 };
 
-}  // namespace
-
 MAZEWALK_AVX2 void ComposeBlock(FrameTarget target, const ComposeColumns& columns,
                                 FrameBlock block) {
   const int firstRow = block.firstRow;
@@ -255,6 +255,12 @@ MAZEWALK_AVX2 void ComposeBlock(FrameTarget target, const ComposeColumns& column
     }
     painter.Floor(lanes, runs.floorStart, endRow);
   }
+}
+
+}  // namespace
+
+void InitComposeKernels(Kernels& kernels) {
+  kernels.composeBlock = ComposeBlock;
 }
 
 }  // namespace render::avx2

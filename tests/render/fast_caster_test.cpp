@@ -3,7 +3,7 @@
 // components of zero, tiny or +-0.0001), with eye heights of every size. Every field of every
 // column must agree, for each vector unit's kernels and through the renderer on several
 // threads.
-#include "render/fast_caster.h"
+#include "render/private/fast_caster.h"
 
 #include <gtest/gtest.h>
 
@@ -15,11 +15,11 @@
 #include <string>
 #include <tuple>
 
-#include "render/cast_kernels.h"
-#include "render/fast_cast_steps.h"
-#include "render/fast_composer.h"
-#include "render/kernels.h"
-#include "render/ray_caster.h"
+#include "render/private/cast_kernels.h"
+#include "render/private/fast_cast_steps.h"
+#include "render/private/fast_composer.h"
+#include "render/private/kernels.h"
+#include "render/private/ray_caster.h"
 #include "render/renderer.h"
 #include "runtime/numeric.h"
 #include "tests/render/maze_fixture.h"

@@ -2,7 +2,7 @@
 // every sign and size, rays from zero to the largest the fast path takes, and floor sums that
 // land exactly on or next to half-integers. Every byte of every frame must agree, for each
 // vector unit's kernel and through the renderer on several threads.
-#include "render/fast_composer.h"
+#include "render/private/fast_composer.h"
 
 #include <gtest/gtest.h>
 
@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "pc/machine.h"
-#include "render/frame_composer.h"
-#include "render/frame_target.h"
-#include "render/kernels.h"
+#include "render/private/frame_composer.h"
+#include "render/private/frame_target.h"
+#include "render/private/kernels.h"
 #include "render/renderer.h"
 #include "runtime/numeric.h"
 #include "runtime/run_time.h"

@@ -1,4 +1,4 @@
-#include "render/frame_composer.h"
+#include "render/private/frame_composer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "render/frame_hash.h"
+#include "render/private/frame_hash.h"
 
 #include <gtest/gtest.h>
 

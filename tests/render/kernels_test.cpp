@@ -1,7 +1,7 @@
 // The table of kernels: complete for every unit, and a vector unit's table holding that unit's
 // own kernels in every entry, so that the kernel tests of a unit check its kernels and not the
 // portable ones again.
-#include "render/kernels.h"
+#include "render/private/kernels.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "render/ray_caster.h"
+#include "render/private/ray_caster.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,6 @@
 
 #include <string>
 
-#include "render/kernels.h"
 #include "render/vector_unit.h"
 
 namespace vector_units {

@@ -1,4 +1,4 @@
-#include "render/worker_pool.h"
+#include "render/private/worker_pool.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>

@@ -5,7 +5,13 @@
 
 #include <cstdint>
 
-#include "render/vector_unit.h"
+// x86-64 has SSE2 always: the fast steps use its scalar conversions. Elsewhere (WebAssembly,
+// arm64) they round with the C++ builtin instead.
+#if defined(__x86_64__)
+#define MAZEWALK_X86_VECTOR_UNITS 1
+#else
+#define MAZEWALK_X86_VECTOR_UNITS 0
+#endif
 
 #if MAZEWALK_X86_VECTOR_UNITS
 #include <emmintrin.h>

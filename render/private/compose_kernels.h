@@ -1,9 +1,9 @@
-// What the fast composition's kernels (render/kernels.h) share. Internal to render/.
+// What the fast composition's kernels (render/private/kernels.h) share. Internal to render/.
 #pragma once
 
 #include <cstdint>
 
-#include "render/fast_composer.h"
+#include "render/private/fast_composer.h"
 #include "render/render_constants.h"
 
 namespace render::compose_detail {

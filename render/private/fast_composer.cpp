@@ -1,9 +1,8 @@
-#include "render/fast_composer.h"
+#include "render/private/fast_composer.h"
 
 #include <cmath>
 #include <cstddef>
 
-#include "render/compose_kernels.h"
 #include "render/render_constants.h"
 #include "runtime/numeric.h"
 #include "runtime/run_time.h"
@@ -11,8 +10,6 @@
 namespace render {
 
 namespace {
-
-using runtime::Real;
 
 // Bounds that keep |ray x distance| + |offset| below 2^22, where float32 still holds every
 // half-integer and the sky's rounding constant 1.5 x 2^23 works (see the kernels); the
@@ -35,6 +32,21 @@ bool WallFits(const ColumnBuffers& buffers, std::size_t col) {
   return bottom - top == runtime::Wrap16(bottom - top) && buffers.texU[col] >= 0 &&
          buffers.texU[col] < world::kTextureSize && buffers.wallTexture[col] >= 0 &&
          buffers.wallTexture[col] < world::kTextureCount;
+}
+
+// The frame's own half of FastCompositionApplies: its offsets and row distances.
+bool FrameFitsFastComposition(const motion::Viewer& viewer,
+                              const world::RowDistanceTable& rowDistanceTable) {
+  if (!Within(viewer.floorOffsetX, kLargestFloorOffset) ||
+      !Within(viewer.floorOffsetY, kLargestFloorOffset)) {
+    return false;
+  }
+  // Every value tested without an early way out, so the loops need no branch.
+  bool fits = true;
+  for (int r = 0; r < kRows; ++r) {
+    fits &= Within(rowDistanceTable.rows[static_cast<std::size_t>(r)], kLargestRowDistance);
+  }
+  return fits;
 }
 
 }  // namespace
@@ -62,20 +74,6 @@ bool FastCompositionApplies(const motion::Viewer& viewer, const ColumnBuffers& c
   return FrameFitsFastComposition(viewer, rowDistanceTable) &&
          (columnBuffers.fitFastComposition ||
           ColumnsFitFastComposition(columnBuffers, 0, kColumns));
-}
-
-bool FrameFitsFastComposition(const motion::Viewer& viewer,
-                              const world::RowDistanceTable& rowDistanceTable) {
-  if (!Within(viewer.floorOffsetX, kLargestFloorOffset) ||
-      !Within(viewer.floorOffsetY, kLargestFloorOffset)) {
-    return false;
-  }
-  // Every value tested without an early way out, so the loops need no branch.
-  bool fits = true;
-  for (int r = 0; r < kRows; ++r) {
-    fits &= Within(rowDistanceTable.rows[static_cast<std::size_t>(r)], kLargestRowDistance);
-  }
-  return fits;
 }
 
 bool ColumnsFitFastComposition(const ColumnBuffers& columnBuffers, int firstColumn, int endColumn) {
@@ -119,20 +117,5 @@ void PrepareColumns(const motion::Viewer& viewer, const ColumnBuffers& columnBuf
   columns.rowDistance = rowDistanceTable.rows.data();
   columns.texels = texels.bytes.data();
 }
-
-namespace compose_detail {
-
-std::uint8_t ExactFloorByte(const ComposeColumns& columns, int col, float d) {
-  const std::size_t lane = static_cast<std::size_t>(col);
-  const std::int32_t i =
-      runtime::RoundToInt32(Real(columns.rayX[lane]) * Real(d) + Real(columns.floorOffsetX)) &
-      kTexelMask;
-  const std::int32_t j =
-      runtime::RoundToInt32(Real(columns.rayY[lane]) * Real(d) + Real(columns.floorOffsetY)) &
-      kTexelMask;
-  return columns.texels[TexelBytes::kFloorSection + i + (j << kTexelRowShift)];
-}
-
-}  // namespace compose_detail
 
 }  // namespace render

@@ -5,12 +5,14 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "motion/viewer.h"
 #include "render/column_buffers.h"
-#include "render/kernels.h"
-#include "render/ray_caster.h"
+#include "render/private/cast_kernels.h"
+#include "render/private/kernels.h"
+#include "render/private/ray_caster.h"
 
 namespace world {
 struct WorldMap;
@@ -37,5 +39,22 @@ CastStart StartCast(const motion::Viewer& viewer);
 void CastColumnsFast(const motion::Viewer& viewer, const CastStart& start,
                      const world::WorldMap& worldMap, ColumnBuffers& columnBuffers, int firstColumn,
                      int endColumn, std::array<bool, kColumns>& needsExact, const Kernels& kernels);
+
+// The steps of CastColumnsFast around its kernels, for a caller of the kernels themselves (their
+// benchmark), and the inputs they take.
+namespace cast_detail {
+
+// What every column's set-up uses.
+Starting StartingFor(const motion::Viewer& viewer, const CastStart& start);
+// What every column's last steps use. False: x + y is not exact, and the reference casts
+// every column.
+bool FinishingFor(const motion::Viewer& viewer, Finishing& finishing);
+// Columns first ... end - 1 set up by `kernels` and walked to their walls, as CastColumnsFast
+// does before its last steps; a column whose guard fired has its flag in `needsExact` set.
+void SetUpAndWalk(const motion::Viewer& viewer, const CastStart& start,
+                  const world::WorldMap& worldMap, std::size_t first, std::size_t end,
+                  const Kernels& kernels, Rays& rays, std::array<bool, kColumns>& needsExact);
+
+}  // namespace cast_detail
 
 }  // namespace render

@@ -1,5 +1,5 @@
-// What the fast cast's kernels (render/kernels.h) share: the rays of a range of columns, the
-// values every column's steps use, and one column's set-up and last steps by the scalar steps
+// What the fast cast's kernels (render/private/kernels.h) share: the rays of a range of columns,
+// the values every column's steps use, and one column's set-up and last steps by the scalar steps
 // of fast_cast_steps.h, which the portable kernels run four times and the cast runs on the
 // columns of a range left over after the last four. Internal to render/.
 #pragma once
@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "render/column_buffers.h"
-#include "render/fast_cast_steps.h"
+#include "render/private/fast_cast_steps.h"
 #include "render/render_constants.h"
 #include "runtime/numeric.h"
 #include "world/texture_atlas.h"

@@ -1,17 +1,54 @@
-// The composition's portable kernel: eight pixels of a row at a time, each by the scalar steps.
+// The portable kernels (render/private/kernels.h): the cast's four columns one after the
+// other, and the composition eight pixels of a row at a time, each by the scalar steps.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 
-#include "render/compose_kernels.h"
-#include "render/fast_numeric.h"
-#include "render/portable/portable_kernels.h"
+#include "render/private/cast_kernels.h"
+#include "render/private/compose_kernels.h"
+#include "render/private/fast_composer.h"
+#include "render/private/fast_numeric.h"
+#include "render/private/frame_target.h"
+#include "render/private/kernels.h"
 #include "render/render_constants.h"
 
 namespace render::portable {
 
 namespace {
 
+// The cast's kernels: each column as cast_detail::SetUpRay and cast_detail::FinishColumn do it.
+int SetUpRays(const cast_detail::Starting& starting, std::size_t col, cast_detail::Rays& rays) {
+  int fits = 0;
+  for (std::size_t lane = 0; lane < kCastLanes; ++lane) {
+    if (cast_detail::SetUpRay(starting, col + lane, rays)) fits |= 1 << lane;
+  }
+  return fits;
+}
+
+int FinishColumns(const cast_detail::Finishing& finishing, const cast_detail::Rays& rays,
+                  std::size_t col, ColumnBuffers& buffers) {
+  int exact = 0;
+  for (std::size_t lane = 0; lane < kCastLanes; ++lane) {
+    const std::size_t at = col + lane;
+    if (rays.hitDistance[at] > 0 && cast_detail::FinishColumn(finishing, rays, at, buffers)) {
+      exact |= 1 << lane;
+    }
+  }
+  return exact;
+}
+
+int TextureColumns(double position, const float* rx, const float* ry, const float* invDepth,
+                   std::int16_t* texU) {
+  int fits = 0;
+  for (int lane = 0; lane < kCastLanes; ++lane) {
+    if (cast_detail::TextureColumn(position, rx[lane], ry[lane], invDepth[lane], texU[lane])) {
+      fits |= 1 << lane;
+    }
+  }
+  return fits;
+}
+
+// The composition's kernel and its steps.
 using compose_detail::kLanes;
 
 // The texture row and its remainder of (r - wallTop) x 32 / span at row r, rounded down
@@ -82,8 +119,6 @@ void StepWall(const ComposeColumns& columns, int col, WallStep& wall) {
   }
 }
 
-}  // namespace
-
 void ComposeBlock(FrameTarget target, const ComposeColumns& columns, FrameBlock block) {
   const int firstRow = block.firstRow;
   const int endRow = block.endRow;
@@ -102,6 +137,16 @@ void ComposeBlock(FrameTarget target, const ComposeColumns& columns, FrameBlock 
       target.Store(r * kRowStride + group, word);
     }
   }
+}
+
+}  // namespace
+
+void InitKernels(Kernels& kernels) {
+  kernels.unit = VectorUnit::Portable;
+  kernels.setUpRays = SetUpRays;
+  kernels.finishColumns = FinishColumns;
+  kernels.textureColumns = TextureColumns;
+  kernels.composeBlock = ComposeBlock;
 }
 
 }  // namespace render::portable

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "render/fast_numeric.h"
+#include "render/private/fast_numeric.h"
 #include "render/render_constants.h"
 #include "runtime/numeric.h"
 

@@ -1,13 +1,13 @@
-#include "render/fast_caster.h"
+#include "render/private/fast_caster.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
 
-#include "render/cast_kernels.h"
-#include "render/fast_cast_steps.h"
-#include "render/kernels.h"
+#include "render/private/cast_kernels.h"
+#include "render/private/fast_cast_steps.h"
+#include "render/private/kernels.h"
 #include "runtime/numeric.h"
 #include "world/texture_atlas.h"
 #include "world/world_map.h"
@@ -58,24 +58,6 @@ bool WalkToWall(const CastStart& start, Rays& rays, std::size_t col, const world
   return false;
 }
 
-Starting StartingFor(const motion::Viewer& viewer, const CastStart& start) {
-  Starting starting{.rayBaseX = start.camera.rayBaseX,
-                    .raySpreadX = start.camera.raySpreadX,
-                    .raySpreadY = start.camera.raySpreadY,
-                    .rayBaseY = start.camera.rayBaseY,
-                    .fracX = viewer.fracX,
-                    .fracY = viewer.fracY,
-                    .numeratorX = 0,
-                    .numeratorY = 0,
-                    .numeratorXExact = false,
-                    .numeratorYExact = false};
-  starting.numeratorXExact =
-      ExactSum(double(kUnitsPerCell), -double(viewer.fracX), starting.numeratorX);
-  starting.numeratorYExact =
-      ExactSum(double(kUnitsPerCell), -double(viewer.fracY), starting.numeratorY);
-  return starting;
-}
-
 // The set-up of a range: four columns at a time by the kernel, the rest one at a time.
 void SetUpRays(const motion::Viewer& viewer, const CastStart& start, std::size_t first,
                std::size_t end, const Kernels& kernels, Rays& rays,
@@ -97,14 +79,12 @@ void SetUpRays(const motion::Viewer& viewer, const CastStart& start, std::size_t
 void FinishColumns(const motion::Viewer& viewer, const Rays& rays, std::size_t first,
                    std::size_t end, const Kernels& kernels, ColumnBuffers& buffers,
                    std::array<bool, kColumns>& needsExact) {
-  Finishing finishing{};
-  if (!ExactSum(double(viewer.x), double(viewer.y), finishing.position)) {
+  Finishing finishing;
+  if (!FinishingFor(viewer, finishing)) {
     std::fill(needsExact.begin() + static_cast<std::ptrdiff_t>(first),
               needsExact.begin() + static_cast<std::ptrdiff_t>(end), true);
     return;
   }
-  finishing.aboveEye = runtime::Wrap16(viewer.bobHeight + kEyeScale);
-  finishing.belowEye = runtime::Wrap16(kEyeScale - viewer.bobHeight);
   std::size_t col = first;
   for (; col + kCastLanes <= end; col += kCastLanes) {
     const int exact = kernels.finishColumns(finishing, rays, col, buffers);
@@ -127,6 +107,45 @@ bool WithinCell(float fraction) {
 
 }  // namespace
 
+namespace cast_detail {
+
+Starting StartingFor(const motion::Viewer& viewer, const CastStart& start) {
+  Starting starting{.rayBaseX = start.camera.rayBaseX,
+                    .raySpreadX = start.camera.raySpreadX,
+                    .raySpreadY = start.camera.raySpreadY,
+                    .rayBaseY = start.camera.rayBaseY,
+                    .fracX = viewer.fracX,
+                    .fracY = viewer.fracY,
+                    .numeratorX = 0,
+                    .numeratorY = 0,
+                    .numeratorXExact = false,
+                    .numeratorYExact = false};
+  starting.numeratorXExact =
+      ExactSum(double(kUnitsPerCell), -double(viewer.fracX), starting.numeratorX);
+  starting.numeratorYExact =
+      ExactSum(double(kUnitsPerCell), -double(viewer.fracY), starting.numeratorY);
+  return starting;
+}
+
+bool FinishingFor(const motion::Viewer& viewer, Finishing& finishing) {
+  finishing = {};
+  if (!ExactSum(double(viewer.x), double(viewer.y), finishing.position)) return false;
+  finishing.aboveEye = runtime::Wrap16(viewer.bobHeight + kEyeScale);
+  finishing.belowEye = runtime::Wrap16(kEyeScale - viewer.bobHeight);
+  return true;
+}
+
+void SetUpAndWalk(const motion::Viewer& viewer, const CastStart& start,
+                  const world::WorldMap& worldMap, std::size_t first, std::size_t end,
+                  const Kernels& kernels, Rays& rays, std::array<bool, kColumns>& needsExact) {
+  SetUpRays(viewer, start, first, end, kernels, rays, needsExact);
+  for (std::size_t col = first; col < end; ++col) {
+    if (!needsExact[col]) needsExact[col] = !WalkToWall(start, rays, col, worldMap);
+  }
+}
+
+}  // namespace cast_detail
+
 bool FastCastApplies(const motion::Viewer& viewer) {
   return WithinMap(viewer.x) && WithinMap(viewer.y) && WithinCell(viewer.fracX) &&
          WithinCell(viewer.fracY);
@@ -147,10 +166,7 @@ void CastColumnsFast(const motion::Viewer& viewer, const CastStart& start,
   const auto first = static_cast<std::size_t>(firstColumn);
   const auto end = static_cast<std::size_t>(endColumn);
   Rays rays;
-  SetUpRays(viewer, start, first, end, kernels, rays, needsExact);
-  for (std::size_t col = first; col < end; ++col) {
-    if (!needsExact[col]) needsExact[col] = !WalkToWall(start, rays, col, worldMap);
-  }
+  SetUpAndWalk(viewer, start, worldMap, first, end, kernels, rays, needsExact);
   FinishColumns(viewer, rays, first, end, kernels, columnBuffers, needsExact);
 }
 

@@ -53,10 +53,8 @@ struct ComposeColumns {
 // word where the cast gave it (ColumnBuffers::fitFastComposition).
 bool FastCompositionApplies(const motion::Viewer& viewer, const ColumnBuffers& columnBuffers,
                             const world::RowDistanceTable& rowDistanceTable);
-// Its two halves: the frame's own values (offsets and row distances), and the values of
-// columns firstColumn ... endColumn - 1.
-bool FrameFitsFastComposition(const motion::Viewer& viewer,
-                              const world::RowDistanceTable& rowDistanceTable);
+// Its half for the columns: the values of columns firstColumn ... endColumn - 1 (the fast
+// cast asks it of each range it casts).
 bool ColumnsFitFastComposition(const ColumnBuffers& columnBuffers, int firstColumn, int endColumn);
 
 // The column values of columns firstColumn ... endColumn - 1 (multiples of 8), and the frame's
@@ -66,9 +64,9 @@ void PrepareColumns(const motion::Viewer& viewer, const ColumnBuffers& columnBuf
                     ComposeColumns& columns, int firstColumn = 0, int endColumn = kColumns);
 
 // A block of the frame: rows firstRow ... endRow - 1 of columns firstColumn ... endColumn - 1,
-// the columns multiples of 8. A composition kernel (render/kernels.h) draws one into display
-// memory, which the caller has selected; several threads may draw disjoint blocks of one frame
-// at once.
+// the columns multiples of 8. A composition kernel (render/private/kernels.h) draws one into
+// display memory, which the caller has selected; several threads may draw disjoint blocks of one
+// frame at once.
 struct FrameBlock {
   int firstRow;
   int endRow;
