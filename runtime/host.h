@@ -1,10 +1,18 @@
 // The seam between the run-time services and a host: what a host provides underneath them.
+// It is the one call that goes up: a host implements Host, and the services call it.
 //
-// The services call, and nothing else (12):
-//   clocks       LocalTimeOfDay, MonotonicMicroseconds
-//   standard I/O InputIsConsole, OutputIsConsole, WriteOutput, ReadInputByte, ConsoleEcho
-//   the run      BeforeKeyboardRead, PassComposed, PassComposedIn, WaitForKeystroke,
-//                ShowsDisplayWhileRunning
+// The services call these, and nothing else:
+//   LocalTimeOfDay            the local time, for the program's timer
+//   MonotonicMicroseconds     a monotonic clock, for measuring the frame loop
+//   InputIsConsole            whether standard input is a terminal (or redirected)
+//   OutputIsConsole           whether standard output is a terminal (or redirected)
+//   WriteOutput               the console's text, where standard output is redirected
+//   ReadInputByte             a byte of redirected standard input, for a key wait
+//   ConsoleEcho               every text the console draws, for a host to copy where it is seen
+//   BeforeKeyboardRead        each read of the keyboard port: a pass begins (scripts, the pace)
+//   PassComposed              each composed pass, with its frame (traces, recordings)
+//   ShowsDisplayWhileRunning  whether another thread reads display memory during the run
+//   WaitForKeystroke          a key wait with the BIOS buffer empty
 // A host reaches the emulated PC under the services only through its keyboard (KeyboardSink)
 // and its display (DisplayView); the PC never calls a host.
 #pragma once

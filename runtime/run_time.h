@@ -1,14 +1,27 @@
 // The run-time services that the program's own code calls. They work on the emulated PC and
 // reach the world outside only through the Host; the host's side of a run is runtime::Session.
 //
-// The program calls these, and nothing else (20):
-//   display and console  SetDisplayMode, SetTextCursor, PrintNumber
-//   time and keys        ReadTimer, ReadMonotonicMicroseconds, WaitKey
-//   the run              EndProgram, ReportPass, WithPortByte, ShowComposedFrame,
-//                        ReportComposedPass, PutShownFrame
-//   content              ReadMapItem, random
-//   bytes and ports      SetByteSegment, ReadByteAt, WriteByteAt, WriteEightBytesAt, ReadPort,
-//                        WritePort
+// The program calls these, and nothing else:
+//   SetDisplayMode             the 320 x 200 graphics screen, and a fresh console on it
+//   SetTextCursor              where the console prints next
+//   PrintNumber                a number printed on the console (the rate at the end)
+//   ReadTimer                  the seconds since midnight, to the hundredth, from the host's clock
+//   ReadMonotonicMicroseconds  the host's monotonic clock, for measuring the frame loop
+//   WaitKey                    the character of the next keystroke (the last key of the run)
+//   EndProgram                 the end of the run, the start-up display back
+//   ReportPass                 a pass composed in display memory, shown to the host
+//   WithPortByte               a frame in flight's report, with the byte its pass read
+//   ShowComposedFrame          a frame composed away from display memory, shown in pass order
+//   PutShownFrame              that frame put into display memory before its pixels go
+//   ReportComposedPass         a frame in flight composed into display memory, shown to the host
+//   ReadMapItem                the next item of the built-in rows (the map)
+//   random                     the run's random sequence (the texture atlas's draws)
+//   SetByteSegment             the segment that the byte accesses below reach
+//   ReadByteAt                 one byte of that segment read
+//   WriteByteAt                one byte of that segment written (a pixel)
+//   WriteEightBytesAt          eight bytes written at once (eight pixels)
+//   ReadPort                   a port read (the keyboard's data: where the host sees a pass begin)
+//   WritePort                  a port written (the colour table's)
 #pragma once
 
 #include <cstdint>
