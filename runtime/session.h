@@ -1,8 +1,10 @@
 // The host's side of the run-time services: one run of a program on an emulated PC, from
 // StartRunTime to its end through EndProgram or the report of a run-time error.
 //
-// A host calls these, and nothing else (3): Run, or Start and Services for a run driven step
-// by step (tests and benchmarks).
+// A host calls these, and nothing else:
+//   Run       the whole run: StartRunTime, the program and its end, to the exit status
+//   Start     StartRunTime alone, for a run driven step by step (tests and benchmarks)
+//   Services  the services of such a run, for the program's steps
 #pragma once
 
 #include <exception>
