@@ -14,11 +14,13 @@
 
 namespace base {
 
-// A ring of job slots. The program's thread fills the slot of each job's sequence number and
-// submits it; the workers claim the submitted jobs in order, each one job at a time; the jobs
-// are handed back in the order submitted. The slot of job n is filled again only once job
-// n - slots has been handed back. A submission is published by a release store of the count
-// submitted, a finished job by one of its slot's stamp, so a job needs no locking of its own.
+// A ring of job slots. One thread, the program's, calls Next, Submit, HandBackDone and Drain
+// and runs the hand-backs (its counts are plain members). It fills the slot of each job's
+// sequence number and submits it; the workers claim the submitted jobs in order, each one job
+// at a time; the jobs are handed back in the order submitted. The slot of job n is filled again
+// only once job n - slots has been handed back. A submission is published by a release store
+// of the count submitted, a finished job by one of its slot's stamp, so a job needs no locking
+// of its own.
 // Unpaced runs hand jobs over within microseconds, so a waiting thread spins a while (up to
 // kSpinning) before it sleeps, and a paced run's idle workers use no processor. Sleepers wait
 // on 32-bit words, which the kernel's futex takes as they are.
@@ -65,6 +67,8 @@ class OrderedWork {
   bool InFlight() const { return oldest_ < next_; }
   // Why a worker asked for could not be started; empty when all were.
   std::error_code StartFailure() const { return startFailure_; }
+  // Every job submitted is done before the workers end, even those not claimed yet; none
+  // is handed back.
   ~OrderedWork() {
     submitted_.fetch_or(kStopping, std::memory_order_release);
     wakeups_.fetch_add(1, std::memory_order_release);

@@ -40,9 +40,6 @@ static_assert(std::numeric_limits<float>::digits == 24, "float must be IEEE sing
 constexpr float Float32FromBits(std::uint32_t bits) {
   return std::bit_cast<float>(bits);
 }
-constexpr std::uint32_t BitsOfFloat32(float value) {
-  return std::bit_cast<std::uint32_t>(value);
-}
 
 namespace detail {
 [[noreturn]] void RaiseOverflow();

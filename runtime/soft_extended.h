@@ -78,7 +78,6 @@ class SoftExtended {
   }
 
   constexpr bool IsNegative() const { return (signAndExponent_ & kSignBit) != 0; }
-  constexpr bool IsZero() const { return significand_ == 0 && Exponent() == 0; }
   constexpr bool IsNaN() const { return Exponent() == kExponentMask && (significand_ << 1) != 0; }
   constexpr SoftExtended Absolute() const {
     return SoftExtended(signAndExponent_ & kExponentMask, significand_);

@@ -14,7 +14,12 @@
 #   base -> the standard library only (what any layer may use: work on other threads in order)
 # The program sees of the PC only its facts (pc/facts.h). Of the libraries the hosts use, only
 # host/window includes SDL, only host/outputs libpng and giflib, only host/cli and host/window
-# CLI11. Prints every include that breaks this and fails; passes silently.
+# CLI11. A project header counts in either spelling, "render/x.h" or <render/x.h> (the root is
+# an include folder, so both compile).
+# A folder X may keep headers of its own in X/private/: they count as X's headers, and only X,
+# X/private and X's sub-folders may include them, whatever the map below allows. X/private's
+# files are X's and follow its rules.
+# Prints every include that breaks this and fails; passes silently.
 #   tests/layers.sh [ROOT]   (the checkout by default)
 set -euo pipefail
 cd "${1:-$(dirname "${BASH_SOURCE[0]}")/..}"
@@ -59,27 +64,47 @@ declare -A library_users=(
   ['nlohmann/']='host/outputs'
 )
 
+sources=(base pc runtime world input motion render driver host web check)
+project=$(IFS='|'; echo "${sources[*]}")
+# "…" always names a project header; <…> does when its first part is a source folder (the
+# others are the libraries', checked below).
+project_include="^[[:space:]]*#[[:space:]]*include[[:space:]]*(\"|<($project)/)"
+include_line='^([^:]+):[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]([^">]+)[">]'
+
 status=0
 for layer in "${!allowed[@]}"; do
+  rules="^(${allowed[$layer]})"
   while IFS= read -r line; do
-    file=${line%%:*}
-    included=$(sed -E 's/.*#include "([^"]+)".*/\1/' <<<"$line")
-    if ! grep -qE "^(${allowed[$layer]})" <<<"$included"; then
+    [[ $line =~ $include_line ]] || continue
+    file=${BASH_REMATCH[1]}
+    included=${BASH_REMATCH[2]}
+    folder=${file%/*}
+    if [[ $included =~ ^(.+)/private/ ]]; then
+      owner=${BASH_REMATCH[1]}
+      if [[ $folder != "$owner" && $folder != "$owner"/* ]]; then
+        echo "$file: a $layer file includes $included, private to $owner"
+        status=1
+        continue
+      fi
+    fi
+    # A private header is its folder's as far as the layers go.
+    public=${included/\/private\///}
+    if ! [[ $public =~ $rules ]]; then
       echo "$file: a $layer file includes $included"
       status=1
     fi
-  done < <(grep -HE '^#include "' "$layer"/*.h "$layer"/*.cpp 2>/dev/null || true)
+  done < <(grep -HE "$project_include" "$layer"/*.h "$layer"/*.cpp \
+    "$layer"/private/*.h "$layer"/private/*.cpp 2>/dev/null || true)
 done
 # Every folder with sources is a layer above.
 for folder in $(git ls-files "*.h" "*.cpp" 2>/dev/null | xargs -r -n1 dirname | sort -u ||
-  find . -name '*.cpp' -printf '%h\n' | sed 's|^\./||' | sort -u); do
+  find . \( -name '*.cpp' -o -name '*.h' \) -printf '%h\n' | sed 's|^\./||' | sort -u); do
   case $folder in tests* | bench* | fuzz* | check* | web*) continue ;; esac
-  if [[ -z ${allowed[$folder]+set} ]]; then
+  if [[ -z ${allowed[${folder%/private}]+set} ]]; then
     echo "$folder: a folder of sources that is no layer of tests/layers.sh"
     status=1
   fi
 done
-sources=(base pc runtime world input motion render driver host web check)
 for library in "${!library_users[@]}"; do
   while IFS= read -r file; do
     if ! grep -qE "^(${library_users[$library]})/" <<<"$file"; then
