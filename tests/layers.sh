@@ -2,10 +2,11 @@
 # Each folder is one layer and includes only the layers under it:
 #   driver -> render -> motion -> world -> runtime -> pc     (the program, its services, the PC)
 #   driver -> input -> world                                 (the keyboard, beside the motion)
-#   render/portable, render/avx2: the kernels, each set apart from the other
+#   render/portable, render/avx2 -> render: the kernels, each set apart from the other; render
+#   includes neither (each fills the kernel table through its own init)
 #   host/cli -> host/headless, host/window -> host/outputs -> host/picture, host/run -> host/common
 #   host/cli -> host/benchmark -> host/outputs, host/run, host/about
-#   host/cli -> host/about -> render/kernels.h   (what the build is, for --version)
+#   host/cli -> host/about -> render/vector_unit.h   (what the build is, for --version)
 #   host/web -> host/cli and what it builds on                (the browser's host)
 #   host/run -> host/common, driver/program.h (the program's entry), runtime, pc
 #   host/common -> runtime (the small helpers of every host folder)
@@ -29,18 +30,14 @@ entry='base/|pc/|runtime/|driver/program\.h|render/render_settings\.h'
 declare -A allowed=(
   [base]='base/'
   [pc]='base/|pc/'
-  [pc/private]='base/|pc/'
   [runtime]='base/|pc/|runtime/'
   [world]="$program|world/"
   [input]="$program|world/|input/"
   [motion]="$program|world/|motion/"
-  [render]="$program|world/|motion/|render/[^/]+$|render/private/"
-  [render/private]="$program|world/|motion/|render/[^/]+$|render/private/"
-  [render/portable]="$program|world/|motion/|render/[^/]+$|render/private/|render/portable/"
-  [render/avx2]="$program|world/|motion/|render/[^/]+$|render/private/|render/avx2/"
-  [render/avx2/private]="$program|world/|motion/|render/[^/]+$|render/private/|render/avx2/private/"
+  [render]="$program|world/|motion/|render/[^/]+$"
+  [render/portable]="$program|world/|motion/|render/[^/]+$|render/portable/"
+  [render/avx2]="$program|world/|motion/|render/[^/]+$|render/avx2/"
   [driver]="$program|world/|input/|motion/|render/|driver/"
-  [driver/private]="$program|world/|input/|motion/|render/|driver/"
   [host/common]='base/|pc/|runtime/|host/common/'
   [host/run]="$entry|host/common/|host/run/"
   [host/picture]='pc/|host/common/|host/picture/'

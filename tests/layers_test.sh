@@ -39,6 +39,7 @@ cases=(
   'host/headless/headless_host.cpp|#include <SDL.h>|host/headless/headless_host.cpp: includes <SDL...>, which only host/window may'
   'render/renderer.cpp|#include "input/keyboard.h"|render/renderer.cpp: a render file includes input/keyboard.h'
   'render/renderer.cpp|#include <driver/program.h>|render/renderer.cpp: a render file includes driver/program.h'
+  'render/private/kernels.cpp|#include "render/portable/kernels.h"|render/private/kernels.cpp: a render file includes render/portable/kernels.h'
   'host/run/hosted_run.cpp|#include <png.h>|host/run/hosted_run.cpp: includes <png.h...>, which only host/outputs may'
   # Private headers: host/cli and driver may include their folders, not their private parts.
   'host/cli/options.cpp|#include "host/window/private/planted.h"|host/cli/options.cpp: a host/cli file includes host/window/private/planted.h, private to host/window'
@@ -47,7 +48,7 @@ cases=(
   'host/run/pacer.cpp|#include "host/window/private/planted.h"|host/run/pacer.cpp: a host/run file includes host/window/private/planted.h, private to host/window'
   'host/window/window_title.cpp|#include <host/window/private/planted.h>|'
   'render/renderer.cpp|#include "render/private/planted.h"|'
-  'render/portable/cast_portable.cpp|#include "render/private/planted.h"|'
+  'render/portable/portable_kernels.cpp|#include "render/private/planted.h"|'
   'render/portable/private/planted.h|#include "render/private/planted.h"|'
   # A private file is its folder's, under its folder's rules.
   'render/private/planted.h|#include "input/keyboard.h"|render/private/planted.h: a render file includes input/keyboard.h'
