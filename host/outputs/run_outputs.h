@@ -10,7 +10,6 @@
 #include <string>
 
 #include "host/common/failure.h"
-#include "host/outputs/output_file.h"
 #include "host/outputs/output_options.h"
 #include "host/picture/display_snapshot.h"
 #include "host/run/hosted_run.h"
@@ -37,11 +36,13 @@ class Screenshot final : public RunObserver {
   std::unique_ptr<DisplaySnapshot> picture_;
 };
 
+class RunOutputs;
+
+// The outputs the options ask for, or which one cannot be created; `pace` times the capture.
+Result<std::unique_ptr<RunOutputs>> CreateRunOutputs(const OutputOptions& options, Pace pace);
+
 class RunOutputs {
  public:
-  // Throws OutputError when an output cannot be created.
-  // `pace` times the capture.
-  RunOutputs(const OutputOptions& options, Pace pace);
   ~RunOutputs();
   RunOutputs(const RunOutputs&) = delete;
   RunOutputs& operator=(const RunOutputs&) = delete;
@@ -53,6 +54,9 @@ class RunOutputs {
   int Finish(int status, const pc::DisplayView& display);
 
  private:
+  friend Result<std::unique_ptr<RunOutputs>> CreateRunOutputs(const OutputOptions& options,
+                                                              Pace pace);
+  explicit RunOutputs(const OutputOptions& options);
   bool WriteFigures(std::FILE* to, const std::string& text, const std::string& name);
 
   const OutputOptions options_;
@@ -64,8 +68,5 @@ class RunOutputs {
   std::FILE* statsFile_ = nullptr;
   std::FILE* statsJsonFile_ = nullptr;
 };
-
-// The outputs the options ask for, or which one cannot be created.
-Result<std::unique_ptr<RunOutputs>> CreateRunOutputs(const OutputOptions& options, Pace pace);
 
 }  // namespace host
