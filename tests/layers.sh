@@ -40,6 +40,7 @@ declare -A allowed=(
   [host/window]="$entry|host/common/|host/run/|host/picture/|host/outputs/|host/window/"
   [host/about]="$entry|host/common/|render/kernels\.h|render/vector_unit\.h|host/about/"
   [host/benchmark]="$entry|host/common/|host/run/|host/outputs/|host/about/|host/benchmark/"
+  [host/benchmark/private]="$entry|host/common/|host/run/|host/outputs/|host/about/|host/benchmark/"
   [host/cli]="$entry|host/common/|host/run/|host/outputs/|host/headless/|host/window/|host/about/|host/benchmark/|host/cli/"
   [host/web]="$entry|host/common/|host/run/|host/picture/|host/outputs/|host/cli/|host/web/"
   [check]='runtime/|check/'
@@ -52,7 +53,7 @@ declare -A library_users=(
   ['png\.h']='host/outputs'
   ['gif_lib\.h']='host/outputs'
   ['CLI/']='host/cli|host/window'
-  ['nlohmann/']='host/outputs'
+  ['nlohmann/']='host/outputs|host/benchmark'
 )
 
 status=0

@@ -9,10 +9,10 @@
 
 #include "base/fnv1a.h"
 #include "host/about/build_info.h"
+#include "host/benchmark/private/benchmark_figures.h"
 #include "host/common/exit_status.h"
 #include "host/common/failure.h"
 #include "host/common/standard_output.h"
-#include "host/outputs/benchmark_figures.h"
 #include "host/outputs/output_file.h"
 #include "host/outputs/run_statistics.h"
 #include "host/run/hosted_run.h"
