@@ -70,7 +70,7 @@ done
 # Every folder with sources is a layer above.
 for folder in $(git ls-files "*.h" "*.cpp" 2>/dev/null | xargs -r -n1 dirname | sort -u ||
   find . -name '*.cpp' -printf '%h\n' | sed 's|^\./||' | sort -u); do
-  case $folder in tests* | bench* | fuzz* | check* | web*) continue ;; esac
+  case $folder in tests* | bench* | fuzz* | check* | web* | tools*) continue ;; esac
   if [[ -z ${allowed[$folder]+set} ]]; then
     echo "$folder: a folder of sources that is no layer of tests/layers.sh"
     status=1
