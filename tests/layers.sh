@@ -36,6 +36,7 @@ declare -A allowed=(
   [host/run]="$entry|host/common/|host/run/"
   [host/picture]='pc/|host/common/|host/picture/'
   [host/outputs]="$entry|host/common/|host/run/|host/picture/|host/outputs/"
+  [host/outputs/private]="$entry|host/common/|host/run/|host/picture/|host/outputs/"
   [host/headless]="$entry|host/common/|host/run/|host/outputs/|host/headless/"
   [host/window]="$entry|host/common/|host/run/|host/picture/|host/outputs/|host/window/"
   [host/about]="$entry|host/common/|render/kernels\.h|render/vector_unit\.h|host/about/"

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "host/common/plain_text.h"
-#include "host/outputs/gif_capture.h"
-#include "host/outputs/video_capture.h"
+#include "host/outputs/private/gif_capture.h"
+#include "host/outputs/private/video_capture.h"
 
 namespace host {
 

@@ -1,4 +1,4 @@
-#include "host/outputs/gif_capture.h"
+#include "host/outputs/private/gif_capture.h"
 
 #include <gif_lib.h>
 #include <unistd.h>

@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <system_error>
 
-#include "host/outputs/gif_capture.h"
 #include "host/outputs/png_file.h"
+#include "host/outputs/private/gif_capture.h"
 
 namespace host {
 

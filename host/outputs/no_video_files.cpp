@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <system_error>
 
-#include "host/outputs/video_capture.h"
+#include "host/outputs/private/video_capture.h"
 
 namespace host {
 

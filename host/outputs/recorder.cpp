@@ -1,4 +1,4 @@
-#include "host/outputs/recorder.h"
+#include "host/outputs/private/recorder.h"
 
 #include <unistd.h>
 

@@ -12,9 +12,9 @@
 #include "host/outputs/capture.h"
 #include "host/outputs/output_file.h"
 #include "host/outputs/png_file.h"
-#include "host/outputs/recorder.h"
+#include "host/outputs/private/recorder.h"
+#include "host/outputs/private/trace.h"
 #include "host/outputs/run_statistics.h"
-#include "host/outputs/trace.h"
 
 namespace host {
 namespace {

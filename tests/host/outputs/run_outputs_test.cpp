@@ -18,7 +18,7 @@
 
 #include "host/headless/headless_host.h"
 #include "host/outputs/output_file.h"
-#include "host/outputs/recorder.h"
+#include "host/outputs/private/recorder.h"
 #include "host/outputs/run_statistics.h"
 #include "host/run/key_script.h"
 #include "host/run/script_keys.h"

@@ -1,4 +1,4 @@
-#include "host/outputs/trace.h"
+#include "host/outputs/private/trace.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>

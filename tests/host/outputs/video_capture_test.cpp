@@ -1,4 +1,4 @@
-#include "host/outputs/video_capture.h"
+#include "host/outputs/private/video_capture.h"
 
 extern "C" {
 #include <libavformat/avformat.h>

@@ -13,7 +13,7 @@
 
 #include "host/common/processors.h"
 #include "host/outputs/output_file.h"
-#include "host/outputs/trace.h"
+#include "host/outputs/private/trace.h"
 #include "host/run/hosted_run.h"
 #include "host/run/key_script.h"
 #include "host/run/script_keys.h"
