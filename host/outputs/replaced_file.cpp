@@ -151,8 +151,15 @@ Result<std::filesystem::path> ReplacementTarget(const std::filesystem::path& pat
 
 Result<FileBeside> FileBeside::Make(const std::filesystem::path& target,
                                     const std::filesystem::path& path) {
-  RemoveAbandonedBeside(target);
-  std::mt19937_64 random(std::random_device{}());
+  // The folder's listing and the random device are the library's, which throw what they meet.
+  unsigned seed = 0;
+  try {
+    RemoveAbandonedBeside(target);
+    seed = std::random_device{}();
+  } catch (const std::system_error& error) {
+    return CannotCreate(path, error.code().message());
+  }
+  std::mt19937_64 random(seed);
   std::filesystem::path temporary;
   int descriptor = -1;
   for (int tries = 0; descriptor < 0 && tries < kMostNameTries; ++tries) {

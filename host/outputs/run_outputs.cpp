@@ -151,8 +151,9 @@ Result<std::unique_ptr<RunOutputs>> CreateRunOutputs(const OutputOptions& option
   std::unique_ptr<RunOutputs> outputs(new RunOutputs(options));
   if (trace) outputs->trace_ = std::make_unique<TraceWriter>(trace->Release());
   if (record) outputs->recorder_ = std::make_unique<Recorder>(record->Release());
-  if (capture)
+  if (capture) {
     outputs->capture_ = MAZEWALK_TRY(CreateCaptureFor(capture->Release(), options, pace));
+  }
   if (options.statsPath || !options.statsJsonPath.empty()) {
     outputs->statistics_ = std::make_unique<RunStatistics>();
   }

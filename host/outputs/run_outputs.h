@@ -36,11 +36,6 @@ class Screenshot final : public RunObserver {
   std::unique_ptr<DisplaySnapshot> picture_;
 };
 
-class RunOutputs;
-
-// The outputs the options ask for, or which one cannot be created; `pace` times the capture.
-Result<std::unique_ptr<RunOutputs>> CreateRunOutputs(const OutputOptions& options, Pace pace);
-
 class RunOutputs {
  public:
   ~RunOutputs();
@@ -68,5 +63,8 @@ class RunOutputs {
   std::FILE* statsFile_ = nullptr;
   std::FILE* statsJsonFile_ = nullptr;
 };
+
+// The outputs the options ask for, or which one cannot be created; `pace` times the capture.
+Result<std::unique_ptr<RunOutputs>> CreateRunOutputs(const OutputOptions& options, Pace pace);
 
 }  // namespace host

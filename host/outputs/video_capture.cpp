@@ -355,7 +355,12 @@ Result<std::unique_ptr<VideoCapture>> VideoCapture::Create(int descriptor,
                                                            const CaptureOptions& options) {
   auto encoder = std::make_unique<Encoder>(descriptor, options);
   MAZEWALK_TRY(encoder->Open(options));
-  return std::unique_ptr<VideoCapture>(new VideoCapture(std::move(encoder), options));
+  // The encoder's thread, which the system may refuse (memory, a process limit).
+  try {
+    return std::unique_ptr<VideoCapture>(new VideoCapture(std::move(encoder), options));
+  } catch (const std::system_error& error) {
+    return Failure{error.what()};
+  }
 }
 
 VideoCapture::VideoCapture(std::unique_ptr<Encoder> encoder, const CaptureOptions& options)
