@@ -151,7 +151,7 @@ Result<std::filesystem::path> ReplacementTarget(const std::filesystem::path& pat
 
 Result<FileBeside> FileBeside::Make(const std::filesystem::path& target,
                                     const std::filesystem::path& path) {
-  // The folder's listing and the random device are the library's, which throw what they meet.
+  // The folder's listing and the random device are the library's, which fail by exceptions.
   unsigned seed = 0;
   try {
     RemoveAbandonedBeside(target);
