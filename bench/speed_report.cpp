@@ -190,10 +190,12 @@ double WholeRunPassesPerSecond(const host::KeyScript& script, render::RenderSett
                          .console = host::ConsoleAt::Screen,
                          .displayReaders = host::DisplayReaders::Observers},
                         settings);
-    host::RunOutputs files(options, host::Pace{});
-    files.AttachTo(run);
+    host::Result<std::unique_ptr<host::RunOutputs>> files =
+        host::CreateRunOutputs(options, host::Pace{});
+    if (!files) std::exit(host::Report(files.failure()));
+    (*files)->AttachTo(run);
     run.Start();
-    static_cast<void>(files.Finish(run.Join(), run.Display()));
+    static_cast<void>((*files)->Finish(run.Join(), run.Display()));
     seconds = Seconds(Clock::now() - start);
   }
   dup2(savedOutput, STDOUT_FILENO);

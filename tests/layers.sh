@@ -58,7 +58,7 @@ declare -A library_users=(
   ['png\.h']='host/outputs'
   ['gif_lib\.h']='host/outputs'
   ['CLI/']='host/cli|host/window'
-  ['nlohmann/']='host/outputs'
+  ['nlohmann/']='host/outputs|host/benchmark'
 )
 
 sources=(base pc runtime world input motion render driver host web check)
@@ -96,7 +96,7 @@ done
 # Every folder with sources is a layer above.
 for folder in $(git ls-files "*.h" "*.cpp" 2>/dev/null | xargs -r -n1 dirname | sort -u ||
   find . \( -name '*.cpp' -o -name '*.h' \) -printf '%h\n' | sed 's|^\./||' | sort -u); do
-  case $folder in tests* | bench* | fuzz* | check* | web*) continue ;; esac
+  case $folder in tests* | bench* | fuzz* | check* | web* | tools*) continue ;; esac
   if [[ -z ${allowed[${folder%/private}]+set} ]]; then
     echo "$folder: a folder of sources that is no layer of tests/layers.sh"
     status=1

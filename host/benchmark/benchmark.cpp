@@ -1,11 +1,7 @@
 #include "host/benchmark/benchmark.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -13,10 +9,10 @@
 
 #include "base/fnv1a.h"
 #include "host/about/build_info.h"
+#include "host/benchmark/private/benchmark_figures.h"
 #include "host/common/exit_status.h"
 #include "host/common/failure.h"
 #include "host/common/standard_output.h"
-#include "host/outputs/benchmark_figures.h"
 #include "host/outputs/output_file.h"
 #include "host/outputs/run_statistics.h"
 #include "host/run/hosted_run.h"
@@ -104,6 +100,12 @@ Result<double> PlayOnce(const BundledWalk& walk, const render::RenderSettings& r
   return statistics.Figures().passesPerSecond;
 }
 
+// Opened as every output is: refused while another run writes it.
+Result<std::FILE*> OpenFiguresFile(const std::string& path) {
+  const int descriptor = MAZEWALK_TRY(CreateOutputFile(path));
+  return OpenStream(descriptor, path + ": cannot create");
+}
+
 // Written and flushed at once, so that each play's figure shows as it is made.
 bool Print(const std::string& text) {
   WriteStandardOutput(text);
@@ -123,18 +125,9 @@ int RunBenchmark(const BenchmarkOptions& options) {
   if (!walk) return Report(walk.failure());
   std::FILE* json = nullptr;
   if (!options.statsJsonPath.empty()) {
-    // Opened as every output is: refused while another run writes it.
-    try {
-      const int descriptor = CreateOutputFile(options.statsJsonPath);
-      json = fdopen(descriptor, "w");
-      if (json == nullptr) {
-        const int number = errno;
-        close(descriptor);
-        throw OutputError(options.statsJsonPath + ": cannot create: " + std::strerror(number));
-      }
-    } catch (const OutputError& error) {
-      return Report(Failure{error.what(), exit_status::kOutputFailed});
-    }
+    const Result<std::FILE*> opened = OpenFiguresFile(options.statsJsonPath);
+    if (!opened) return Report(opened.failure());
+    json = *opened;
   }
   BenchmarkFigures figures{ConditionsOf(options, *walk), {}};
   const SignalWatch signals;

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "host/common/plain_text.h"
-#include "host/outputs/gif_capture.h"
-#include "host/outputs/video_capture.h"
+#include "host/outputs/private/gif_capture.h"
+#include "host/outputs/private/video_capture.h"
 
 namespace host {
 
@@ -41,11 +41,11 @@ void EnlargeIndices(std::span<const std::uint8_t> screen, int scale,
   }
 }
 
-std::unique_ptr<Capture> CreateCapture(int descriptor, const CaptureOptions& options) {
+Result<std::unique_ptr<Capture>> CreateCapture(int descriptor, const CaptureOptions& options) {
   if (options.format == CaptureFormat::Gif) {
-    return std::make_unique<GifCapture>(descriptor, options);
+    return std::unique_ptr<Capture>(MAZEWALK_TRY(GifCapture::Create(descriptor, options)));
   }
-  return std::make_unique<VideoCapture>(descriptor, options);
+  return std::unique_ptr<Capture>(MAZEWALK_TRY(VideoCapture::Create(descriptor, options)));
 }
 
 }  // namespace host

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/common/failure.h"
 #include "host/run/hosted_run.h"
 #include "pc/facts.h"
 
@@ -67,8 +68,7 @@ struct CaptureOptions {
 };
 
 // Writes to `descriptor`, an output opened for writing (options.path names it), and closes it
-// at the end. Throws std::system_error when the capture cannot be started (or this build
-// writes no such files).
-std::unique_ptr<Capture> CreateCapture(int descriptor, const CaptureOptions& options);
+// at the end. Fails when the capture cannot be started (or this build writes no such files).
+Result<std::unique_ptr<Capture>> CreateCapture(int descriptor, const CaptureOptions& options);
 
 }  // namespace host

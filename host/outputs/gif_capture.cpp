@@ -1,4 +1,4 @@
-#include "host/outputs/gif_capture.h"
+#include "host/outputs/private/gif_capture.h"
 
 #include <gif_lib.h>
 #include <unistd.h>
@@ -186,8 +186,10 @@ GifCapture::GifCapture(int descriptor, const CaptureOptions& options, unsigned e
   file_->descriptor = descriptor;
 }
 
-GifCapture::GifCapture(const CaptureOptions& options, unsigned encoders)
-    : GifCapture(CreateOutputFile(options.path), options, encoders) {}
+Result<std::unique_ptr<GifCapture>> GifCapture::Create(int descriptor,
+                                                       const CaptureOptions& options) {
+  return std::make_unique<GifCapture>(descriptor, options);
+}
 
 GifCapture::~GifCapture() {
   Close();
@@ -219,10 +221,9 @@ void GifCapture::PassComposed(const runtime::PassReport& /*pass*/, const pc::Dis
 
 void GifCapture::WriteBytes(const std::vector<std::uint8_t>& bytes) {
   if (failed_) return;
-  std::size_t done = 0;
-  if (const int number = WriteAll(file_->descriptor, bytes.data(), bytes.size(), done)) {
+  if (const Written written = WriteAll(file_->descriptor, bytes.data(), bytes.size()); !written) {
     failed_ = true;
-    failureReason_ = std::generic_category().message(number);
+    failureReason_ = std::generic_category().message(written.error);
   }
 }
 

@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <system_error>
 
-#include "host/outputs/gif_capture.h"
 #include "host/outputs/png_file.h"
+#include "host/outputs/private/gif_capture.h"
 
 namespace host {
 
@@ -17,16 +17,9 @@ unsigned GifCapture::DefaultEncoders() {
   return 0;
 }
 
-GifCapture::GifCapture(int descriptor, const CaptureOptions& options, unsigned /*encoders*/)
-    : scale_(options.scale), framesPerSecond_(options.framesPerSecond), every_(options.every) {
+Result<std::unique_ptr<GifCapture>> GifCapture::Create(int descriptor, const CaptureOptions&) {
   close(descriptor);
-  throw std::system_error(ENOTSUP, std::generic_category(), "this build writes no GIF files");
-}
-
-GifCapture::GifCapture(const CaptureOptions& options, unsigned /*encoders*/)
-    : scale_(options.scale), framesPerSecond_(options.framesPerSecond), every_(options.every) {
-  throw std::system_error(ENOTSUP, std::generic_category(),
-                          options.path.string() + ": this build writes no GIF files");
+  return Failure{"this build writes no GIF files: " + std::generic_category().message(ENOTSUP)};
 }
 
 GifCapture::~GifCapture() = default;

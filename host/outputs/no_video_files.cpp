@@ -6,21 +6,17 @@
 #include <cerrno>
 #include <system_error>
 
-#include "host/outputs/video_capture.h"
+#include "host/outputs/private/video_capture.h"
 
 namespace host {
 
 class VideoCapture::Encoder {};
 
-VideoCapture::VideoCapture(int descriptor, const CaptureOptions& options) : every_(options.every) {
+Result<std::unique_ptr<VideoCapture>> VideoCapture::Create(int descriptor,
+                                                           const CaptureOptions& options) {
   close(descriptor);
-  throw std::system_error(ENOTSUP, std::generic_category(),
-                          options.path.string() + ": this build writes no video files");
-}
-
-VideoCapture::VideoCapture(const CaptureOptions& options) : every_(options.every) {
-  throw std::system_error(ENOTSUP, std::generic_category(),
-                          options.path.string() + ": this build writes no video files");
+  return Failure{options.path.string() +
+                 ": this build writes no video files: " + std::generic_category().message(ENOTSUP)};
 }
 
 VideoCapture::~VideoCapture() = default;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -66,22 +67,35 @@ int OutputFile::Release() {
   return std::exchange(descriptor_, -1);
 }
 
-int CreateOutputFile(const std::filesystem::path& path) {
-  Result<OutputFile> file = OutputFile::Open(path);
-  Result<void> emptied = file ? file->Empty() : Result<void>(file.failure());
-  if (!emptied) throw OutputError(emptied.failure().message);
-  return file->Release();
+Result<int> CreateOutputFile(const std::filesystem::path& path) {
+  OutputFile file = MAZEWALK_TRY(OutputFile::Open(path));
+  MAZEWALK_TRY(file.Empty());
+  return file.Release();
 }
 
-int WriteAll(int descriptor, const void* bytes, std::size_t size, std::size_t& done) {
-  done = 0;
-  while (done < size) {
-    const ssize_t count = write(descriptor, static_cast<const char*>(bytes) + done, size - done);
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) return count < 0 ? errno : EIO;
-    done += static_cast<std::size_t>(count);
+Result<std::FILE*> OpenStream(int descriptor, const std::string& refusal) {
+  std::FILE* stream = fdopen(descriptor, "w");
+  if (stream == nullptr) {
+    const int number = errno;
+    close(descriptor);
+    return Failure{refusal + ": " + std::strerror(number)};
   }
-  return 0;
+  return stream;
+}
+
+Written WriteAll(int descriptor, const void* bytes, std::size_t size) {
+  Written written;
+  while (written.bytes < size) {
+    const ssize_t count =
+        write(descriptor, static_cast<const char*>(bytes) + written.bytes, size - written.bytes);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) {
+      written.error = count < 0 ? errno : EIO;
+      return written;
+    }
+    written.bytes += static_cast<std::size_t>(count);
+  }
+  return written;
 }
 
 }  // namespace host

@@ -6,18 +6,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <filesystem>
-#include <stdexcept>
+#include <string>
 
 #include "host/common/failure.h"
 
 namespace host {
-
-// An output that cannot be created; the message is complete.
-class OutputError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 class OutputFile {
  public:
@@ -44,12 +39,21 @@ class OutputFile {
   bool created_ = false;
 };
 
-// Open and Empty at once, for a writer on its own: the descriptor. Throws OutputError.
-int CreateOutputFile(const std::filesystem::path& path);
+// Open and Empty at once, for a writer on its own: the descriptor.
+Result<int> CreateOutputFile(const std::filesystem::path& path);
 
-// Writes `size` bytes to `descriptor`, again where a signal interrupted a write: 0 once all
-// are written, else the errno of the write that failed (EIO for one that wrote nothing).
-// `done` says how many went out.
-int WriteAll(int descriptor, const void* bytes, std::size_t size, std::size_t& done);
+// `descriptor` as a stream, which then owns it; where none can be made the descriptor is closed
+// and the failure is "REFUSAL: REASON".
+Result<std::FILE*> OpenStream(int descriptor, const std::string& refusal);
+
+// What WriteAll got out: all the bytes, or those before the write that failed, and its errno.
+struct Written {
+  std::size_t bytes = 0;
+  int error = 0;  // 0 once all are written; EIO for a write that wrote nothing
+  explicit operator bool() const { return error == 0; }
+};
+
+// Writes `size` bytes to `descriptor`, again where a signal interrupted a write.
+Written WriteAll(int descriptor, const void* bytes, std::size_t size);
 
 }  // namespace host

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdio>
 
-#include "host/outputs/png_stream.h"
+#include "host/outputs/private/png_stream.h"
 #include "host/outputs/replaced_file.h"
 #include "host/picture/true_colour.h"
 

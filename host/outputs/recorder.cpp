@@ -1,9 +1,11 @@
-#include "host/outputs/recorder.h"
+#include "host/outputs/private/recorder.h"
 
 #include <unistd.h>
 
 #include <cerrno>
 #include <cinttypes>
+#include <cstdio>
+#include <cstring>
 #include <system_error>
 
 #include "host/outputs/output_file.h"
@@ -11,22 +13,15 @@
 
 namespace host {
 
-Recorder::Recorder(int descriptor) : file_(fdopen(descriptor, "w")) {
-  if (file_ == nullptr) {
-    const int number = errno;
-    close(descriptor);
-    throw std::system_error(number, std::generic_category(), "cannot write the recording");
-  }
+Recorder::Recorder(int descriptor) : descriptor_(descriptor) {
   Write("# A walk recorded by mazewalk: PASS BYTE, the bytes of one pass in order.\n");
 }
-
-Recorder::Recorder(const std::filesystem::path& path) : Recorder(CreateOutputFile(path)) {}
 
 Recorder::~Recorder() {
   Close();
 }
 
-// Each line is flushed at once: keys are few, and what was walked stays on disk.
+// Each line is written at once: keys are few, and what was walked stays on disk.
 void Recorder::PassStarts(std::uint64_t read, std::span<const std::uint8_t> bytes,
                           std::chrono::steady_clock::time_point /*at*/) {
   for (const std::uint8_t byte : bytes) {
@@ -48,21 +43,21 @@ void Recorder::RunEnded(std::uint64_t reads) {
 }
 
 void Recorder::Write(const char* text) {
-  if (file_ == nullptr) return;
-  errno = 0;
-  if (std::fputs(text, file_) == EOF || std::fflush(file_) != 0) NoteFailure();
+  if (descriptor_ < 0) return;
+  if (const Written written = WriteAll(descriptor_, text, std::strlen(text)); !written) {
+    NoteFailure(written.error);
+  }
 }
 
-void Recorder::NoteFailure() {
-  if (!failed_) failure_ = errno;
+void Recorder::NoteFailure(int number) {
+  if (!failed_) failure_ = number;
   failed_ = true;
 }
 
 bool Recorder::Close() {
-  if (file_ != nullptr) {
-    errno = 0;
-    if (std::fclose(file_) != 0) NoteFailure();
-    file_ = nullptr;
+  if (descriptor_ >= 0) {
+    if (close(descriptor_) != 0) NoteFailure(errno);
+    descriptor_ = -1;
   }
   return !failed_;
 }

@@ -6,10 +6,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <utility>
 
 namespace host {
 namespace {
@@ -94,6 +95,36 @@ bool HeldAsOurs(int descriptor) {
   return fstat(descriptor, &made) == 0 && made.st_nlink > 0;
 }
 
+// A new, uniquely named hidden file in the target's folder (so the rename stays within one
+// file system), open for writing and locked while it is; removed again unless it was put in
+// place. Files of the same pattern for the same target that no writer holds (left by a run
+// that was killed) are removed when the next one is made.
+class FileBeside {
+ public:
+  // The failure names `path`, the target as the user gave it.
+  static Result<FileBeside> Make(const std::filesystem::path& target,
+                                 const std::filesystem::path& path);
+  FileBeside(FileBeside&& other) noexcept
+      : target_(std::move(other.target_)),
+        temporary_(std::move(other.temporary_)),
+        file_(std::exchange(other.file_, nullptr)) {}
+  FileBeside& operator=(FileBeside&&) = delete;
+  ~FileBeside();
+
+  std::FILE* File() const { return file_; }
+  // Flushes it to the disk and renames it over the target, which keeps the permissions of the
+  // file it replaces. Returns the system's reason when that failed.
+  std::error_code PutInPlace();
+
+ private:
+  FileBeside(std::filesystem::path target, std::filesystem::path temporary, std::FILE* file)
+      : target_(std::move(target)), temporary_(std::move(temporary)), file_(file) {}
+
+  std::filesystem::path target_;
+  std::filesystem::path temporary_;
+  std::FILE* file_ = nullptr;
+};
+
 }  // namespace
 
 Result<std::filesystem::path> ReplacementTarget(const std::filesystem::path& path) {
@@ -118,13 +149,22 @@ Result<std::filesystem::path> ReplacementTarget(const std::filesystem::path& pat
   }
 }
 
-FileBeside::FileBeside(const std::filesystem::path& target) : target_(target) {
-  RemoveAbandonedBeside(target);
-  std::mt19937_64 random(std::random_device{}());
+Result<FileBeside> FileBeside::Make(const std::filesystem::path& target,
+                                    const std::filesystem::path& path) {
+  // The folder's listing and the random device are the library's, which fail by exceptions.
+  unsigned seed = 0;
+  try {
+    RemoveAbandonedBeside(target);
+    seed = std::random_device{}();
+  } catch (const std::system_error& error) {
+    return CannotCreate(path, error.code().message());
+  }
+  std::mt19937_64 random(seed);
+  std::filesystem::path temporary;
   int descriptor = -1;
   for (int tries = 0; descriptor < 0 && tries < kMostNameTries; ++tries) {
-    temporary_ = NameBeside(target, random);
-    descriptor = open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
+    temporary = NameBeside(target, random);
+    descriptor = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
     if (descriptor < 0 && errno != EEXIST) break;
     if (descriptor >= 0 && !HeldAsOurs(descriptor)) {
       close(descriptor);
@@ -132,14 +172,15 @@ FileBeside::FileBeside(const std::filesystem::path& target) : target_(target) {
       errno = EEXIST;
     }
   }
-  if (descriptor < 0) throw std::system_error(errno, std::generic_category(), "cannot create");
-  file_ = fdopen(descriptor, "wb");
-  if (file_ == nullptr) {
+  if (descriptor < 0) return CannotCreate(path, Reason(errno));
+  std::FILE* file = fdopen(descriptor, "wb");
+  if (file == nullptr) {
     const int number = errno;
     close(descriptor);
-    unlink(temporary_.c_str());
-    throw std::system_error(number, std::generic_category(), "cannot create");
+    unlink(temporary.c_str());
+    return CannotCreate(path, Reason(number));
   }
+  return FileBeside(target, std::move(temporary), file);
 }
 
 FileBeside::~FileBeside() {
@@ -166,34 +207,23 @@ std::error_code FileBeside::PutInPlace() {
 
 Result<void> ReplaceFile(const std::filesystem::path& path,
                          const std::function<bool(std::FILE*)>& write) {
-  const Result<std::filesystem::path> target = ReplacementTarget(path);
-  if (!target) return target.failure();
-  std::optional<FileBeside> partial;
-  try {
-    partial.emplace(*target);
-  } catch (const std::system_error& error) {
-    return CannotCreate(path, error.code().message());
-  }
+  const std::filesystem::path target = MAZEWALK_TRY(ReplacementTarget(path));
+  FileBeside partial = MAZEWALK_TRY(FileBeside::Make(target, path));
   errno = 0;
-  if (!write(partial->File())) {
+  if (!write(partial.File())) {
     const int number = errno;
     return Failure{path.string() + ": cannot write the image" +
                    (number != 0 ? ": " + Reason(number) : std::string())};
   }
-  if (const std::error_code error = partial->PutInPlace()) {
+  if (const std::error_code error = partial.PutInPlace()) {
     return Failure{path.string() + ": cannot write: " + error.message()};
   }
   return {};
 }
 
 Result<void> CheckReplaceable(const std::filesystem::path& path) {
-  const Result<std::filesystem::path> target = ReplacementTarget(path);
-  if (!target) return target.failure();
-  try {
-    FileBeside probe(*target);
-  } catch (const std::system_error& error) {
-    return CannotCreate(path, error.code().message());
-  }
+  const std::filesystem::path target = MAZEWALK_TRY(ReplacementTarget(path));
+  MAZEWALK_TRY(FileBeside::Make(target, path));
   return {};
 }
 

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
-#include <system_error>
 
 #include "host/common/failure.h"
 
@@ -17,29 +16,6 @@ namespace host {
 // (kBadPath); one the system refuses (no such folder, no permission, ...) as an output that
 // cannot be written. The message names the path as the user gave it.
 Result<std::filesystem::path> ReplacementTarget(const std::filesystem::path& path);
-
-// A new, uniquely named hidden file in the target's folder (so the rename stays within one
-// file system), open for writing and locked while it is; removed again unless it was put in
-// place. Files of the same pattern for the same target that no writer holds (left by a run
-// that was killed) are removed when the next one is made.
-class FileBeside {
- public:
-  // Throws std::system_error when no such file can be created.
-  explicit FileBeside(const std::filesystem::path& target);
-  ~FileBeside();
-  FileBeside(const FileBeside&) = delete;
-  FileBeside& operator=(const FileBeside&) = delete;
-
-  std::FILE* File() const { return file_; }
-  // Flushes it to the disk and renames it over the target, which keeps the permissions of the
-  // file it replaces. Returns the system's reason when that failed.
-  std::error_code PutInPlace();
-
- private:
-  std::filesystem::path target_;
-  std::filesystem::path temporary_;
-  std::FILE* file_ = nullptr;
-};
 
 // Writes the file at `path` whole through `write`, given the open file beside its target, and
 // puts it in place. The failure's message names `path`: `write` returning false is "cannot

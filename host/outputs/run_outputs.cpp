@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <optional>
 #include <system_error>
 #include <utility>
@@ -11,10 +10,11 @@
 #include "host/common/exit_status.h"
 #include "host/common/failure.h"
 #include "host/outputs/capture.h"
+#include "host/outputs/output_file.h"
 #include "host/outputs/png_file.h"
-#include "host/outputs/recorder.h"
+#include "host/outputs/private/recorder.h"
+#include "host/outputs/private/trace.h"
 #include "host/outputs/run_statistics.h"
-#include "host/outputs/trace.h"
 
 namespace host {
 namespace {
@@ -22,49 +22,27 @@ namespace {
 // A capture of an unpaced run is timed as the window runs.
 constexpr double kCapturePaceOfAnUnpacedRun = kWindowPace;
 
-template <typename Output, typename... Arguments>
-std::unique_ptr<Output> Create(Arguments&&... arguments) {
-  try {
-    return std::make_unique<Output>(std::forward<Arguments>(arguments)...);
-  } catch (const std::system_error& error) {
-    throw OutputError(error.what());
-  }
-}
-
 // The capture the path's extension names, writing to `descriptor`.
-std::unique_ptr<Capture> CreateCaptureFor(int descriptor, const OutputOptions& options, Pace pace) {
+Result<std::unique_ptr<Capture>> CreateCaptureFor(int descriptor, const OutputOptions& options,
+                                                  Pace pace) {
   const std::optional<CaptureFormat> format = CaptureFormatOf(options.capturePath);
   if (!format) {
     close(descriptor);
-    throw OutputError(options.capturePath + ": not a capture format");
+    return Failure{options.capturePath + ": not a capture format"};
   }
-  try {
-    return CreateCapture(
-        descriptor,
-        {options.capturePath, *format, pace.value_or(kCapturePaceOfAnUnpacedRun),
-         options.captureEvery, options.captureScale.value_or(DefaultCaptureScale(*format))});
-  } catch (const std::system_error& error) {
-    throw OutputError(error.what());
-  }
+  return CreateCapture(descriptor, {options.capturePath, *format,
+                                    pace.value_or(kCapturePaceOfAnUnpacedRun), options.captureEvery,
+                                    options.captureScale.value_or(DefaultCaptureScale(*format))});
 }
 
 // The file at `path` opened and locked, not yet emptied; none for no path.
-std::optional<OutputFile> Opened(const std::string& path) {
-  if (path.empty()) return std::nullopt;
-  Result<OutputFile> file = OutputFile::Open(path);
-  if (!file) throw OutputError(file.failure().message);
-  return std::move(*file);
+Result<std::optional<OutputFile>> Opened(const std::string& path) {
+  if (path.empty()) return std::optional<OutputFile>();
+  return std::optional<OutputFile>(MAZEWALK_TRY(OutputFile::Open(path)));
 }
 
-std::FILE* StreamOf(OutputFile& file) {
-  const int descriptor = file.Release();
-  std::FILE* stream = fdopen(descriptor, "w");
-  if (stream == nullptr) {
-    const int number = errno;
-    close(descriptor);
-    throw OutputError(std::string("cannot write the figures: ") + std::strerror(number));
-  }
-  return stream;
+Result<std::FILE*> StreamOf(OutputFile& file) {
+  return OpenStream(file.Release(), "cannot write the figures");
 }
 
 // ": REASON", or nothing where no reason is known.
@@ -87,30 +65,8 @@ void Screenshot::WaitsForKeystroke(const pc::DisplayView& display) {
   if (!at_ && !picture_) picture_ = std::make_unique<DisplaySnapshot>(TakeDisplaySnapshot(display));
 }
 
-RunOutputs::RunOutputs(const OutputOptions& options, Pace pace)
-    : options_(options), screenshot_(options.screenshotAt) {
-  // Every file is opened, and locked against other runs, before any is emptied: a run refused
-  // for an output in use by another leaves every file as it was.
-  std::optional<OutputFile> trace = Opened(options.tracePath);
-  std::optional<OutputFile> record = Opened(options.recordPath);
-  std::optional<OutputFile> capture = Opened(options.capturePath);
-  std::optional<OutputFile> stats = Opened(options.statsPath.value_or(""));
-  std::optional<OutputFile> statsJson = Opened(options.statsJsonPath);
-  for (std::optional<OutputFile>* file : {&trace, &record, &capture, &stats, &statsJson}) {
-    if (!*file) continue;
-    if (const Result<void> emptied = (*file)->Empty(); !emptied) {
-      throw OutputError(emptied.failure().message);
-    }
-  }
-  if (trace) trace_ = Create<TraceWriter>(trace->Release());
-  if (record) recorder_ = Create<Recorder>(record->Release());
-  if (capture) capture_ = CreateCaptureFor(capture->Release(), options, pace);
-  if (options.statsPath || !options.statsJsonPath.empty()) {
-    statistics_ = std::make_unique<RunStatistics>();
-  }
-  if (stats) statsFile_ = StreamOf(*stats);
-  if (statsJson) statsJsonFile_ = StreamOf(*statsJson);
-}
+RunOutputs::RunOutputs(const OutputOptions& options)
+    : options_(options), screenshot_(options.screenshotAt) {}
 
 RunOutputs::~RunOutputs() {
   if (statsFile_ != nullptr) std::fclose(statsFile_);
@@ -182,11 +138,28 @@ int RunOutputs::Finish(int status, const pc::DisplayView& display) {
 }
 
 Result<std::unique_ptr<RunOutputs>> CreateRunOutputs(const OutputOptions& options, Pace pace) {
-  try {
-    return std::make_unique<RunOutputs>(options, pace);
-  } catch (const OutputError& error) {
-    return Failure{error.what(), exit_status::kOutputFailed};
+  // Every file is opened, and locked against other runs, before any is emptied: a run refused
+  // for an output in use by another leaves every file as it was.
+  std::optional<OutputFile> trace = MAZEWALK_TRY(Opened(options.tracePath));
+  std::optional<OutputFile> record = MAZEWALK_TRY(Opened(options.recordPath));
+  std::optional<OutputFile> capture = MAZEWALK_TRY(Opened(options.capturePath));
+  std::optional<OutputFile> stats = MAZEWALK_TRY(Opened(options.statsPath.value_or("")));
+  std::optional<OutputFile> statsJson = MAZEWALK_TRY(Opened(options.statsJsonPath));
+  for (std::optional<OutputFile>* file : {&trace, &record, &capture, &stats, &statsJson}) {
+    if (*file) MAZEWALK_TRY((*file)->Empty());
   }
+  std::unique_ptr<RunOutputs> outputs(new RunOutputs(options));
+  if (trace) outputs->trace_ = std::make_unique<TraceWriter>(trace->Release());
+  if (record) outputs->recorder_ = std::make_unique<Recorder>(record->Release());
+  if (capture) {
+    outputs->capture_ = MAZEWALK_TRY(CreateCaptureFor(capture->Release(), options, pace));
+  }
+  if (options.statsPath || !options.statsJsonPath.empty()) {
+    outputs->statistics_ = std::make_unique<RunStatistics>();
+  }
+  if (stats) outputs->statsFile_ = MAZEWALK_TRY(StreamOf(*stats));
+  if (statsJson) outputs->statsJsonFile_ = MAZEWALK_TRY(StreamOf(*statsJson));
+  return outputs;
 }
 
 }  // namespace host

@@ -10,7 +10,6 @@
 #include <string>
 
 #include "host/common/failure.h"
-#include "host/outputs/output_file.h"
 #include "host/outputs/output_options.h"
 #include "host/picture/display_snapshot.h"
 #include "host/run/hosted_run.h"
@@ -39,9 +38,6 @@ class Screenshot final : public RunObserver {
 
 class RunOutputs {
  public:
-  // Throws OutputError when an output cannot be created.
-  // `pace` times the capture.
-  RunOutputs(const OutputOptions& options, Pace pace);
   ~RunOutputs();
   RunOutputs(const RunOutputs&) = delete;
   RunOutputs& operator=(const RunOutputs&) = delete;
@@ -53,6 +49,9 @@ class RunOutputs {
   int Finish(int status, const pc::DisplayView& display);
 
  private:
+  friend Result<std::unique_ptr<RunOutputs>> CreateRunOutputs(const OutputOptions& options,
+                                                              Pace pace);
+  explicit RunOutputs(const OutputOptions& options);
   bool WriteFigures(std::FILE* to, const std::string& text, const std::string& name);
 
   const OutputOptions options_;
@@ -65,7 +64,7 @@ class RunOutputs {
   std::FILE* statsJsonFile_ = nullptr;
 };
 
-// The outputs the options ask for, or which one cannot be created.
+// The outputs the options ask for, or which one cannot be created; `pace` times the capture.
 Result<std::unique_ptr<RunOutputs>> CreateRunOutputs(const OutputOptions& options, Pace pace);
 
 }  // namespace host

@@ -1,4 +1,4 @@
-#include "host/outputs/trace.h"
+#include "host/outputs/private/trace.h"
 
 #include <unistd.h>
 
@@ -26,21 +26,20 @@ constexpr std::size_t kOutputBufferBytes = std::size_t{1} << 20;
 // The longest line: 20 + 2 + 6 + 6 + 8 + 8 + 8 + 6 + 16 characters, 8 blanks and "\n".
 constexpr std::size_t kLongestLine = 96;
 
-int FormatInto(char* out, std::size_t size, const TraceFields& fields) {
+int FormatInto(char* out, std::size_t size, const runtime::PassReport& pass, std::uint64_t frame) {
   return std::snprintf(out, size,
                        "%" PRIu64 " %02" PRIx8 " %" PRId16 " %" PRId16 " %08" PRIx32 " %08" PRIx32
                        " %08" PRIx32 " %" PRId16 " %016" PRIx64 "\n",
-                       fields.pass, fields.port, fields.turn, fields.move,
-                       std::bit_cast<std::uint32_t>(fields.x),
-                       std::bit_cast<std::uint32_t>(fields.y),
-                       std::bit_cast<std::uint32_t>(fields.angle), fields.bobPhase, fields.frame);
+                       pass.pass, pass.port, pass.turn, pass.move,
+                       std::bit_cast<std::uint32_t>(pass.x), std::bit_cast<std::uint32_t>(pass.y),
+                       std::bit_cast<std::uint32_t>(pass.angle), pass.bobPhase, frame);
 }
 
 }  // namespace
 
-std::string FormatTraceLine(const TraceFields& fields) {
+std::string FormatTraceLine(const runtime::PassReport& pass, std::uint64_t frame) {
   char line[kLongestLine];
-  const int length = FormatInto(line, sizeof line, fields);
+  const int length = FormatInto(line, sizeof line, pass, frame);
   return std::string(line, static_cast<std::size_t>(length));
 }
 
@@ -48,8 +47,8 @@ std::string FormatTraceLine(const TraceFields& fields) {
 struct TraceWriter::Hashing {
   struct Frame {
     std::array<std::uint8_t, pc::kDisplayBytes> pixels;
-    TraceFields fields;
-    bool hashed = false;  // fields.frame came with the report
+    runtime::PassReport pass;
+    std::uint64_t hash = 0;  // the pass's digest where it came with one
   };
   struct Job {
     std::array<Frame, kFramesHashedTogether> frames;
@@ -59,20 +58,22 @@ struct TraceWriter::Hashing {
   static void Hash(Job& job) {
     std::array<const std::uint8_t*, kFramesHashedTogether> pixels;
     std::array<std::uint64_t, kFramesHashedTogether> hashes;
-    std::array<TraceFields*, kFramesHashedTogether> fields;
+    std::array<Frame*, kFramesHashedTogether> unhashed;
     std::size_t count = 0;
     for (std::size_t i = 0; i < job.count; ++i) {
-      if (job.frames[i].hashed) continue;
+      if (job.frames[i].pass.hasDigest) continue;
       pixels[count] = job.frames[i].pixels.data();
-      fields[count++] = &job.frames[i].fields;
+      unhashed[count++] = &job.frames[i];
     }
     base::Fnv1a64Each(std::span(pixels).first(count), pc::kDisplayBytes, hashes);
-    for (std::size_t i = 0; i < count; ++i) fields[i]->frame = hashes[i];
+    for (std::size_t i = 0; i < count; ++i) unhashed[i]->hash = hashes[i];
   }
   // What writes a hashed job's lines, in order.
   static auto Writer(TraceWriter& writer) {
     return [&writer](const Job& hashed) {
-      for (std::size_t i = 0; i < hashed.count; ++i) writer.WriteLine(hashed.frames[i].fields);
+      for (std::size_t i = 0; i < hashed.count; ++i) {
+        writer.WriteLine(hashed.frames[i].pass, hashed.frames[i].hash);
+      }
     };
   }
   base::OrderedWork<Job> jobs;
@@ -95,19 +96,14 @@ TraceWriter::TraceWriter(int descriptor, unsigned hashers)
   }
 }
 
-TraceWriter::TraceWriter(const std::filesystem::path& path, unsigned hashers)
-    : TraceWriter(CreateOutputFile(path), hashers) {}
-
 TraceWriter::~TraceWriter() {
   Close();
 }
 
 void TraceWriter::PassComposed(const runtime::PassReport& pass, const pc::DisplayView& display) {
   if (descriptor_ < 0 || failure_ != 0) return;
-  TraceFields fields{pass.pass, pass.port,  pass.turn,     pass.move,  pass.x,
-                     pass.y,    pass.angle, pass.bobPhase, pass.digest};
   if (pass.hasDigest && !LinesBeingHashed()) {
-    WriteLine(fields);
+    WriteLine(pass, pass.digest);
     return;
   }
   if (hashing_) {
@@ -118,9 +114,9 @@ void TraceWriter::PassComposed(const runtime::PassReport& pass, const pc::Displa
     }
     Hashing::Job& job = *hashing_->filling;
     Hashing::Frame& frame = job.frames[job.count++];
-    frame.hashed = pass.hasDigest;
-    if (!frame.hashed) display.CopyPixelsHeldStill(frame.pixels);
-    frame.fields = fields;
+    frame.pass = pass;
+    frame.hash = pass.digest;
+    if (!pass.hasDigest) display.CopyPixelsHeldStill(frame.pixels);
     if (job.count == kFramesHashedTogether) {
       hashing_->filling = nullptr;
       hashing_->jobs.Submit(write);
@@ -129,8 +125,7 @@ void TraceWriter::PassComposed(const runtime::PassReport& pass, const pc::Displa
   }
   std::array<std::uint8_t, pc::kDisplayBytes> pixels;
   display.CopyPixelsHeldStill(pixels);
-  fields.frame = Fnv1a64(pixels);
-  WriteLine(fields);
+  WriteLine(pass, Fnv1a64(pixels));
 }
 
 bool TraceWriter::LinesBeingHashed() {
@@ -140,19 +135,18 @@ bool TraceWriter::LinesBeingHashed() {
   return hashing_->jobs.InFlight();
 }
 
-void TraceWriter::WriteLine(const TraceFields& fields) {
+void TraceWriter::WriteLine(const runtime::PassReport& pass, std::uint64_t frame) {
   if (failure_ != 0) return;
   if (kOutputBufferBytes - buffered_ < kLongestLine) WriteBuffer();
   if (failure_ != 0) return;
-  const int length = FormatInto(buffer_.get() + buffered_, kLongestLine, fields);
+  const int length = FormatInto(buffer_.get() + buffered_, kLongestLine, pass, frame);
   buffered_ += static_cast<std::size_t>(length);
   ++bufferedLines_;
 }
 
 void TraceWriter::WriteBuffer() {
-  std::size_t done = 0;
-  if (const int number = WriteAll(descriptor_, buffer_.get(), buffered_, done); number != 0) {
-    Fail(number, done);
+  if (const Written written = WriteAll(descriptor_, buffer_.get(), buffered_); !written) {
+    Fail(written.error, written.bytes);
     return;
   }
   bytesWritten_ += buffered_;

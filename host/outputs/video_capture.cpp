@@ -1,4 +1,4 @@
-#include "host/outputs/video_capture.h"
+#include "host/outputs/private/video_capture.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -63,20 +63,12 @@ Settings SettingsFor(CaptureFormat format) {
           {{"deadline", "good"}, {"cpu-used", "4"}, {"crf", "24"}, {"row-mt", "1"}}};
 }
 
-// FFmpeg's error codes, negated errno values where the system gave one, with FFmpeg's words.
-class FfmpegErrors final : public std::error_category {
- public:
-  const char* name() const noexcept override { return "ffmpeg"; }
-  std::string message(int error) const override {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(error, text, sizeof text);
-    return text;
-  }
-};
-
-[[noreturn]] void Fail(const std::filesystem::path& path, int error, const std::string& what) {
-  static const FfmpegErrors kErrors;
-  throw std::system_error(error, kErrors, path.string() + ": " + what);
+// "PATH: WHAT: REASON", the reason in FFmpeg's words for its error code (a negated errno value
+// where the system gave one).
+Failure Refusal(const std::filesystem::path& path, int error, const std::string& what) {
+  char reason[AV_ERROR_MAX_STRING_SIZE] = {};
+  av_strerror(error, reason, sizeof reason);
+  return {path.string() + ": " + what + ": " + reason};
 }
 
 // FFmpeg's objects, freed by their own functions; the file's writer is ours (see OpenFile).
@@ -130,6 +122,8 @@ class VideoCapture::Encoder {
  public:
   Encoder(int descriptor, const CaptureOptions& options);
   ~Encoder();
+  // Opens the encoder and writes the file's header.
+  Result<void> Open(const CaptureOptions& options);
   Encoder(const Encoder&) = delete;
   Encoder& operator=(const Encoder&) = delete;
 
@@ -142,8 +136,8 @@ class VideoCapture::Encoder {
  private:
   static int Write(void* opaque, BytesToWrite bytes, int size);
   static std::int64_t Seek(void* opaque, std::int64_t offset, int whence);
-  void OpenEncoder(const CaptureOptions& options, const Settings& settings);
-  void OpenFile(const CaptureOptions& options);
+  Result<void> OpenEncoder(const CaptureOptions& options, const Settings& settings);
+  Result<void> OpenFile(const CaptureOptions& options);
   bool Send(const AVFrame* frame);
 
   Descriptor descriptor_;
@@ -167,17 +161,19 @@ VideoCapture::Encoder::Encoder(int descriptor, const CaptureOptions& options)
     : descriptor_(descriptor),
       scale_(options.scale),
       size_(CaptureSizeAt(options.scale)),
-      indices_(static_cast<std::size_t>(size_.width) * static_cast<std::size_t>(size_.height)) {
+      indices_(static_cast<std::size_t>(size_.width) * static_cast<std::size_t>(size_.height)) {}
+
+Result<void> VideoCapture::Encoder::Open(const CaptureOptions& options) {
   // Our one line reports a failure; the libraries' notes would only add to it.
   av_log_set_level(AV_LOG_QUIET);
   const Settings settings = SettingsFor(options.format);
   AVFormatContext* file = nullptr;
   if (avformat_alloc_output_context2(&file, nullptr, settings.muxer, nullptr) < 0) {
-    Fail(options.path, AVERROR(ENOMEM), "cannot create");
+    return Refusal(options.path, AVERROR(ENOMEM), "cannot create");
   }
   file_.reset(file);
-  OpenEncoder(options, settings);
-  if (!rgb_ || !yuv_ || !packet_) Fail(options.path, AVERROR(ENOMEM), "cannot create");
+  MAZEWALK_TRY(OpenEncoder(options, settings));
+  if (!rgb_ || !yuv_ || !packet_) return Refusal(options.path, AVERROR(ENOMEM), "cannot create");
   for (AVFrame* frame : {rgb_.get(), yuv_.get()}) {
     frame->width = size_.width;
     frame->height = size_.height;
@@ -185,29 +181,32 @@ VideoCapture::Encoder::Encoder(int descriptor, const CaptureOptions& options)
   rgb_->format = AV_PIX_FMT_RGB24;
   yuv_->format = codec_->pix_fmt;
   if (av_frame_get_buffer(rgb_.get(), 0) < 0 || av_frame_get_buffer(yuv_.get(), 0) < 0) {
-    Fail(options.path, AVERROR(ENOMEM), "cannot create");
+    return Refusal(options.path, AVERROR(ENOMEM), "cannot create");
   }
   // The full-range RGB of the colour table into the limited-range BT.709 YUV that the stream
   // is tagged with, as every player expects of a video this size.
   converter_.reset(sws_getContext(size_.width, size_.height, AV_PIX_FMT_RGB24, size_.width,
                                   size_.height, codec_->pix_fmt, SWS_BILINEAR | SWS_ACCURATE_RND,
                                   nullptr, nullptr, nullptr));
-  if (!converter_) Fail(options.path, AVERROR(ENOMEM), "cannot create");
+  if (!converter_) return Refusal(options.path, AVERROR(ENOMEM), "cannot create");
   const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
   constexpr int kUnit = 1 << 16;  // brightness 0, contrast and saturation 1, in 16.16
   sws_setColorspaceDetails(converter_.get(), bt709, 1, bt709, 0, 0, kUnit, kUnit);
-  OpenFile(options);  // last: nothing is created unless the rest could be made
+  return OpenFile(options);  // last: nothing is created unless the rest could be made
 }
 
-void VideoCapture::Encoder::OpenEncoder(const CaptureOptions& options, const Settings& settings) {
+Result<void> VideoCapture::Encoder::OpenEncoder(const CaptureOptions& options,
+                                                const Settings& settings) {
   const AVCodec* codec = avcodec_find_encoder_by_name(settings.encoder);
   if (codec == nullptr) {
-    Fail(options.path, AVERROR_ENCODER_NOT_FOUND,
-         std::string("cannot create: FFmpeg has no ") + settings.encoder);
+    return Refusal(options.path, AVERROR_ENCODER_NOT_FOUND,
+                   std::string("cannot create: FFmpeg has no ") + settings.encoder);
   }
   stream_ = avformat_new_stream(file_.get(), nullptr);
   codec_.reset(avcodec_alloc_context3(codec));
-  if (stream_ == nullptr || codec_ == nullptr) Fail(options.path, AVERROR(ENOMEM), "cannot create");
+  if (stream_ == nullptr || codec_ == nullptr) {
+    return Refusal(options.path, AVERROR(ENOMEM), "cannot create");
+  }
   // One frame per kept pass: the frame rate as an exact fraction where the pace has one.
   const AVRational rate =
       av_d2q(options.framesPerSecond / static_cast<double>(options.every), 1 << 20);
@@ -232,30 +231,32 @@ void VideoCapture::Encoder::OpenEncoder(const CaptureOptions& options, const Set
   const int opened = avcodec_open2(codec_.get(), codec, &settingsGiven);
   av_dict_free(&settingsGiven);
   if (opened < 0) {
-    Fail(options.path, opened, std::string("cannot create: cannot open ") + settings.encoder);
+    return Refusal(options.path, opened,
+                   std::string("cannot create: cannot open ") + settings.encoder);
   }
   if (avcodec_parameters_from_context(stream_->codecpar, codec_.get()) < 0) {
-    Fail(options.path, AVERROR(ENOMEM), "cannot create");
+    return Refusal(options.path, AVERROR(ENOMEM), "cannot create");
   }
   stream_->time_base = codec_->time_base;
   stream_->avg_frame_rate = rate;
+  return {};
 }
 
 // The muxer writes to the output the run opened and locked, through our writer; it seeks in a
 // regular file only. "file:" so that no name is taken for another of FFmpeg's protocols (a
 // URL, "pipe:") when the MP4 muxer reads the file back to move its index.
-void VideoCapture::Encoder::OpenFile(const CaptureOptions& options) {
+Result<void> VideoCapture::Encoder::OpenFile(const CaptureOptions& options) {
   struct stat status {};
   const bool regular = fstat(descriptor_.number, &status) == 0 && S_ISREG(status.st_mode);
   const std::string url = "file:" + options.path.string();
   file_->url = av_strdup(url.c_str());
   auto* buffer = static_cast<unsigned char*>(av_malloc(kWriteBufferBytes));
-  if (buffer == nullptr) Fail(options.path, AVERROR(ENOMEM), "cannot create");
+  if (buffer == nullptr) return Refusal(options.path, AVERROR(ENOMEM), "cannot create");
   file_->pb = avio_alloc_context(buffer, kWriteBufferBytes, 1, this, nullptr, &Encoder::Write,
                                  regular ? &Encoder::Seek : nullptr);
   if (file_->pb == nullptr) {
     av_free(buffer);
-    Fail(options.path, AVERROR(ENOMEM), "cannot create");
+    return Refusal(options.path, AVERROR(ENOMEM), "cannot create");
   }
   file_->pb->seekable = regular ? AVIO_SEEKABLE_NORMAL : 0;
   file_->flags |= AVFMT_FLAG_CUSTOM_IO;
@@ -268,8 +269,9 @@ void VideoCapture::Encoder::OpenFile(const CaptureOptions& options) {
   }
   const int written = avformat_write_header(file_.get(), &muxing);
   av_dict_free(&muxing);
-  if (written < 0) Fail(options.path, written, "cannot create");
+  if (written < 0) return Refusal(options.path, written, "cannot create");
   headerWritten_ = true;
+  return {};
 }
 
 VideoCapture::Encoder::~Encoder() {
@@ -278,14 +280,13 @@ VideoCapture::Encoder::~Encoder() {
 
 int VideoCapture::Encoder::Write(void* opaque, BytesToWrite bytes, int size) {
   auto& encoder = *static_cast<Encoder*>(opaque);
-  std::size_t done = 0;
-  const int number =
-      WriteAll(encoder.descriptor_.number, bytes, static_cast<std::size_t>(size), done);
-  if (number == 0) return size;
+  const Written written =
+      WriteAll(encoder.descriptor_.number, bytes, static_cast<std::size_t>(size));
+  if (written) return size;
   if (encoder.failureReason_.empty()) {
-    encoder.failureReason_ = std::generic_category().message(number);
+    encoder.failureReason_ = std::generic_category().message(written.error);
   }
-  return AVERROR(number);
+  return AVERROR(written.error);
 }
 
 std::int64_t VideoCapture::Encoder::Seek(void* opaque, std::int64_t offset, int whence) {
@@ -350,13 +351,22 @@ bool VideoCapture::Encoder::Finish() {
   return written;
 }
 
-VideoCapture::VideoCapture(int descriptor, const CaptureOptions& options)
-    : encoder_(std::make_unique<Encoder>(descriptor, options)),
+Result<std::unique_ptr<VideoCapture>> VideoCapture::Create(int descriptor,
+                                                           const CaptureOptions& options) {
+  auto encoder = std::make_unique<Encoder>(descriptor, options);
+  MAZEWALK_TRY(encoder->Open(options));
+  // The encoder's thread, which the system may refuse (memory, a process limit).
+  try {
+    return std::unique_ptr<VideoCapture>(new VideoCapture(std::move(encoder), options));
+  } catch (const std::system_error& error) {
+    return Failure{error.what()};
+  }
+}
+
+VideoCapture::VideoCapture(std::unique_ptr<Encoder> encoder, const CaptureOptions& options)
+    : encoder_(std::move(encoder)),
       every_(std::max<std::uint64_t>(options.every, 1)),
       thread_([this] { EncodeQueued(); }) {}
-
-VideoCapture::VideoCapture(const CaptureOptions& options)
-    : VideoCapture(CreateOutputFile(options.path), options) {}
 
 std::string VideoCapture::FailureReason() const {
   if (!closed_ || *closed_) return {};

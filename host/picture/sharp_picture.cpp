@@ -1,7 +1,6 @@
 #include "host/picture/sharp_picture.h"
 
-#include <stdexcept>
-#include <string>
+#include <cassert>
 #include <utility>
 
 namespace host {
@@ -42,11 +41,7 @@ SharpPicture::SharpPicture(PixelSize size)
       upper_(static_cast<std::size_t>(size.width)),
       lower_(static_cast<std::size_t>(size.width)),
       blended_(static_cast<std::size_t>(size.width)) {
-  if (size.width > kLongestSide || size.height > kLongestSide) {
-    throw std::length_error("a sharp picture of " + std::to_string(size.width) + "x" +
-                            std::to_string(size.height) + " pixels, longer than " +
-                            std::to_string(kLongestSide) + " on a side");
-  }
+  assert(size.width <= kLongestSide && size.height <= kLongestSide);
   for (int x = 0; x < size.width; ++x)
     across_.push_back(MixOf(SharpSample(x, pc::kScreenWidth, size.width)));
   for (int y = 0; y < size.height; ++y)

@@ -16,8 +16,8 @@ namespace host {
 
 class SharpPicture {
  public:
-  // The longest side the blend's arithmetic is exact for; a longer one is refused with
-  // std::length_error.
+  // The longest side the blend's arithmetic is exact for; the callers keep to it (the window
+  // shows a larger picture by nearest, the shared screenshot has one size).
   static constexpr int kLongestSide = 32767;
   explicit SharpPicture(PixelSize size);
   PixelSize Size() const { return size_; }

@@ -1,4 +1,4 @@
-#include "host/outputs/gif_capture.h"
+#include "host/outputs/private/gif_capture.h"
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string>
 
+#include "host/outputs/output_file.h"
 #include "host/picture/true_colour.h"
 #include "pc/machine.h"
 
@@ -39,7 +40,7 @@ TEST(GifCaptureTest, FramesReadBackExactlyAndTimedAtThePace) {
                 static_cast<std::uint8_t>(intensity));
   }
   {
-    GifCapture capture({path, CaptureFormat::Gif, 35.0, 1, 1});
+    GifCapture capture(*CreateOutputFile(path), {path, CaptureFormat::Gif, 35.0, 1, 1});
     runtime::PassReport pass;
     capture.PassComposed(pass, machine.Display());
     display[pc::kScreenWidth * 100 + 10] = 250;  // one pixel of row 100 changes
@@ -95,7 +96,7 @@ TEST(GifCaptureTest, EncodersMakeTheSameFileAsEncodingInOrder) {
                                        std::to_string(encoders) + ".gif";
     std::fill_n(display, pc::kDisplayBytes, std::uint8_t{3});
     {
-      GifCapture gif({path, CaptureFormat::Gif, 20.0, every, 1}, encoders);
+      GifCapture gif(*CreateOutputFile(path), {path, CaptureFormat::Gif, 20.0, every, 1}, encoders);
       runtime::PassReport pass;
       for (int frame = 0; frame < 60; ++frame) {
         if (frame % 7 != 3) display[(frame * 4099) % pc::kDisplayBytes] ^= 0x5A;

@@ -17,7 +17,8 @@
 #include <vector>
 
 #include "host/headless/headless_host.h"
-#include "host/outputs/recorder.h"
+#include "host/outputs/output_file.h"
+#include "host/outputs/private/recorder.h"
 #include "host/outputs/run_statistics.h"
 #include "host/run/key_script.h"
 #include "host/run/script_keys.h"
@@ -174,7 +175,7 @@ TEST(RunStatisticsTest, JsonHoldsEveryFigure) {
 TEST(RecorderTest, RecordsEveryPassesBytesAndReadsBackAsTheSameScript) {
   const std::filesystem::path path = TemporaryPath("walk.keys");
   {
-    Recorder recorder(path);
+    Recorder recorder(*CreateOutputFile(path));
     const std::uint8_t grey[] = {0xE0, 0x48};
     const std::uint8_t tap[] = {0x39, 0xB9};
     const std::uint8_t escape[] = {0x01};
@@ -195,7 +196,7 @@ TEST(RecorderTest, RecordsEveryPassesBytesAndReadsBackAsTheSameScript) {
 TEST(RecorderTest, AWalkEndedWithoutEscapeGetsOneOnThePassAfterItsLast) {
   const std::filesystem::path path = TemporaryPath("cut.keys");
   {
-    Recorder recorder(path);
+    Recorder recorder(*CreateOutputFile(path));
     const std::uint8_t up[] = {0x48};
     recorder.PassStarts(3, up, {});
     recorder.RunEnded(40);  // closed, or a signal, after 40 reads
@@ -218,34 +219,43 @@ TEST(RunOutputsTest, RecordingOfAScriptedRunReplaysToTheSameTrace) {
     ScriptKeys keys(KeyScript{
         {{2, 0xE0}, {2, 0x48}, {30, 0xE0}, {30, 0xC8}, {31, 0x4D}, {40, 0xCD}, {44, 0x01}}});
     HostedRun run(keys, {Pace{}, ConsoleAt::Screen});
-    RunOutputs outputs(options, Pace{});
-    outputs.AttachTo(run);
+    const Result<std::unique_ptr<RunOutputs>> outputs = CreateRunOutputs(options, Pace{});
+    ASSERT_TRUE(outputs);
+    (*outputs)->AttachTo(run);
     run.Start();
-    ASSERT_EQ(outputs.Finish(run.Join(), run.Display()), 0);
+    ASSERT_EQ((*outputs)->Finish(run.Join(), run.Display()), 0);
   }
   OutputOptions replay;
   replay.tracePath = again.string();
   {
     ScriptKeys keys(LoadKeyScript(record));
     HostedRun run(keys, {Pace{}, ConsoleAt::Screen});
-    RunOutputs outputs(replay, Pace{});
-    outputs.AttachTo(run);
+    const Result<std::unique_ptr<RunOutputs>> outputs = CreateRunOutputs(replay, Pace{});
+    ASSERT_TRUE(outputs);
+    (*outputs)->AttachTo(run);
     run.Start();
-    ASSERT_EQ(outputs.Finish(run.Join(), run.Display()), 0);
+    ASSERT_EQ((*outputs)->Finish(run.Join(), run.Display()), 0);
   }
   EXPECT_EQ(Contents(trace).size() > 0, true);
   EXPECT_EQ(Contents(again), Contents(trace));
   for (const auto& path : {trace, record, again}) std::filesystem::remove(path);
 }
 
+// Refused with the file's name, a video capture as any other.
 TEST(RunOutputsTest, AnOutputThatCannotBeCreatedIsRefusedBeforeTheRun) {
   for (const auto set : {+[](OutputOptions& o) { o.recordPath = "/nonexistent/dir/r.keys"; },
                          +[](OutputOptions& o) { o.capturePath = "/nonexistent/dir/c.gif"; },
+                         +[](OutputOptions& o) { o.capturePath = "/nonexistent/dir/c.mp4"; },
                          +[](OutputOptions& o) { o.statsPath = "/nonexistent/dir/s.txt"; },
                          +[](OutputOptions& o) { o.statsJsonPath = "/nonexistent/dir/s.json"; }}) {
     OutputOptions options;
     set(options);
-    EXPECT_THROW(RunOutputs(options, Pace{}), OutputError);
+    const std::string path = options.recordPath + options.capturePath +
+                             options.statsPath.value_or("") + options.statsJsonPath;
+    const Result<std::unique_ptr<RunOutputs>> refused = CreateRunOutputs(options, Pace{});
+    ASSERT_FALSE(refused) << path;
+    EXPECT_EQ(refused.failure().message, path + ": cannot create: No such file or directory");
+    EXPECT_EQ(refused.failure().status, exit_status::kOutputFailed);
   }
 }
 
@@ -268,7 +278,8 @@ TEST(RunOutputsTest, AnOutputInUseByAnotherRunIsRefusedAsItIs) {
        }) {
     OutputOptions first;
     c.set(first, shared.string() + ".gif");
-    const RunOutputs running(first, Pace{});
+    const Result<std::unique_ptr<RunOutputs>> running = CreateRunOutputs(first, Pace{});
+    ASSERT_TRUE(running) << c.option;
     std::ofstream(shared.string() + ".gif", std::ios::app) << "the first run's own";
     const std::string written = Contents(shared.string() + ".gif");
     OutputOptions second;

@@ -1,4 +1,4 @@
-#include "host/outputs/trace.h"
+#include "host/outputs/private/trace.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/common/exit_status.h"
 #include "host/outputs/output_file.h"
 #include "pc/machine.h"
 
@@ -34,22 +35,19 @@ TEST(TraceTest, FrameHashIsFnv1a64) {
 }
 
 TEST(TraceTest, LineHasFixedWidthHexAndSignedDecimals) {
-  const TraceFields fields{7, 0x0d, -1, 2, 1.5f, -0.0f, 0.1f, 15, 0x00000000000000abu};
-  EXPECT_EQ(FormatTraceLine(fields), "7 0d -1 2 3fc00000 80000000 3dcccccd 15 00000000000000ab\n");
+  const runtime::PassReport pass{7, 0x0d, -1, 2, 1.5f, -0.0f, 0.1f, 15};
+  EXPECT_EQ(FormatTraceLine(pass, 0x00000000000000abu),
+            "7 0d -1 2 3fc00000 80000000 3dcccccd 15 00000000000000ab\n");
 }
 
 TEST(TraceTest, ExtremesKeepTheirFullWidth) {
-  const TraceFields fields{std::numeric_limits<std::uint64_t>::max(),
-                           0xff,
-                           std::numeric_limits<std::int16_t>::min(),
-                           std::numeric_limits<std::int16_t>::max(),
-                           std::numeric_limits<float>::quiet_NaN(),
-                           std::numeric_limits<float>::denorm_min(),
-                           -std::numeric_limits<float>::max(),
-                           -1,
-                           0xffffffffffffffffu};
+  const runtime::PassReport pass{
+      std::numeric_limits<std::uint64_t>::max(), 0xff,
+      std::numeric_limits<std::int16_t>::min(),  std::numeric_limits<std::int16_t>::max(),
+      std::numeric_limits<float>::quiet_NaN(),   std::numeric_limits<float>::denorm_min(),
+      -std::numeric_limits<float>::max(),        -1};
   EXPECT_EQ(
-      FormatTraceLine(fields),
+      FormatTraceLine(pass, 0xffffffffffffffffu),
       "18446744073709551615 ff -32768 32767 7fc00000 00000001 ff7fffff -1 ffffffffffffffff\n");
 }
 
@@ -72,7 +70,7 @@ TEST(TraceTest, WriterRecordsThePassAndTheHashOfDisplayMemory) {
   pass.angle = -0.5f;
   pass.bobPhase = 3;
   {
-    TraceWriter writer(path);
+    TraceWriter writer(*CreateOutputFile(path));
     writer.PassComposed(pass, machine.Display());
     ASSERT_TRUE(writer.Close());
   }
@@ -80,7 +78,7 @@ TEST(TraceTest, WriterRecordsThePassAndTheHashOfDisplayMemory) {
   const std::string written((std::istreambuf_iterator<char>(file)),
                             std::istreambuf_iterator<char>());
   const std::uint64_t frame = Fnv1a64({display, pc::kDisplayBytes});
-  EXPECT_EQ(written, FormatTraceLine({41, 0x4D, 1, -1, 2.25f, 3.5f, -0.5f, 3, frame}));
+  EXPECT_EQ(written, FormatTraceLine(pass, frame));
   std::filesystem::remove(path);
 }
 
@@ -93,7 +91,7 @@ TEST(TraceTest, ALinkToAMissingFileGetsItsTargetMade) {
   std::filesystem::create_symlink(target.filename(), link);
   {
     pc::Machine machine;
-    TraceWriter writer(link);
+    TraceWriter writer(*CreateOutputFile(link));
     writer.PassComposed(runtime::PassReport{}, machine.Display());
     EXPECT_TRUE(writer.Close());
   }
@@ -103,13 +101,17 @@ TEST(TraceTest, ALinkToAMissingFileGetsItsTargetMade) {
   std::filesystem::remove(target);
 }
 
-TEST(TraceTest, WriterRefusesAFileItCannotCreate) {
-  EXPECT_THROW(TraceWriter("/nonexistent/dir/run.trace"), OutputError);
+TEST(TraceTest, AFileThatCannotBeCreatedIsRefusedWithItsName) {
+  const Result<int> created = CreateOutputFile("/nonexistent/dir/run.trace");
+  ASSERT_FALSE(created);
+  EXPECT_EQ(created.failure().message,
+            "/nonexistent/dir/run.trace: cannot create: No such file or directory");
+  EXPECT_EQ(created.failure().status, exit_status::kOutputFailed);
 }
 
 TEST(TraceTest, AFailedWriteSaysWhy) {
   pc::Machine machine;
-  TraceWriter writer("/dev/full");
+  TraceWriter writer(*CreateOutputFile("/dev/full"));
   runtime::PassReport pass;
   pass.pass = 1;
   writer.PassComposed(pass, machine.Display());
@@ -124,7 +126,7 @@ void WriteUnderLimit(const std::filesystem::path& path, rlim_t bytes, std::uint6
   const rlimit limit{bytes, bytes};
   setrlimit(RLIMIT_FSIZE, &limit);
   pc::Machine machine;
-  TraceWriter writer(path);
+  TraceWriter writer(*CreateOutputFile(path));
   runtime::PassReport pass;
   for (pass.pass = 1; pass.pass <= passes; ++pass.pass)
     writer.PassComposed(pass, machine.Display());
@@ -148,9 +150,9 @@ TEST(TraceTest, AFailedWriteLeavesWholeLinesOnly) {
   const std::uint64_t frame = Fnv1a64({display, pc::kDisplayBytes});
   std::string expected;
   for (std::uint64_t pass = 1; expected.size() <= kLimit; ++pass) {
-    const runtime::PassReport report;
-    const std::string line = FormatTraceLine({pass, report.port, report.turn, report.move, report.x,
-                                              report.y, report.angle, report.bobPhase, frame});
+    runtime::PassReport report;
+    report.pass = pass;
+    const std::string line = FormatTraceLine(report, frame);
     if (expected.size() + line.size() > kLimit) break;
     expected += line;
   }
@@ -175,7 +177,7 @@ TEST(TraceTest, FramesHashedOnOtherThreadsGiveTheLinesInOrder) {
     report.pass = static_cast<std::uint64_t>(pass);
     const std::uint64_t hash =
         comesHashed(pass) ? report.pass : Fnv1a64({display, pc::kDisplayBytes});
-    expected += FormatTraceLine({report.pass, 0, 0, 0, 0.0f, 0.0f, 0.0f, 0, hash});
+    expected += FormatTraceLine(report, hash);
   }
   for (const unsigned hashers : {0u, 1u, 3u, TraceWriter::kMostHashers}) {
     std::fill_n(display, pc::kDisplayBytes, std::uint8_t{0});
@@ -183,7 +185,7 @@ TEST(TraceTest, FramesHashedOnOtherThreadsGiveTheLinesInOrder) {
                                        std::to_string(getpid()) + "-" + std::to_string(hashers) +
                                        ".trace";
     {
-      TraceWriter writer(path, hashers);
+      TraceWriter writer(*CreateOutputFile(path), hashers);
       for (int pass = 1; pass <= kPasses; ++pass) {
         display[pass * 97 % pc::kDisplayBytes] ^= static_cast<std::uint8_t>(pass);
         runtime::PassReport report;

@@ -1,4 +1,4 @@
-#include "host/outputs/video_capture.h"
+#include "host/outputs/private/video_capture.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -9,7 +9,6 @@ extern "C" {
 
 #include <filesystem>
 #include <string>
-#include <system_error>
 
 #include "host/outputs/output_file.h"
 #include "pc/machine.h"
@@ -65,14 +64,16 @@ TEST(VideoCaptureTest, EveryKeptPassIsOneFrameOfTheVideo) {
   for (const auto& c : cases) {
     const std::filesystem::path path = TemporaryPath(c.name);
     {
-      VideoCapture capture({path, c.format, 35.0, c.every, c.scale});
+      const Result<std::unique_ptr<VideoCapture>> capture =
+          VideoCapture::Create(*CreateOutputFile(path), {path, c.format, 35.0, c.every, c.scale});
+      ASSERT_TRUE(capture) << capture.failure().message;
       runtime::PassReport pass;
       for (int i = 0; i < 600; ++i) {
         display[i * 100] = static_cast<std::uint8_t>(i);
-        capture.PassComposed(pass, machine.Display());
+        (*capture)->PassComposed(pass, machine.Display());
       }
-      EXPECT_EQ(capture.FramesKept(), static_cast<std::uint64_t>(c.frames));
-      ASSERT_TRUE(capture.Close()) << c.name;
+      EXPECT_EQ((*capture)->FramesKept(), static_cast<std::uint64_t>(c.frames));
+      ASSERT_TRUE((*capture)->Close()) << c.name;
     }
     const Stream stream = ReadBack(path);
     EXPECT_EQ(stream.codec, c.codec) << c.name;
@@ -83,31 +84,20 @@ TEST(VideoCaptureTest, EveryKeptPassIsOneFrameOfTheVideo) {
   }
 }
 
-TEST(VideoCaptureTest, AFileThatCannotBeCreatedIsRefusedWithItsName) {
-  for (const auto format : {CaptureFormat::Mp4, CaptureFormat::WebM}) {
-    try {
-      VideoCapture capture({"/nonexistent/dir/c.video", format, 35.0, 1, 4});
-      ADD_FAILURE() << "created";
-    } catch (const OutputError& error) {
-      EXPECT_EQ(std::string(error.what()),
-                "/nonexistent/dir/c.video: cannot create: No such file or directory");
-    }
-  }
-}
-
 // A device that takes nothing (a full disk): the frames are lost and closing says so.
 TEST(VideoCaptureTest, AFileThatCannotBeWrittenFailsToClose) {
   for (const auto format : {CaptureFormat::Mp4, CaptureFormat::WebM}) {
     pc::Machine machine;
-    try {
-      VideoCapture capture({"/dev/full", format, 35.0, 1, 1});
-      runtime::PassReport pass;
-      for (int i = 0; i < 50; ++i) capture.PassComposed(pass, machine.Display());
-      EXPECT_FALSE(capture.Close());
-    } catch (const std::system_error& error) {
+    const Result<std::unique_ptr<VideoCapture>> capture =
+        VideoCapture::Create(*CreateOutputFile("/dev/full"), {"/dev/full", format, 35.0, 1, 1});
+    if (!capture) {
       // Or already its header could not be written.
-      EXPECT_EQ(std::string(error.what()).rfind("/dev/full: cannot create", 0), 0U);
+      EXPECT_EQ(capture.failure().message.rfind("/dev/full: cannot create", 0), 0U);
+      continue;
     }
+    runtime::PassReport pass;
+    for (int i = 0; i < 50; ++i) (*capture)->PassComposed(pass, machine.Display());
+    EXPECT_FALSE((*capture)->Close());
   }
 }
 

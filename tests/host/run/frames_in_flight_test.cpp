@@ -12,7 +12,8 @@
 #include <string>
 
 #include "host/common/processors.h"
-#include "host/outputs/trace.h"
+#include "host/outputs/output_file.h"
+#include "host/outputs/private/trace.h"
 #include "host/run/hosted_run.h"
 #include "host/run/key_script.h"
 #include "host/run/script_keys.h"
@@ -75,7 +76,7 @@ Traced TraceOf(const KeyScript& script, render::RenderSettings render, std::uint
   Traced traced;
   {
     FaultingKeys keys(script, faultAt);
-    TraceWriter trace(path);
+    TraceWriter trace(*CreateOutputFile(path));
     HostedRun run(keys, {.pace = Pace{}, .console = ConsoleAt::Screen, .displayReaders = readers},
                   render);
     run.Observe(trace);

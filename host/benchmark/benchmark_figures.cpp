@@ -1,4 +1,4 @@
-#include "host/outputs/benchmark_figures.h"
+#include "host/benchmark/private/benchmark_figures.h"
 
 #include <algorithm>
 #include <cstdio>

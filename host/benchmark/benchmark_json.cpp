@@ -1,8 +1,7 @@
-// The benchmark's figures as JSON, beside the run's (figures_json.cpp): only this folder talks
-// to the JSON library.
+// The benchmark's figures as JSON, as host/outputs/figures_json.cpp writes a run's.
 #include <nlohmann/json.hpp>
 
-#include "host/outputs/benchmark_figures.h"
+#include "host/benchmark/private/benchmark_figures.h"
 
 namespace host {
 

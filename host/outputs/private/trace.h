@@ -9,7 +9,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <span>
 #include <string>
@@ -21,20 +20,9 @@ namespace host {
 
 using base::Fnv1a64;
 
-struct TraceFields {
-  std::uint64_t pass = 0;
-  std::uint8_t port = 0;
-  std::int16_t turn = 0;
-  std::int16_t move = 0;
-  float x = 0.0f;
-  float y = 0.0f;
-  float angle = 0.0f;
-  std::int16_t bobPhase = 0;
-  std::uint64_t frame = 0;
-};
-
-// The line with its "\n".
-std::string FormatTraceLine(const TraceFields& fields);
+// The line of the pass `pass` reports, whose frame hashes to `frame` (its digest where it
+// came with one), with its "\n".
+std::string FormatTraceLine(const runtime::PassReport& pass, std::uint64_t frame);
 
 // Writes the trace of a run to a file, buffered: a long run has millions of lines. The file
 // only ever holds whole lines: a write that fails (a full disk, a file-size limit) takes back
@@ -51,11 +39,9 @@ class TraceWriter final : public RunObserver {
   static unsigned DefaultHashers();
   static constexpr unsigned kMostHashers = 4;
 
-  // Writes to `descriptor`, an output opened for writing, and closes it at the end. No hashers:
-  // each frame is hashed on the program's thread as it comes.
+  // Writes to `descriptor`, an output opened for writing (CreateOutputFile), and closes it at
+  // the end. No hashers: each frame is hashed on the program's thread as it comes.
   explicit TraceWriter(int descriptor, unsigned hashers = DefaultHashers());
-  // Throws OutputError when the file cannot be created.
-  explicit TraceWriter(const std::filesystem::path& path, unsigned hashers = DefaultHashers());
   ~TraceWriter() override;
   TraceWriter(const TraceWriter&) = delete;
   TraceWriter& operator=(const TraceWriter&) = delete;
@@ -77,7 +63,7 @@ class TraceWriter final : public RunObserver {
 
   // Whether lines wait for their hashes; those done by now are written first.
   bool LinesBeingHashed();
-  void WriteLine(const TraceFields& fields);
+  void WriteLine(const runtime::PassReport& pass, std::uint64_t frame);
   void WriteBuffer();
   void Fail(int number, std::size_t bytesWritten);
 

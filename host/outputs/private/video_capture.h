@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "host/common/failure.h"
 #include "host/outputs/capture.h"
 
 namespace host {
@@ -23,11 +24,10 @@ namespace host {
 class VideoCapture final : public Capture {
  public:
   // Writes to `descriptor`, an output opened for writing (options.path names it), and closes
-  // it at the end. Opens the encoder and writes the file's header. Throws std::system_error
-  // when the encoder is missing or the header cannot be written.
-  VideoCapture(int descriptor, const CaptureOptions& options);
-  // Creates options.path; throws OutputError when it cannot be created.
-  explicit VideoCapture(const CaptureOptions& options);
+  // it at the end. Opens the encoder and writes the file's header: fails when the encoder is
+  // missing or the header cannot be written (and always in a build without FFmpeg's libraries).
+  static Result<std::unique_ptr<VideoCapture>> Create(int descriptor,
+                                                      const CaptureOptions& options);
   ~VideoCapture() override;
   VideoCapture(const VideoCapture&) = delete;
   VideoCapture& operator=(const VideoCapture&) = delete;
@@ -46,6 +46,7 @@ class VideoCapture final : public Capture {
 
  private:
   class Encoder;
+  VideoCapture(std::unique_ptr<Encoder> encoder, const CaptureOptions& options);
   void EncodeQueued();
 
   std::unique_ptr<Encoder> encoder_;

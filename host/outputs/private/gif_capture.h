@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/common/failure.h"
 #include "host/outputs/capture.h"
 
 namespace host {
@@ -20,12 +21,14 @@ class GifCapture final : public Capture {
   static unsigned DefaultEncoders();
   static constexpr unsigned kMostEncoders = 16;
 
-  // Writes to `descriptor`, an output opened for writing, and closes it at the end. A frame
-  // takes about 0.6 ms to encode at 320 x 240, many passes: the frames are encoded on
-  // `encoders` other threads (none: on the program's thread) and written in order.
+  // The capture (a build without giflib refuses it), writing to `descriptor` as the
+  // constructor does.
+  static Result<std::unique_ptr<GifCapture>> Create(int descriptor, const CaptureOptions& options);
+
+  // Writes to `descriptor`, an output opened for writing (CreateOutputFile), and closes it at
+  // the end. A frame takes about 0.6 ms to encode at 320 x 240, many passes: the frames are
+  // encoded on `encoders` other threads (none: on the program's thread) and written in order.
   GifCapture(int descriptor, const CaptureOptions& options, unsigned encoders = DefaultEncoders());
-  // Creates options.path. Throws OutputError when the file cannot be created.
-  explicit GifCapture(const CaptureOptions& options, unsigned encoders = DefaultEncoders());
   ~GifCapture() override;
   GifCapture(const GifCapture&) = delete;
   GifCapture& operator=(const GifCapture&) = delete;

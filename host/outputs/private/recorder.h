@@ -5,8 +5,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
 #include <span>
 #include <string>
 
@@ -16,10 +14,9 @@ namespace host {
 
 class Recorder final : public RunObserver {
  public:
-  // Writes to `descriptor`, an output opened for writing, and closes it at the end.
+  // Writes to `descriptor`, an output opened for writing (CreateOutputFile), and closes it at
+  // the end.
   explicit Recorder(int descriptor);
-  // Throws OutputError when the file cannot be created.
-  explicit Recorder(const std::filesystem::path& path);
   ~Recorder() override;
   Recorder(const Recorder&) = delete;
   Recorder& operator=(const Recorder&) = delete;
@@ -37,13 +34,13 @@ class Recorder final : public RunObserver {
 
  private:
   void Write(const char* text);
-  void NoteFailure();
+  void NoteFailure(int number);
 
-  std::FILE* file_;
+  int descriptor_;
   std::uint64_t lastPass_ = 0;
   std::uint8_t lastByte_ = 0;
   bool failed_ = false;
-  int failure_ = 0;  // the errno of the first failure, where the system gave one
+  int failure_ = 0;  // the errno of the first failure
 };
 
 }  // namespace host
