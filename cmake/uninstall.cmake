@@ -4,8 +4,29 @@
 if(NOT EXISTS "${MANIFEST}")
   message(FATAL_ERROR "${MANIFEST} not found: nothing was installed from this build")
 endif()
-file(STRINGS "${MANIFEST}" installed)
-foreach(file IN LISTS installed)
+# The manifest holds one path a line, byte for byte as installed. It is split at its newlines
+# alone: file(STRINGS) would also split at every byte outside ASCII (a prefix with an accent
+# would leave the tail of a path, another install's file or one under /), and a CMake list at
+# every semicolon.
+file(READ "${MANIFEST}" manifest)
+while(NOT manifest STREQUAL "")
+  string(FIND "${manifest}" "\n" end)
+  if(end EQUAL -1)
+    set(file "${manifest}")
+    set(manifest "")
+  else()
+    string(SUBSTRING "${manifest}" 0 ${end} file)
+    math(EXPR next "${end} + 1")
+    string(SUBSTRING "${manifest}" ${next} -1 manifest)
+  endif()
+  # CMake writes a prefix's semicolons as line breaks, which leaves pieces of a path: only a
+  # whole path to a file is removed.
+  if(NOT IS_ABSOLUTE "${file}" OR IS_DIRECTORY "${file}")
+    if(NOT file STREQUAL "")
+      message(WARNING "Left alone: '${file}' is no installed file")
+    endif()
+    continue()
+  endif()
   if(EXISTS "${file}" OR IS_SYMLINK "${file}")
     message(STATUS "Removing ${file}")
     file(REMOVE "${file}")
@@ -18,4 +39,4 @@ foreach(file IN LISTS installed)
       file(REMOVE_RECURSE "${folder}")
     endif()
   endif()
-endforeach()
+endwhile()

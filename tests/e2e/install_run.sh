@@ -127,6 +127,22 @@ cmake --build "$program_build" --target uninstall >uninstall.log ||
 left=$(find "$prefix" -type f)
 [[ -z $left ]] || fail "the uninstall left $left"
 
+# A prefix with bytes outside ASCII, ending in the path of another install: the uninstall
+# removes its own files as the manifest writes them, and none of the other's.
+other=$out/other
+accented="$out/dé$other"
+cmake --install "$program_build" --prefix "$other" >install.log || fail "install failed: $(cat install.log)"
+cmake --install "$program_build" --prefix "$accented" >install.log ||
+  fail "install failed: $(cat install.log)"
+others=$(cd "$other" && find . -type f | sort)
+cmake --build "$program_build" --target uninstall >uninstall.log ||
+  fail "uninstall failed: $(cat uninstall.log)"
+left=$(find "$accented" -type f)
+[[ -z $left ]] || fail "the uninstall from $accented left $left"
+[[ $(cd "$other" && find . -type f | sort) == "$others" ]] ||
+  fail "the uninstall from $accented removed files of $other: $(grep Removing uninstall.log | grep -v "$accented" | head -n 3)"
+rm -rf "$other" "$out/dé"
+
 if [[ $mode == fresh ]]; then
   command -v dpkg-shlibdeps >/dev/null || fail "dpkg-shlibdeps is not installed (scripts/ensure-packages test)"
   (cd "$program_build" && cpack -G DEB) >cpack.log 2>&1 || fail "cpack failed: $(tail -n 5 cpack.log)"
