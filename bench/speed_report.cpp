@@ -17,10 +17,11 @@
 #include <vector>
 
 #include "bench/bench_program.h"
+#include "host/common/failure.h"
 #include "host/common/processors.h"
 #include "host/outputs/run_outputs.h"
 #include "host/run/hosted_run.h"
-#include "host/run/script_keys.h"
+#include "host/run/scripted_key_source.h"
 #include "render/frame_composer.h"
 #include "render/ray_caster.h"
 #include "render/renderer.h"
@@ -181,7 +182,7 @@ double WholeRunPassesPerSecond(const host::KeyScript& script, render::RenderSett
   const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
   dup2(quiet, STDOUT_FILENO);
   close(quiet);
-  host::ScriptKeys keys(script);
+  host::ScriptedKeySource keys(script);
   const Clock::time_point start = Clock::now();
   double seconds = 0;
   {
@@ -192,7 +193,9 @@ double WholeRunPassesPerSecond(const host::KeyScript& script, render::RenderSett
                         settings);
     host::RunOutputs files(options, host::Pace{});
     files.AttachTo(run);
-    run.Start();
+    if (const host::Result<void> started = run.Start(); !started) {
+      std::exit(host::Report(started.failure()));
+    }
     static_cast<void>(files.Finish(run.Join(), run.Display()));
     seconds = Seconds(Clock::now() - start);
   }

@@ -48,7 +48,10 @@ int Start(const char* commandLine) {
   auto opened = WebRun::Open(options);
   if (!opened) return host::Report(opened.failure());
   pageRun = std::move(*opened);
-  pageRun->Start();
+  if (const auto started = pageRun->Start(); !started) {
+    pageRun.reset();
+    return host::Report(started.failure());
+  }
   return 0;
 }
 

@@ -6,8 +6,8 @@
 #include <optional>
 #include <utility>
 
-#include "host/common/exit_status.h"
-#include "host/run/script_keys.h"
+#include "host/outputs/run_files.h"
+#include "host/run/scripted_key_source.h"
 #include "host/web/browser_keys.h"
 
 namespace web {
@@ -58,19 +58,15 @@ class WebRun::PageWatch final : public host::RunObserver {
 };
 
 host::Result<std::unique_ptr<WebRun>> WebRun::Open(const host::Options& options) {
+  const std::string script = options.headless ? options.scriptPath : std::string();
+  host::RunFiles files = MAZEWALK_TRY(host::OpenRunFiles(script, options.outputs, options.pace));
   std::unique_ptr<host::KeySource> keys;
-  if (options.headless) {
-    try {
-      keys = std::make_unique<host::ScriptKeys>(host::OpenKeyScript(options.scriptPath));
-    } catch (const host::KeyScriptError& error) {
-      return host::Failure{error.what(), host::exit_status::kBadInput};
-    }
+  if (files.script) {
+    keys = std::make_unique<host::ScriptedKeySource>(std::move(files.script));
   } else {
     keys = std::make_unique<PageKeys>();
   }
-  auto outputs = host::CreateRunOutputs(options.outputs, options.pace);
-  if (!outputs) return outputs.failure();
-  return std::unique_ptr<WebRun>(new WebRun(options, std::move(keys), std::move(*outputs)));
+  return std::unique_ptr<WebRun>(new WebRun(options, std::move(keys), std::move(files.outputs)));
 }
 
 WebRun::WebRun(const host::Options& options, std::unique_ptr<host::KeySource> keys,
@@ -87,8 +83,8 @@ WebRun::WebRun(const host::Options& options, std::unique_ptr<host::KeySource> ke
 
 WebRun::~WebRun() = default;
 
-void WebRun::Start() {
-  run_.Start();
+host::Result<void> WebRun::Start() {
+  return run_.Start();
 }
 
 bool WebRun::KeyDown(std::string_view code) {

@@ -16,7 +16,7 @@
 #include "host/common/failure.h"
 #include "host/outputs/run_outputs.h"
 #include "host/run/hosted_run.h"
-#include "host/run/pc_keys.h"
+#include "host/run/pc_keyboard.h"
 #include "host/web/picture.h"
 
 namespace web {
@@ -30,7 +30,8 @@ class WebRun {
   WebRun(const WebRun&) = delete;
   WebRun& operator=(const WebRun&) = delete;
 
-  void Start();
+  // Fails (status 70) when the system starts no thread for the program.
+  host::Result<void> Start();
 
   // The page's keys by KeyboardEvent.code, each event once (not the browser's own repeats):
   // false for a key the PC keyboard does not have, and while a script plays.

@@ -10,7 +10,7 @@
 #include <map>
 #include <optional>
 
-#include "host/run/pc_keys.h"
+#include "host/run/pc_keyboard.h"
 #include "host/window/key_router.h"
 
 namespace host {

@@ -12,7 +12,7 @@
 #include <set>
 #include <vector>
 
-#include "host/run/pc_keys.h"
+#include "host/run/pc_keyboard.h"
 #include "host/window/keyboard_translation.h"
 
 namespace host {
