@@ -19,7 +19,7 @@
 #include "host/run/key_script_reader.h"
 #include "tests/support/key_scripts.h"
 
-namespace web {
+namespace host {
 namespace {
 
 using ::testing::ElementsAre;
@@ -32,9 +32,9 @@ std::string ReadAll(const std::filesystem::path& path) {
   return text.str();
 }
 
-std::vector<std::uint8_t> BytesOf(const host::KeyScript& script) {
+std::vector<std::uint8_t> BytesOf(const KeyScript& script) {
   std::vector<std::uint8_t> bytes;
-  for (const host::KeyScriptLine& line : script.lines) bytes.push_back(line.byte);
+  for (const KeyScriptLine& line : script.lines) bytes.push_back(line.byte);
   return bytes;
 }
 
@@ -44,7 +44,7 @@ class WebRunTest : public ::testing::Test {
   // when it is empty.
   static std::unique_ptr<WebRun> Open(const std::filesystem::path& script, std::string tracePath,
                                       std::string recordPath) {
-    host::Options options;
+    Options options;
     options.headless = !script.empty();
     options.scriptPath = script.string();
     options.outputs.tracePath = std::move(tracePath);
@@ -97,7 +97,7 @@ TEST_F(WebRunTest, PageKeysAreRecordedAndTheRecordingReplaysPassForPass) {
     ASSERT_TRUE(run->Ended());
     EXPECT_EQ(run->Finish(), 0);
   }
-  const host::KeyScript recording = testing_support::LoadedKeyScript(File("page.keys"));
+  const KeyScript recording = testing_support::LoadedKeyScript(File("page.keys"));
   EXPECT_THAT(BytesOf(recording), IsSupersetOf({0xE0, 0x48, 0xC8, 0x01}));
 
   const auto replay = Open(File("page.keys"), File("replay.trace"), "");
@@ -175,4 +175,4 @@ TEST_F(WebRunTest, AStoppedWalkEndsWithItsRecordingComplete) {
 }
 
 }  // namespace
-}  // namespace web
+}  // namespace host
