@@ -11,7 +11,7 @@
 namespace host {
 namespace {
 
-class PictureTest : public ::testing::Test {
+class CanvasTest : public ::testing::Test {
  protected:
   std::array<std::uint8_t, 4> PixelAt(std::size_t row, std::size_t column) {
     const std::size_t at = (row * std::size_t{pc::kScreenWidth} + column) * 4;
@@ -23,7 +23,7 @@ class PictureTest : public ::testing::Test {
   std::span<std::uint8_t, kCanvasBytes> picture_{storage_.data(), kCanvasBytes};
 };
 
-TEST_F(PictureTest, ShowsEachPixelThroughTheColourTable) {
+TEST_F(CanvasTest, ShowsEachPixelThroughTheColourTable) {
   pc::bios::SetVideoMode(machine_, pc::kGraphicsMode);
   std::array<pc::DacColour, pc::kDacEntries> colours{};
   colours[7] = {63, 31, 16};
@@ -41,7 +41,7 @@ TEST_F(PictureTest, ShowsEachPixelThroughTheColourTable) {
   EXPECT_EQ(PixelAt(0, 1), (std::array<std::uint8_t, 4>{0, 0, 0, 255}));
 }
 
-TEST_F(PictureTest, IsBlackOutsideTheGraphicsMode) {
+TEST_F(CanvasTest, IsBlackOutsideTheGraphicsMode) {
   machine_.SegmentBase(pc::kDisplaySegment)[5] = 15;
   PaintCanvas(machine_.Display(), picture_);
   for (std::size_t at = 0; at < kCanvasBytes; at += 4) {
