@@ -38,10 +38,13 @@ declare -A allowed=(
   [host/outputs]="$entry|host/common/|host/run/|host/picture/|host/outputs/"
   [host/headless]="$entry|host/common/|host/run/|host/outputs/|host/headless/"
   [host/window]="$entry|host/common/|host/run/|host/picture/|host/outputs/|host/window/"
+  [host/window/private]="$entry|host/common/|host/run/|host/picture/|host/outputs/|host/window/"
   [host/about]="$entry|host/common/|render/kernels\.h|render/vector_unit\.h|host/about/"
   [host/benchmark]="$entry|host/common/|host/run/|host/outputs/|host/about/|host/benchmark/"
   [host/cli]="$entry|host/common/|host/run/|host/outputs/|host/headless/|host/window/|host/about/|host/benchmark/|host/cli/"
+  [host/cli/private]="$entry|host/common/|host/run/|host/outputs/|host/headless/|host/window/|host/about/|host/benchmark/|host/cli/"
   [host/web]="$entry|host/common/|host/run/|host/picture/|host/outputs/|host/cli/|host/web/"
+  [host/web/private]="$entry|host/common/|host/run/|host/picture/|host/outputs/|host/cli/|host/web/"
   [check]='runtime/|check/'
   [web]='runtime/|web/'
 )

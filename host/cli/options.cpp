@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "host/about/build_info.h"
-#include "host/cli/help_text.h"
-#include "host/cli/settings_file.h"
+#include "host/cli/private/help_text.h"
+#include "host/cli/private/settings_file.h"
 #include "host/common/count.h"
 #include "host/common/exit_status.h"
 #include "host/common/failure.h"

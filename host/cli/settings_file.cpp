@@ -1,4 +1,4 @@
-#include "host/cli/settings_file.h"
+#include "host/cli/private/settings_file.h"
 
 #include <algorithm>
 #include <array>

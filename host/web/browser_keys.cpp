@@ -1,4 +1,4 @@
-#include "host/web/browser_keys.h"
+#include "host/web/private/browser_keys.h"
 
 #include <array>
 #include <cstdint>

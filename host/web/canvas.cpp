@@ -1,4 +1,4 @@
-#include "host/web/canvas.h"
+#include "host/web/private/canvas.h"
 
 #include <array>
 

@@ -13,7 +13,7 @@
 #include "host/cli/output_check.h"
 #include "host/common/exit_status.h"
 #include "host/common/failure.h"
-#include "host/web/web_run.h"
+#include "host/web/private/web_run.h"
 
 namespace host {
 namespace {

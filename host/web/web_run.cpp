@@ -1,4 +1,4 @@
-#include "host/web/web_run.h"
+#include "host/web/private/web_run.h"
 
 #include <algorithm>
 #include <atomic>
@@ -8,7 +8,7 @@
 
 #include "host/outputs/run_files.h"
 #include "host/run/scripted_key_source.h"
-#include "host/web/browser_keys.h"
+#include "host/web/private/browser_keys.h"
 
 namespace host {
 namespace {

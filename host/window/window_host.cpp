@@ -26,12 +26,12 @@
 #include "host/run/hosted_run.h"
 #include "host/run/scripted_key_source.h"
 #include "host/run/signal_watch.h"
-#include "host/window/gamepads.h"
-#include "host/window/hints.h"
-#include "host/window/key_router.h"
-#include "host/window/sdl_display.h"
-#include "host/window/window_screenshot.h"
-#include "host/window/window_title.h"
+#include "host/window/private/gamepads.h"
+#include "host/window/private/hints.h"
+#include "host/window/private/key_router.h"
+#include "host/window/private/sdl_display.h"
+#include "host/window/private/window_screenshot.h"
+#include "host/window/private/window_title.h"
 
 namespace host {
 namespace {

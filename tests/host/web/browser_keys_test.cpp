@@ -1,4 +1,4 @@
-#include "host/web/browser_keys.h"
+#include "host/web/private/browser_keys.h"
 
 #include <SDL_scancode.h>
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/window/keyboard_translation.h"
+#include "host/window/private/keyboard_translation.h"
 #include "tests/support/test_names.h"
 
 namespace host {

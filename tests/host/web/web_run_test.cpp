@@ -1,4 +1,4 @@
-#include "host/web/web_run.h"
+#include "host/web/private/web_run.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -17,7 +17,7 @@
 #include "host/outputs/run_outputs.h"
 #include "host/run/hosted_run.h"
 #include "host/run/pc_keyboard.h"
-#include "host/web/canvas.h"
+#include "host/web/private/canvas.h"
 
 namespace host {
 

@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "host/run/pc_keyboard.h"
-#include "host/window/key_router.h"
+#include "host/window/private/key_router.h"
 
 namespace host {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "host/run/pc_keyboard.h"
-#include "host/window/keyboard_translation.h"
+#include "host/window/private/keyboard_translation.h"
 
 namespace host {
 
