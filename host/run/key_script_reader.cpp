@@ -194,22 +194,13 @@ NextKeyScriptLine KeyScriptReader::Next() {
   return kNoLine;
 }
 
-namespace {
-
-// Every line of `lines`, until the end or the first fault.
-Result<KeyScript> AllLines(KeyScriptLines& lines) {
+Result<KeyScript> ParseKeyScript(std::istream& text, const std::string& name) {
+  KeyScriptReader reader(*text.rdbuf(), name);
   KeyScript script;
-  while (const std::optional<KeyScriptLine> line = MAZEWALK_TRY(lines.Next())) {
+  while (const std::optional<KeyScriptLine> line = MAZEWALK_TRY(reader.Next())) {
     script.lines.push_back(*line);
   }
   return script;
-}
-
-}  // namespace
-
-Result<KeyScript> ParseKeyScript(std::istream& text, const std::string& name) {
-  KeyScriptReader reader(*text.rdbuf(), name);
-  return AllLines(reader);
 }
 
 namespace {
@@ -363,11 +354,6 @@ Result<std::unique_ptr<KeyScriptLines>> OpenKeyScript(const std::filesystem::pat
   auto file = std::make_unique<KeyScriptFile>(descriptor, path.string());
   MAZEWALK_TRY(file->ReadAhead(S_ISREG(status.st_mode)));
   return std::unique_ptr<KeyScriptLines>(std::move(file));
-}
-
-Result<KeyScript> LoadKeyScript(const std::filesystem::path& path) {
-  const std::unique_ptr<KeyScriptLines> lines = MAZEWALK_TRY(OpenKeyScript(path));
-  return AllLines(*lines);
 }
 
 std::unique_ptr<KeyScriptLines> LinesOf(KeyScript script) {

@@ -74,7 +74,6 @@ class KeyScriptReader final : public KeyScriptLines {
 
 // The whole script at once, for scripts known to be short.
 Result<KeyScript> ParseKeyScript(std::istream& text, const std::string& name);
-Result<KeyScript> LoadKeyScript(const std::filesystem::path& path);
 
 // A script to be read as the run goes. A regular file is read through once first, so that its
 // faults are refused before the run. From a pipe, a FIFO or a terminal up to 4096 lines are read

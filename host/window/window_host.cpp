@@ -386,6 +386,8 @@ Result<int> PlayInWindow(const WindowRunOptions& options) {
   sigaddset(&brokenPipe, SIGPIPE);
   pthread_sigmask(SIG_BLOCK, &brokenPipe, nullptr);
   EventLoop loop(run, display, watch, options, playing);
+  // The loop waits for the end as AwaitEnd does, but handles the window's events meanwhile,
+  // and a closed window ends the run too.
   loop.Run(run, signals);
   if (run.Ended()) return outputs.Finish(run.Join(), run.Display());
   const int caught = signals.Caught();

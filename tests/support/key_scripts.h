@@ -4,21 +4,30 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <utility>
+#include <memory>
 
 #include "host/run/key_script_reader.h"
 
 namespace testing_support {
 
-// The script's lines; none, and the failure's message among the test's failures, where it
-// cannot be read.
+// The script's lines, read as the hosts read it; those before a fault, and the failure's
+// message among the test's failures, where it cannot be read.
 inline host::KeyScript LoadedKeyScript(const std::filesystem::path& path) {
-  host::Result<host::KeyScript> script = host::LoadKeyScript(path);
-  if (!script) {
-    ADD_FAILURE() << script.failure().message;
-    return {};
+  host::KeyScript script;
+  host::Result<std::unique_ptr<host::KeyScriptLines>> lines = host::OpenKeyScript(path);
+  if (!lines) {
+    ADD_FAILURE() << lines.failure().message;
+    return script;
   }
-  return std::move(script).Release();
+  while (true) {
+    const host::NextKeyScriptLine line = (*lines)->Next();
+    if (!line) {
+      ADD_FAILURE() << line.failure().message;
+      return script;
+    }
+    if (!*line) return script;
+    script.lines.push_back(**line);
+  }
 }
 
 }  // namespace testing_support

@@ -184,11 +184,11 @@ TEST(KeyScriptTest, ALongCommentWithinTheLimitIsSkipped) {
 
 TEST(KeyScriptTest, DirectoryIsRefusedAsADirectory) {
   const std::string folder = ::testing::TempDir();
-  EXPECT_EQ(MessageOf(LoadKeyScript(folder)), folder + ": is a directory, not a key script");
+  EXPECT_EQ(MessageOf(OpenKeyScript(folder)), folder + ": is a directory, not a key script");
 }
 
 TEST(KeyScriptTest, MissingFileIsRefusedWithItsName) {
-  EXPECT_THAT(MessageOf(LoadKeyScript("/nonexistent/walk.keys")),
+  EXPECT_THAT(MessageOf(OpenKeyScript("/nonexistent/walk.keys")),
               StartsWith("/nonexistent/walk.keys: "));
 }
 
