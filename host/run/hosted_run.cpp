@@ -290,6 +290,8 @@ void HostedRun::StartThread() {
     } catch (const runtime::ProgramEnded& ended) {
       status = ended.ExitStatus();
     } catch (const std::exception& failure) {
+      // The thread's last resort (an exception let out of it would end the process): a
+      // library's exception under the program or an observer, std::bad_alloc.
       Report(failure.what());
     }
     // The thread's last act: a thread let go touches nothing of the run after it.
