@@ -17,10 +17,11 @@
 #include <vector>
 
 #include "bench/bench_program.h"
+#include "host/common/failure.h"
 #include "host/common/processors.h"
 #include "host/outputs/run_outputs.h"
 #include "host/run/hosted_run.h"
-#include "host/run/script_keys.h"
+#include "host/run/scripted_key_source.h"
 #include "render/private/frame_composer.h"
 #include "render/private/ray_caster.h"
 #include "render/renderer.h"
@@ -181,7 +182,7 @@ double WholeRunPassesPerSecond(const host::KeyScript& script, render::RenderSett
   const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
   dup2(quiet, STDOUT_FILENO);
   close(quiet);
-  host::ScriptKeys keys(script);
+  host::ScriptedKeySource keys(script);
   const Clock::time_point start = Clock::now();
   double seconds = 0;
   {
@@ -194,7 +195,9 @@ double WholeRunPassesPerSecond(const host::KeyScript& script, render::RenderSett
         host::CreateRunOutputs(options, host::Pace{});
     if (!files) std::exit(host::Report(files.failure()));
     (*files)->AttachTo(run);
-    run.Start();
+    if (const host::Result<void> started = run.Start(); !started) {
+      std::exit(host::Report(started.failure()));
+    }
     static_cast<void>((*files)->Finish(run.Join(), run.Display()));
     seconds = Seconds(Clock::now() - start);
   }

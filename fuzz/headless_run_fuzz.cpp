@@ -11,8 +11,8 @@
 
 #include "fuzz/fuzz_check.h"
 #include "host/run/hosted_run.h"
-#include "host/run/key_script.h"
-#include "host/run/script_keys.h"
+#include "host/run/key_script_reader.h"
+#include "host/run/scripted_key_source.h"
 #include "pc/facts.h"
 
 namespace {
@@ -67,13 +67,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const host::KeyScript script = ScriptFrom(data, size);
   const std::vector<std::uint8_t> ports = PortBytes(script);
-  host::ScriptKeys keys(script);
+  host::ScriptedKeySource keys(script);
   PassLog log;
   int status = -1;
   {
     host::HostedRun run(keys, {host::Pace{}, host::ConsoleAt::Screen});
     run.Observe(log);
-    run.Start();
+    FUZZ_CHECK(static_cast<bool>(run.Start()), "the program's thread did not start");
     status = run.Join();
   }
   FUZZ_CHECK(status == 0, "status %d", status);

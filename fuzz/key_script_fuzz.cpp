@@ -7,7 +7,8 @@
 #include <string>
 
 #include "fuzz/fuzz_check.h"
-#include "host/run/key_script.h"
+#include "host/common/exit_status.h"
+#include "host/run/key_script_reader.h"
 #include "pc/facts.h"
 
 namespace {
@@ -40,10 +41,13 @@ void CheckRefused(const std::string& message) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::istringstream text(std::string(reinterpret_cast<const char*>(data), size));
-  try {
-    CheckAccepted(host::ParseKeyScript(text, kName));
-  } catch (const host::KeyScriptError& error) {
-    CheckRefused(error.what());
+  const host::Result<host::KeyScript> script = host::ParseKeyScript(text, kName);
+  if (script) {
+    CheckAccepted(*script);
+  } else {
+    FUZZ_CHECK(script.failure().status == host::exit_status::kBadInput, "status %d",
+               script.failure().status);
+    CheckRefused(script.failure().message);
   }
   return 0;
 }

@@ -1,5 +1,5 @@
 // A build tool: writes the pixels of a PNG as the C++ source of the window's icon
-// (host/window/window_icon.h), so that the window shows the installed icon's own picture
+// (host/window/private/window_icon.h), so that the window shows the installed icon's own picture
 // without reading a file at run time.
 //   png_to_source IMAGE.png OUTPUT.cpp
 #include <png.h>
@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
   }
   std::ofstream source(argv[2]);
   source << "// Made by png_to_source from " << argv[1] << "; not to be edited.\n"
-         << "#include \"host/window/window_icon.h\"\n\nnamespace host {\nnamespace {\n\n"
+         << "#include \"host/window/private/window_icon.h\"\n\nnamespace host {\nnamespace {\n\n"
          << "constexpr std::uint8_t kPixels[] = {";
   for (std::size_t at = 0; at < pixels.size(); ++at) {
     source << (at % 16 == 0 ? "\n   " : "") << ' ' << static_cast<unsigned>(pixels[at]) << ',';

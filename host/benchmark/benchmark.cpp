@@ -16,8 +16,8 @@
 #include "host/outputs/output_file.h"
 #include "host/outputs/run_statistics.h"
 #include "host/run/hosted_run.h"
-#include "host/run/key_script.h"
-#include "host/run/script_keys.h"
+#include "host/run/key_script_reader.h"
+#include "host/run/scripted_key_source.h"
 #include "host/run/signal_watch.h"
 
 namespace host {
@@ -53,12 +53,10 @@ Result<BundledWalk> LoadBundledWalk() {
     std::snprintf(hash, sizeof hash, "%016llx",
                   static_cast<unsigned long long>(base::Fnv1a64(
                       {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()})));
-    try {
-      std::istringstream text(bytes);
-      return BundledWalk{ParseKeyScript(text, place.string()), hash};
-    } catch (const KeyScriptError& failure) {
-      return NotInstalled(failure.what());
-    }
+    std::istringstream text(bytes);
+    Result<KeyScript> script = ParseKeyScript(text, place.string());
+    if (!script) return NotInstalled(script.failure().message);
+    return BundledWalk{std::move(script).Release(), hash};
   }
   return NotInstalled("the walk it plays is not installed (looked for " + looked + ")");
 }
@@ -80,7 +78,7 @@ BenchmarkConditions ConditionsOf(const BenchmarkOptions& options, const BundledW
 // One unpaced play of the walk: its passes per second, or the status it ended with.
 Result<double> PlayOnce(const BundledWalk& walk, const render::RenderSettings& render,
                         const SignalWatch& signals) {
-  ScriptKeys keys(walk.script);
+  ScriptedKeySource keys(walk.script);
   RunStatistics statistics;
   // The rate the program prints at the end stays on its screen: the benchmark's own figures are
   // its output.
@@ -90,7 +88,7 @@ Result<double> PlayOnce(const BundledWalk& walk, const render::RenderSettings& r
                  .displayReaders = DisplayReaders::Observers},
                 render);
   run.Observe(statistics);
-  run.Start();
+  MAZEWALK_TRY(run.Start());
   if (const RunEnd end = AwaitEnd(run, signals); end.bySignal) {
     return Failure{"", end.status};
   } else if (end.status != exit_status::kNormal) {

@@ -1,4 +1,4 @@
-#include "host/cli/help_text.h"
+#include "host/cli/private/help_text.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>

@@ -33,6 +33,8 @@ int Run(int argc, char** argv) {
     return options.headless ? host::RunHeadless(options.ForHeadless())
                             : host::RunWindow(options.ForWindow());
   } catch (const std::exception& failure) {
+    // The last resort, for a library's exception where nothing of ours can fail
+    // (std::bad_alloc): the hosts' own failures come back as Results.
     return host::Report(host::Failure{failure.what(), host::exit_status::kInternalFailure});
   }
 }

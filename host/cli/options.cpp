@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "host/about/build_info.h"
-#include "host/cli/help_text.h"
-#include "host/cli/settings_file.h"
+#include "host/cli/private/help_text.h"
+#include "host/cli/private/settings_file.h"
 #include "host/common/count.h"
 #include "host/common/exit_status.h"
 #include "host/common/failure.h"
@@ -60,8 +60,9 @@ struct CommandLine {
   CLI::Option* captureEvery = nullptr;
   std::string captureScaleText;
   CLI::Option* captureScale = nullptr;
+  std::shared_ptr<SettingsFile> settingsFile;  // none on a command line that reads no settings
 
-  explicit CommandLine(Settings settings, const std::filesystem::path& settingsFile = {}) {
+  explicit CommandLine(Settings settings, const std::filesystem::path& settingsPath = {}) {
     app.set_help_flag();  // added again at the end, for the help group to come last
     pace = app.add_option("--pace", paceText,
                           "passes per second, 0.01 to 1000000, or max for no pacing (default: "
@@ -169,7 +170,7 @@ struct CommandLine {
            "print the version, the commit, the number format and the vector units, and exit")
         ->group(kHelpGroup);
     FormatHelpForPeople(app);
-    if (settings == Settings::Read) ReadSettings(settingsFile);
+    if (settings == Settings::Read) ReadSettings(settingsPath);
     app.failure_message([](const CLI::App*, const CLI::Error& error) {
       return ProgramLine(std::string(error.what()) + " (see --help)");
     });
@@ -196,12 +197,19 @@ struct CommandLine {
         ->trigger_on_parse()
         ->excludes(config)
         ->group(kWindowGroup);
-    app.config_formatter(std::make_shared<SettingsFile>(
+    settingsFile = std::make_shared<SettingsFile>(
         app,
         [this] {
           return config->count() > 0 ? config->results().front() : config->get_default_str();
         },
-        CheckSetting));
+        CheckSetting);
+    app.config_formatter(settingsFile);
+  }
+
+  // Why the settings file was refused, if it was read and refused.
+  std::optional<Failure> SettingsRefused() const {
+    if (!settingsFile) return std::nullopt;
+    return settingsFile->Refused();
   }
 };
 
@@ -337,9 +345,9 @@ std::variant<Options, int> ParseCommandLine(int argc, const char* const* argv, s
   CommandLine line(Settings::Read, DefaultSettingsFile());
   try {
     line.app.parse(argc, argv);
-  } catch (const SettingsError& failure) {
-    return Report(error, BadInput(failure.what()));
   } catch (const CLI::ParseError& failure) {
+    // A refused settings file is said first, as if it had stopped the parse where CLI11 read it.
+    if (const auto refused = line.SettingsRefused()) return Report(error, *refused);
     // A mistyped option is named first: CLI11 would otherwise report what its absence left
     // wrong ("--headles --script x" as "--script requires --headless").
     if (failure.get_exit_code() != 0) {
@@ -352,6 +360,7 @@ std::variant<Options, int> ParseCommandLine(int argc, const char* const* argv, s
     const int status = line.app.exit(failure, out, error);
     return status == 0 ? exit_status::kNormal : exit_status::kBadInput;
   }
+  if (const auto refused = line.SettingsRefused()) return Report(error, *refused);
   Result<Options> options = Resolve(line);
   if (!options) return Report(error, options.failure());
   return *options;

@@ -1,10 +1,11 @@
-#include "host/cli/settings_file.h"
+#include "host/cli/private/settings_file.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "host/common/plain_text.h"
 #include "host/common/quoted_excerpt.h"
@@ -120,18 +121,27 @@ bool SettingsFile::Given(const std::string& name) const {
 }
 
 std::vector<CLI::ConfigItem> SettingsFile::from_config(std::istream& input) const {
+  Result<std::vector<CLI::ConfigItem>> taken = Read(input);
+  if (!taken) {
+    refused_ = std::move(taken).TakeFailure();
+    return {};
+  }
+  return std::move(taken).Release();
+}
+
+Result<std::vector<CLI::ConfigItem>> SettingsFile::Read(std::istream& input) const {
   // --config FILE with --no-config: refused once the command line is checked.
-  if (Given("no-config")) return {};
+  if (Given("no-config")) return std::vector<CLI::ConfigItem>{};
   const std::string path = path_();
   const Result<std::vector<SettingsLine>> parsed = ParseSettings(input);
-  if (!parsed) throw SettingsError(path + ":" + parsed.failure().message);
+  if (!parsed) return Failure{path + ":" + parsed.failure().message, exit_status::kBadInput};
   // Every line is checked, also those this run leaves out: a bad file is refused whatever
   // the command line.
   for (const SettingsLine& line : *parsed) {
     const std::string value = WithHomeFolder(line.value);
     if (const Result<void> checked = check_(line.name, value); !checked) {
-      throw SettingsError(path + ":" + std::to_string(line.number) + ": " +
-                          checked.failure().message);
+      return Failure{path + ":" + std::to_string(line.number) + ": " + checked.failure().message,
+                     exit_status::kBadInput};
     }
   }
   const bool headless = Given("headless");

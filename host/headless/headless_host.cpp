@@ -1,41 +1,38 @@
 #include "host/headless/headless_host.h"
 
 #include <cstdio>
-#include <system_error>
 
-#include "host/common/exit_status.h"
-#include "host/outputs/run_outputs.h"
+#include "host/common/failure.h"
+#include "host/outputs/run_files.h"
 #include "host/run/hosted_run.h"
-#include "host/run/key_script.h"
-#include "host/run/script_keys.h"
+#include "host/run/scripted_key_source.h"
 #include "host/run/signal_watch.h"
 
 namespace host {
+namespace {
 
-int RunHeadless(const HeadlessOptions& options) {
-  std::unique_ptr<KeyScriptLines> script;
-  try {
-    script = OpenKeyScript(options.scriptPath);
-  } catch (const KeyScriptError& error) {
-    return Report(Failure{error.what(), exit_status::kBadInput});
-  }
-  const Result<std::unique_ptr<RunOutputs>> created =
-      CreateRunOutputs(options.outputs, options.pace);
-  if (!created) return Report(created.failure());
-  RunOutputs& outputs = **created;
-  ScriptKeys keys(std::move(script));
+Result<int> PlayHeadless(const HeadlessOptions& options) {
+  RunFiles files = MAZEWALK_TRY(OpenRunFiles(options.scriptPath, options.outputs, options.pace));
+  ScriptedKeySource keys(std::move(files.script));
   HostedRun run(keys,
                 {.pace = options.pace,
                  .console = ConsoleAt::Screen,
                  .displayReaders = DisplayReaders::Observers},
                 options.render);
-  outputs.AttachTo(run);
+  files.outputs->AttachTo(run);
 
   const SignalWatch signals;
-  run.Start();
+  MAZEWALK_TRY(run.Start());
   const RunEnd end = AwaitEnd(run, signals);
   std::fflush(stdout);
-  return outputs.Finish(end.status, run.Display());
+  return files.outputs->Finish(end.status, run.Display());
+}
+
+}  // namespace
+
+int RunHeadless(const HeadlessOptions& options) {
+  const Result<int> status = PlayHeadless(options);
+  return status ? *status : Report(status.failure());
 }
 
 }  // namespace host

@@ -105,8 +105,18 @@ class HostedRun::ProgramHost final : public runtime::Host {
         inputIsConsole_(settings.console != ConsoleAt::Terminal || isatty(STDIN_FILENO) == 1),
         outputIsConsole_(settings.console != ConsoleAt::Terminal || isatty(STDOUT_FILENO) == 1),
         showsDisplay_(settings.displayReaders == DisplayReaders::AnyThread) {
-    if (settings.pace) pacer_.emplace(*settings.pace);
+    if (settings.pace) {
+      Result<Pacer> pacer = Pacer::For(*settings.pace);
+      if (pacer) {
+        pacer_.emplace(std::move(pacer).Release());
+      } else {
+        refused_ = std::move(pacer).TakeFailure();
+      }
+    }
   }
+
+  // Why the run cannot start (a pace no pacer keeps), if it cannot.
+  const std::optional<Failure>& Refused() const { return refused_; }
 
   void Observe(RunObserver& observer) { observers_.push_back(&observer); }
 
@@ -213,6 +223,7 @@ class HostedRun::ProgramHost final : public runtime::Host {
   const bool outputIsConsole_;
   const bool showsDisplay_;
   std::optional<Pacer> pacer_;
+  std::optional<Failure> refused_;
   std::vector<RunObserver*> observers_;
   struct StartedPass {
     std::uint64_t read;
@@ -258,13 +269,17 @@ pc::DisplayView HostedRun::Display() const {
   return machine_->Display();
 }
 
-void HostedRun::Start() {
+Result<void> HostedRun::Start() {
+  if (const std::optional<Failure>& refused = programHost_->Refused()) return *refused;
+  // std::thread's way to say that the system starts no thread.
   try {
     StartThread();
   } catch (const std::system_error& error) {
-    throw std::system_error(error.code(), "cannot start the program's thread");
+    return Failure{"cannot start the program's thread: " + error.code().message(),
+                   exit_status::kInternalFailure};
   }
   started_ = true;
+  return {};
 }
 
 void HostedRun::StartThread() {
@@ -275,6 +290,8 @@ void HostedRun::StartThread() {
     } catch (const runtime::ProgramEnded& ended) {
       status = ended.ExitStatus();
     } catch (const std::exception& failure) {
+      // The thread's last resort (an exception let out of it would end the process): a
+      // library's exception under the program or an observer, std::bad_alloc.
       Report(failure.what());
     }
     // The thread's last act: a thread let go touches nothing of the run after it.

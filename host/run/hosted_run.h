@@ -11,6 +11,7 @@
 #include <span>
 #include <thread>
 
+#include "host/common/failure.h"
 #include "host/run/pacer.h"
 #include "pc/display_view.h"
 #include "pc/keyboard_sink.h"
@@ -108,9 +109,9 @@ class HostedRun {
   // the observers) and, once it has ended, the host's.
   pc::DisplayView Display() const;
 
-  // Starts the program on its own thread. Throws std::system_error when the system starts no
-  // thread.
-  void Start();
+  // Starts the program on its own thread. Fails (status 70) when the system starts no thread,
+  // or when the settings' pace is one no pacer keeps.
+  Result<void> Start();
   // Whether the program has ended, waiting at most `patience` for it.
   bool Ended(std::chrono::milliseconds patience = std::chrono::milliseconds(0)) const;
   // Waits for the program's end and returns its exit status; the observers then see RunEnded.

@@ -2,8 +2,9 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <stdexcept>
 #include <string>
+
+#include "host/common/exit_status.h"
 
 namespace host {
 namespace {
@@ -14,13 +15,6 @@ constexpr std::chrono::milliseconds kLargestDebt{250};
 // computes stays below 2^20 periods of at most 100 s: about 10^17 ns, far inside the clock's
 // 64-bit range, however long the run.
 constexpr std::uint64_t kPassesPerSchedule = std::uint64_t{1} << 20;
-
-double CheckedPeriod(double passesPerSecond) {
-  if (!(passesPerSecond >= kSlowestPace && passesPerSecond <= kFastestPace)) {
-    throw std::out_of_range("pace out of range");
-  }
-  return 1.0 / passesPerSecond;
-}
 
 // Digits with at most one point, and an optional exponent: no sign, space, hexadecimal or
 // "inf", so that every host reads a pace the same way.
@@ -56,7 +50,12 @@ std::optional<Pace> ParsePace(std::string_view text) {
   return Pace{value};
 }
 
-Pacer::Pacer(double passesPerSecond) : period_(CheckedPeriod(passesPerSecond)) {}
+Result<Pacer> Pacer::For(double passesPerSecond) {
+  if (!(passesPerSecond >= kSlowestPace && passesPerSecond <= kFastestPace)) {
+    return Failure{"pace out of range", exit_status::kInternalFailure};
+  }
+  return Pacer(1.0 / passesPerSecond);
+}
 
 // Each pass takes one period of the emulated machine's time, the first one too, so that P
 // passes span P periods and the reported rate is the paced one.

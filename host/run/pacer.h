@@ -7,6 +7,8 @@
 #include <optional>
 #include <string_view>
 
+#include "host/common/failure.h"
+
 namespace host {
 
 // Passes per second; no value means unpaced.
@@ -28,14 +30,16 @@ class Pacer {
  public:
   using Clock = std::chrono::steady_clock;
 
-  // Throws std::out_of_range for a pace outside kSlowestPace ... kFastestPace.
-  explicit Pacer(double passesPerSecond);
+  // A pacer for a pace from kSlowestPace to kFastestPace (all that ParsePace gives); a failure
+  // for any other, whose periods the schedule could not count.
+  static Result<Pacer> For(double passesPerSecond);
 
   // Called once per pass, just before its keyboard read: the moment the pass may go on. After a
   // stall the schedule starts again from `now` instead of letting the passes catch up in a burst.
   Clock::time_point SlotForNextPass(Clock::time_point now);
 
  private:
+  explicit Pacer(double period) : period_(period) {}
   Clock::time_point SlotAfter(std::uint64_t passes) const;
 
   std::chrono::duration<double> period_;

@@ -1,9 +1,9 @@
-#include "host/web/browser_keys.h"
+#include "host/web/private/browser_keys.h"
 
 #include <array>
 #include <cstdint>
 
-namespace web {
+namespace host {
 namespace {
 
 constexpr BrowserKey Main(std::string_view code, std::uint8_t make) {
@@ -128,11 +128,11 @@ std::span<const BrowserKey> BrowserKeys() {
   return kBrowserKeys;
 }
 
-std::optional<host::PcKey> PcKeyForCode(std::string_view code) {
+std::optional<PcKey> PcKeyForCode(std::string_view code) {
   for (const BrowserKey& key : kBrowserKeys) {
     if (key.code == code) return key.key;
   }
   return std::nullopt;
 }
 
-}  // namespace web
+}  // namespace host

@@ -13,9 +13,9 @@
 #include "host/cli/output_check.h"
 #include "host/common/exit_status.h"
 #include "host/common/failure.h"
-#include "host/web/web_run.h"
+#include "host/web/private/web_run.h"
 
-namespace web {
+namespace host {
 namespace {
 
 std::unique_ptr<WebRun> pageRun;
@@ -28,32 +28,34 @@ std::vector<std::string> Words(const char* commandLine) {
   return words;
 }
 
-int Start(const char* commandLine) {
+int StartPageRun(const char* commandLine) {
   // A walk whose files are complete makes way for the next.
   if (pageRun && !pageRun->FinishIfEnded()) {
-    return host::Report(
-        host::Failure{"the page runs one walk at a time", host::exit_status::kInternalFailure});
+    return Report(Failure{"the page runs one walk at a time", exit_status::kInternalFailure});
   }
   pageRun.reset();
   const std::vector<std::string> words = Words(commandLine);
   std::vector<const char*> arguments;
   for (const std::string& word : words) arguments.push_back(word.c_str());
-  const auto parsed = host::ParseCommandLine(static_cast<int>(arguments.size()), arguments.data(),
-                                             std::cout, std::cerr);
+  const auto parsed =
+      ParseCommandLine(static_cast<int>(arguments.size()), arguments.data(), std::cout, std::cerr);
   if (const int* status = std::get_if<int>(&parsed)) return *status;
-  const host::Options& options = std::get<host::Options>(parsed);
-  if (const auto checked = host::CheckOutputs(options); !checked) {
-    return host::Report(checked.failure());
+  const Options& options = std::get<Options>(parsed);
+  if (const auto checked = CheckOutputs(options); !checked) {
+    return Report(checked.failure());
   }
   auto opened = WebRun::Open(options);
-  if (!opened) return host::Report(opened.failure());
+  if (!opened) return Report(opened.failure());
   pageRun = std::move(*opened);
-  pageRun->Start();
+  if (const auto started = pageRun->Start(); !started) {
+    pageRun.reset();
+    return Report(started.failure());
+  }
   return 0;
 }
 
 }  // namespace
-}  // namespace web
+}  // namespace host
 
 extern "C" {
 
@@ -63,52 +65,52 @@ extern "C" {
 // (a bad option or script, an output that cannot be created, a walk still running); the reason
 // has gone to the page's console.
 EMSCRIPTEN_KEEPALIVE int mazewalk_start(const char* commandLine) {
-  return web::Start(commandLine);
+  return host::StartPageRun(commandLine);
 }
 
 // 1 when the key is one of the PC keyboard's and went to it.
 EMSCRIPTEN_KEEPALIVE int mazewalk_key_down(const char* code) {
-  return web::pageRun && web::pageRun->KeyDown(code) ? 1 : 0;
+  return host::pageRun && host::pageRun->KeyDown(code) ? 1 : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE int mazewalk_key_up(const char* code) {
-  return web::pageRun && web::pageRun->KeyUp(code) ? 1 : 0;
+  return host::pageRun && host::pageRun->KeyUp(code) ? 1 : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE void mazewalk_release_keys() {
-  if (web::pageRun) web::pageRun->ReleaseKeys();
+  if (host::pageRun) host::pageRun->ReleaseKeys();
 }
 
 EMSCRIPTEN_KEEPALIVE void mazewalk_repeat_keys() {
-  if (web::pageRun) web::pageRun->RepeatKeys();
+  if (host::pageRun) host::pageRun->RepeatKeys();
 }
 
-// The picture to put on the canvas: web::kPictureBytes of RGBA, valid until the next call.
+// The picture to put on the canvas: host::kCanvasBytes of RGBA, valid until the next call.
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* mazewalk_picture() {
-  return web::pageRun ? web::pageRun->Picture().data() : nullptr;
+  return host::pageRun ? host::pageRun->Picture().data() : nullptr;
 }
 
 // -1 while the program runs; then its exit status, the files being closed.
 EMSCRIPTEN_KEEPALIVE int mazewalk_finish() {
-  if (!web::pageRun) return -1;
-  return web::pageRun->FinishIfEnded().value_or(-1);
+  if (!host::pageRun) return -1;
+  return host::pageRun->FinishIfEnded().value_or(-1);
 }
 
 // Asks the walk to end at once, to play another; the page repeats it until mazewalk_finish()
 // gives the status.
 EMSCRIPTEN_KEEPALIVE void mazewalk_stop() {
-  if (web::pageRun) web::pageRun->Stop();
+  if (host::pageRun) host::pageRun->Stop();
 }
 
-// What the walker is to do, as web::WebRun::Phase: 0 start, 1 walking, 2 leaving (the rate is
+// What the walker is to do, as host::WebRun::Phase: 0 start, 1 walking, 2 leaving (the rate is
 // shown), 3 ended; -1 before the first walk.
 EMSCRIPTEN_KEEPALIVE int mazewalk_phase() {
-  return web::pageRun ? static_cast<int>(web::pageRun->CurrentPhase()) : -1;
+  return host::pageRun ? static_cast<int>(host::pageRun->CurrentPhase()) : -1;
 }
 
 // The passes composed so far (a double, exact to 2^53, for JavaScript's numbers).
 EMSCRIPTEN_KEEPALIVE double mazewalk_passes() {
-  return web::pageRun ? static_cast<double>(web::pageRun->PassesComposed()) : 0;
+  return host::pageRun ? static_cast<double>(host::pageRun->PassesComposed()) : 0;
 }
 
 }  // extern "C"

@@ -1,4 +1,4 @@
-#include "host/web/web_run.h"
+#include "host/web/private/web_run.h"
 
 #include <algorithm>
 #include <atomic>
@@ -6,16 +6,16 @@
 #include <optional>
 #include <utility>
 
-#include "host/common/exit_status.h"
-#include "host/run/script_keys.h"
-#include "host/web/browser_keys.h"
+#include "host/outputs/run_files.h"
+#include "host/run/scripted_key_source.h"
+#include "host/web/private/browser_keys.h"
 
-namespace web {
+namespace host {
 namespace {
 
 // The page's keys arrive from its event loop at any time; the final key wait just waits for
 // the next byte.
-class PageKeys final : public host::KeySource {
+class PageKeys final : public KeySource {
  public:
   void WaitForKeystroke(pc::KeyboardSink& keyboard) override { keyboard.WaitForKeyboardByte(); }
 };
@@ -23,7 +23,7 @@ class PageKeys final : public host::KeySource {
 }  // namespace
 
 // What the page shows of the run, seen on the program's thread and read on the page's.
-class WebRun::PageWatch final : public host::RunObserver {
+class WebRun::PageWatch final : public RunObserver {
  public:
   void PassComposed(const runtime::PassReport& pass, const pc::DisplayView& /*display*/) override {
     passes_.store(pass.pass, std::memory_order_relaxed);
@@ -33,7 +33,7 @@ class WebRun::PageWatch final : public host::RunObserver {
   void WaitsForKeystroke(const pc::DisplayView& display) override {
     if (display.VideoMode() == pc::kGraphicsMode) {
       const std::lock_guard lock(mutex_);
-      last_ = host::TakeDisplaySnapshot(display);
+      last_ = TakeDisplaySnapshot(display);
     }
     leaving_.store(true, std::memory_order_relaxed);
   }
@@ -42,10 +42,10 @@ class WebRun::PageWatch final : public host::RunObserver {
   bool Started() const { return started_.load(std::memory_order_relaxed); }
   bool Leaving() const { return leaving_.load(std::memory_order_relaxed); }
   // Paints the picture of the last key wait; false when there was none.
-  bool PaintLast(std::span<std::uint8_t, kPictureBytes> picture) const {
+  bool PaintLast(std::span<std::uint8_t, kCanvasBytes> picture) const {
     const std::lock_guard lock(mutex_);
     if (!last_) return false;
-    Paint(*last_, picture);
+    PaintCanvas(*last_, picture);
     return true;
   }
 
@@ -54,82 +54,77 @@ class WebRun::PageWatch final : public host::RunObserver {
   std::atomic<bool> started_{false};
   std::atomic<bool> leaving_{false};
   mutable std::mutex mutex_;
-  std::optional<host::DisplaySnapshot> last_;
+  std::optional<DisplaySnapshot> last_;
 };
 
-host::Result<std::unique_ptr<WebRun>> WebRun::Open(const host::Options& options) {
-  std::unique_ptr<host::KeySource> keys;
-  if (options.headless) {
-    try {
-      keys = std::make_unique<host::ScriptKeys>(host::OpenKeyScript(options.scriptPath));
-    } catch (const host::KeyScriptError& error) {
-      return host::Failure{error.what(), host::exit_status::kBadInput};
-    }
+Result<std::unique_ptr<WebRun>> WebRun::Open(const Options& options) {
+  const std::string script = options.headless ? options.scriptPath : std::string();
+  RunFiles files = MAZEWALK_TRY(OpenRunFiles(script, options.outputs, options.pace));
+  std::unique_ptr<KeySource> keys;
+  if (files.script) {
+    keys = std::make_unique<ScriptedKeySource>(std::move(files.script));
   } else {
     keys = std::make_unique<PageKeys>();
   }
-  auto outputs = host::CreateRunOutputs(options.outputs, options.pace);
-  if (!outputs) return outputs.failure();
-  return std::unique_ptr<WebRun>(new WebRun(options, std::move(keys), std::move(*outputs)));
+  return std::unique_ptr<WebRun>(new WebRun(options, std::move(keys), std::move(files.outputs)));
 }
 
-WebRun::WebRun(const host::Options& options, std::unique_ptr<host::KeySource> keys,
-               std::unique_ptr<host::RunOutputs> outputs)
+WebRun::WebRun(const Options& options, std::unique_ptr<KeySource> keys,
+               std::unique_ptr<RunOutputs> outputs)
     : scripted_(options.headless),
       keys_(std::move(keys)),
       outputs_(std::move(outputs)),
       watch_(std::make_unique<PageWatch>()),
-      run_(*keys_, {options.pace, host::ConsoleAt::Screen, host::ProgramThread::LetGo},
-           options.render) {
+      run_(*keys_, {options.pace, ConsoleAt::Screen, ProgramThread::LetGo}, options.render) {
   outputs_->AttachTo(run_);
   run_.Observe(*watch_);
 }
 
 WebRun::~WebRun() = default;
 
-void WebRun::Start() {
-  run_.Start();
+Result<void> WebRun::Start() {
+  return run_.Start();
 }
 
 bool WebRun::KeyDown(std::string_view code) {
-  const std::optional<host::PcKey> key = PcKeyForCode(code);
+  const std::optional<PcKey> key = PcKeyForCode(code);
   if (!key || scripted_) return false;
   if (std::find(held_.begin(), held_.end(), *key) == held_.end()) held_.push_back(*key);
-  Send(host::MakeBytes(*key));
-  typematic_.Pressed(*key, host::Typematic::Clock::now());
+  Send(MakeBytes(*key));
+  typematic_.Pressed(*key, Typematic::Clock::now());
   return true;
 }
 
 bool WebRun::KeyUp(std::string_view code) {
-  const std::optional<host::PcKey> key = PcKeyForCode(code);
+  const std::optional<PcKey> key = PcKeyForCode(code);
   if (!key || scripted_) return false;
   const auto held = std::find(held_.begin(), held_.end(), *key);
   // A key pressed before the page had the keyboard was never sent, so neither is its release.
   if (held == held_.end()) return true;
   held_.erase(held);
   typematic_.Released(*key);
-  Send(host::BreakBytes(*key));
+  Send(BreakBytes(*key));
   return true;
 }
 
 void WebRun::ReleaseKeys() {
-  for (const host::PcKey key : held_) {
+  for (const PcKey key : held_) {
     typematic_.Released(key);
-    Send(host::BreakBytes(key));
+    Send(BreakBytes(key));
   }
   held_.clear();
 }
 
 void WebRun::RepeatKeys() {
-  while (const auto key = typematic_.Due(host::Typematic::Clock::now())) {
-    Send(host::MakeBytes(*key));
+  while (const auto key = typematic_.Due(Typematic::Clock::now())) {
+    Send(MakeBytes(*key));
   }
 }
 
-std::span<const std::uint8_t, kPictureBytes> WebRun::Picture() {
+std::span<const std::uint8_t, kCanvasBytes> WebRun::Picture() {
   const pc::DisplayView display = run_.Display();
   if (display.VideoMode() == pc::kGraphicsMode || !watch_->PaintLast(picture_)) {
-    Paint(display, picture_);
+    PaintCanvas(display, picture_);
   }
   return picture_;
 }
@@ -164,4 +159,4 @@ void WebRun::Send(const std::vector<std::uint8_t>& bytes) {
   for (const std::uint8_t byte : bytes) run_.Keyboard().KeyboardSend(byte);
 }
 
-}  // namespace web
+}  // namespace host

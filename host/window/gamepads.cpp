@@ -1,4 +1,4 @@
-#include "host/window/gamepads.h"
+#include "host/window/private/gamepads.h"
 
 #include "pc/facts.h"
 

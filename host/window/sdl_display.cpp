@@ -1,4 +1,4 @@
-#include "host/window/sdl_display.h"
+#include "host/window/private/sdl_display.h"
 
 #include <algorithm>
 #include <array>
@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "host/picture/true_colour.h"
-#include "host/window/window_icon.h"
+#include "host/window/private/window_icon.h"
 #include "pc/font.h"
 
 namespace host {

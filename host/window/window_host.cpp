@@ -21,18 +21,17 @@
 #include "base/ordered_work.h"
 #include "host/common/exit_status.h"
 #include "host/common/failure.h"
-#include "host/outputs/run_outputs.h"
+#include "host/outputs/run_files.h"
 #include "host/picture/display_snapshot.h"
 #include "host/run/hosted_run.h"
-#include "host/run/key_script.h"
-#include "host/run/script_keys.h"
+#include "host/run/scripted_key_source.h"
 #include "host/run/signal_watch.h"
-#include "host/window/gamepads.h"
-#include "host/window/hints.h"
-#include "host/window/key_router.h"
-#include "host/window/sdl_display.h"
-#include "host/window/window_screenshot.h"
-#include "host/window/window_title.h"
+#include "host/window/private/gamepads.h"
+#include "host/window/private/hints.h"
+#include "host/window/private/key_router.h"
+#include "host/window/private/sdl_display.h"
+#include "host/window/private/window_screenshot.h"
+#include "host/window/private/window_title.h"
 
 namespace host {
 namespace {
@@ -78,7 +77,7 @@ class PlaybackKeys final : public KeySource {
   }
 
  private:
-  ScriptKeys script_;
+  ScriptedKeySource script_;
   bool shownTheEnd_ = false;
   std::mutex mutex_;
   std::condition_variable ended_;
@@ -166,8 +165,6 @@ class EventLoop {
     // Every screenshot asked for is written before the run's end.
     screenshots_.Drain([this](const ScreenshotJob& job) { Saved(job); });
   }
-
-  bool Closed() const { return closed_; }
 
  private:
   // With vertical sync, Present waits for the display and the next picture follows at once;
@@ -341,42 +338,30 @@ Failure NoDisplay(const std::string& why) {
   return {why + "; use --headless --script FILE to run without a window", exit_status::kNoDisplay};
 }
 
-}  // namespace
-
-int RunWindow(const WindowRunOptions& options) {
-  std::unique_ptr<KeyScriptLines> script;
-  if (!options.scriptPath.empty()) {
-    try {
-      script = OpenKeyScript(options.scriptPath);
-    } catch (const KeyScriptError& error) {
-      return Report(Failure{error.what(), exit_status::kBadInput});
-    }
-  }
-  // Before any window shows: an output that cannot be created ends the run at once.
-  const Result<std::unique_ptr<RunOutputs>> created =
-      CreateRunOutputs(options.outputs, options.pace);
-  if (!created) return Report(created.failure());
-  RunOutputs& outputs = **created;
+// The run in the window; its exit status, or the failure that kept it from starting.
+Result<int> PlayInWindow(const WindowRunOptions& options) {
+  // Before any window shows: a script that cannot be read or an output that cannot be created
+  // ends the run at once.
+  RunFiles files = MAZEWALK_TRY(OpenRunFiles(options.scriptPath, options.outputs, options.pace));
+  RunOutputs& outputs = *files.outputs;
   // Ctrl-C is ours to handle, not turned into a window close.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SkipUnreachableWayland();
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    return Report(NoDisplay(std::string("no display available (") + SDL_GetError() + ")"));
+    return NoDisplay(std::string("no display available (") + SDL_GetError() + ")");
   }
   const SdlVideo video;
-  if (!ShowsAWindow()) {
-    return Report(NoDisplay("no display available (no window system found)"));
-  }
+  if (!ShowsAWindow()) return NoDisplay("no display available (no window system found)");
   // Without game controllers the keyboard still walks.
   SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
   const Result<std::unique_ptr<SdlDisplay>> opened = SdlDisplay::Open(options.window);
-  if (!opened) return Report(NoDisplay(opened.failure().message));
+  if (!opened) return NoDisplay(opened.failure().message);
   SdlDisplay& display = **opened;
   WindowKeys windowKeys;
   std::optional<PlaybackKeys> playbackKeys;
   std::optional<std::string> playing;
-  if (script) {
-    playbackKeys.emplace(std::move(script));
+  if (files.script) {
+    playbackKeys.emplace(std::move(files.script));
     playing = std::filesystem::path(options.scriptPath).filename().string();
   }
   KeySource& keys = playbackKeys ? static_cast<KeySource&>(*playbackKeys) : windowKeys;
@@ -391,7 +376,7 @@ int RunWindow(const WindowRunOptions& options) {
   // The program makes no SDL call: the event loop looks at Ended() at least once a frame.
   // (Waking SDL's event wait from the program's thread would send an X event on a second
   // connection, which can reach the server after the window is gone and end the process.)
-  run.Start();
+  MAZEWALK_TRY(run.Start());
   // The X library writes to its connection from this thread. Once the server is gone such a
   // write would end the process by SIGPIPE before the library sees the loss; blocked here (and
   // only here: the program's thread keeps the usual SIGPIPE for its standard output), the write
@@ -401,12 +386,21 @@ int RunWindow(const WindowRunOptions& options) {
   sigaddset(&brokenPipe, SIGPIPE);
   pthread_sigmask(SIG_BLOCK, &brokenPipe, nullptr);
   EventLoop loop(run, display, watch, options, playing);
+  // The loop waits for the end as AwaitEnd does, but handles the window's events meanwhile,
+  // and a closed window ends the run too.
   loop.Run(run, signals);
   if (run.Ended()) return outputs.Finish(run.Join(), run.Display());
   const int caught = signals.Caught();
   const int status = caught != 0 ? exit_status::kSignalBase + caught : exit_status::kNormal;
   run.SwitchOffAndJoin();
   return outputs.Finish(status, run.Display());
+}
+
+}  // namespace
+
+int RunWindow(const WindowRunOptions& options) {
+  const Result<int> status = PlayInWindow(options);
+  return status ? *status : Report(status.failure());
 }
 
 }  // namespace host

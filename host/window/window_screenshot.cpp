@@ -1,4 +1,4 @@
-#include "host/window/window_screenshot.h"
+#include "host/window/private/window_screenshot.h"
 
 #include <ctime>
 #include <string>

@@ -1,4 +1,4 @@
-#include "host/window/window_title.h"
+#include "host/window/private/window_title.h"
 
 #include <cstdio>
 #include <utility>

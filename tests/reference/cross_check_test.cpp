@@ -13,11 +13,12 @@
 #include <vector>
 
 #include "driver/private/walk_through.h"
-#include "host/run/key_script.h"
+#include "host/run/key_script_reader.h"
 #include "pc/machine.h"
 #include "runtime/session.h"
 #include "tests/reference/reference_model.h"
 #include "tests/support/fake_host.h"
+#include "tests/support/key_scripts.h"
 #include "tests/support/test_names.h"
 #include "world/world_map.h"
 
@@ -50,7 +51,7 @@ std::vector<std::uint8_t> PortBytes(const PortScript& script) {
 // A checked-in key script, read by the headless host's own reader.
 PortScript ReadKeyScript(const std::string& name) {
   const host::KeyScript keys =
-      host::LoadKeyScript(std::string(MAZEWALK_TEST_DATA) + "/scripts/" + name);
+      testing_support::LoadedKeyScript(std::string(MAZEWALK_TEST_DATA) + "/scripts/" + name);
   PortScript script;
   for (const host::KeyScriptLine& line : keys.lines) {
     if (script.size() < line.pass) script.resize(line.pass);

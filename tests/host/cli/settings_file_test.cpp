@@ -1,4 +1,4 @@
-#include "host/cli/settings_file.h"
+#include "host/cli/private/settings_file.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -176,6 +176,21 @@ TEST_F(SettingsFileTest, ABadLineIsRefusedWithFileAndLineWhateverTheCommandLine)
     EXPECT_EQ(parsed.error, "mazewalk: " + file +
                                 ":4: --pace: expected passes per second from 0.01 to 1000000, or "
                                 "\"max\", found \"fast\"\n");
+  }
+}
+
+// The file is refused before what CLI11 would find wrong after reading it, or be asked for.
+TEST_F(SettingsFileTest, ABadLineIsSaidBeforeAnythingCLI11FindsAfterTheFile) {
+  const std::string file = Write("pace = fast\n");
+  for (const char* argument : {"--help", "--version", "--headless", "--zzz"}) {
+    const Parsed parsed = ParseArguments({"--config", file.c_str(), argument});
+    ASSERT_TRUE(std::holds_alternative<int>(parsed.result)) << argument;
+    EXPECT_EQ(std::get<int>(parsed.result), 2) << argument;
+    EXPECT_EQ(parsed.out, "") << argument;
+    EXPECT_EQ(parsed.error, "mazewalk: " + file +
+                                ":1: --pace: expected passes per second from 0.01 to 1000000, or "
+                                "\"max\", found \"fast\"\n")
+        << argument;
   }
 }
 

@@ -20,9 +20,10 @@
 #include "host/outputs/output_file.h"
 #include "host/outputs/private/recorder.h"
 #include "host/outputs/run_statistics.h"
-#include "host/run/key_script.h"
-#include "host/run/script_keys.h"
+#include "host/run/key_script_reader.h"
+#include "host/run/scripted_key_source.h"
 #include "pc/machine.h"
+#include "tests/support/key_scripts.h"
 
 namespace host {
 namespace {
@@ -187,7 +188,7 @@ TEST(RecorderTest, RecordsEveryPassesBytesAndReadsBackAsTheSameScript) {
     ASSERT_TRUE(recorder.Close());
   }
   EXPECT_THAT(
-      LoadKeyScript(path).lines,
+      testing_support::LoadedKeyScript(path).lines,
       ::testing::ElementsAre(KeyScriptLine{2, 0xE0}, KeyScriptLine{2, 0x48}, KeyScriptLine{5, 0x39},
                              KeyScriptLine{5, 0xB9}, KeyScriptLine{9, 0x01}));
   std::filesystem::remove(path);
@@ -201,7 +202,7 @@ TEST(RecorderTest, AWalkEndedWithoutEscapeGetsOneOnThePassAfterItsLast) {
     recorder.PassStarts(3, up, {});
     recorder.RunEnded(40);  // closed, or a signal, after 40 reads
   }
-  EXPECT_THAT(LoadKeyScript(path).lines,
+  EXPECT_THAT(testing_support::LoadedKeyScript(path).lines,
               ::testing::ElementsAre(KeyScriptLine{3, 0x48}, KeyScriptLine{41, 0x01}));
   EXPECT_THAT(Contents(path), ::testing::HasSubstr("# the walk ended here without Escape\n"));
   std::filesystem::remove(path);
@@ -216,24 +217,24 @@ TEST(RunOutputsTest, RecordingOfAScriptedRunReplaysToTheSameTrace) {
   options.tracePath = trace.string();
   options.recordPath = record.string();
   {
-    ScriptKeys keys(KeyScript{
+    ScriptedKeySource keys(KeyScript{
         {{2, 0xE0}, {2, 0x48}, {30, 0xE0}, {30, 0xC8}, {31, 0x4D}, {40, 0xCD}, {44, 0x01}}});
     HostedRun run(keys, {Pace{}, ConsoleAt::Screen});
     const Result<std::unique_ptr<RunOutputs>> outputs = CreateRunOutputs(options, Pace{});
     ASSERT_TRUE(outputs);
     (*outputs)->AttachTo(run);
-    run.Start();
+    ASSERT_TRUE(run.Start());
     ASSERT_EQ((*outputs)->Finish(run.Join(), run.Display()), 0);
   }
   OutputOptions replay;
   replay.tracePath = again.string();
   {
-    ScriptKeys keys(LoadKeyScript(record));
+    ScriptedKeySource keys(testing_support::LoadedKeyScript(record));
     HostedRun run(keys, {Pace{}, ConsoleAt::Screen});
     const Result<std::unique_ptr<RunOutputs>> outputs = CreateRunOutputs(replay, Pace{});
     ASSERT_TRUE(outputs);
     (*outputs)->AttachTo(run);
-    run.Start();
+    ASSERT_TRUE(run.Start());
     ASSERT_EQ((*outputs)->Finish(run.Join(), run.Display()), 0);
   }
   EXPECT_EQ(Contents(trace).size() > 0, true);

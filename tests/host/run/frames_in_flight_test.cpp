@@ -15,8 +15,8 @@
 #include "host/outputs/output_file.h"
 #include "host/outputs/private/trace.h"
 #include "host/run/hosted_run.h"
-#include "host/run/key_script.h"
-#include "host/run/script_keys.h"
+#include "host/run/key_script_reader.h"
+#include "host/run/scripted_key_source.h"
 #include "runtime/run_time_error.h"
 
 namespace host {
@@ -57,7 +57,7 @@ class FaultingKeys final : public KeySource {
   void WaitForKeystroke(pc::KeyboardSink& keyboard) override { keys_.WaitForKeystroke(keyboard); }
 
  private:
-  ScriptKeys keys_;
+  ScriptedKeySource keys_;
   std::uint64_t at_;
 };
 
@@ -80,7 +80,7 @@ Traced TraceOf(const KeyScript& script, render::RenderSettings render, std::uint
     HostedRun run(keys, {.pace = Pace{}, .console = ConsoleAt::Screen, .displayReaders = readers},
                   render);
     run.Observe(trace);
-    run.Start();
+    EXPECT_TRUE(run.Start());
     traced.status = run.Join();
     run.Display().CopyPixels(traced.screen);
     EXPECT_TRUE(trace.Close());

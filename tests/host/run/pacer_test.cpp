@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
-
 namespace host {
 namespace {
 
@@ -13,7 +11,7 @@ class PacerTest : public ::testing::Test {
  protected:
   Pacer::Clock::time_point At(int ms) { return start_ + milliseconds(ms); }
 
-  Pacer pacer_{50.0};  // a slot every 20 ms
+  Pacer pacer_ = *Pacer::For(50.0);  // a slot every 20 ms
   Pacer::Clock::time_point start_ = Pacer::Clock::time_point{} + std::chrono::hours(1);
 };
 
@@ -40,10 +38,10 @@ TEST_F(PacerTest, ASmallDebtIsMadeUp) {
 
 TEST(PacerRangeTest, RefusesAPaceOutsideItsRange) {
   for (const double pace : {1e-300, 1e-10, 0.009, 0.0, -35.0, 1.1e6, 1e300}) {
-    EXPECT_THROW(Pacer{pace}, std::out_of_range) << pace;
+    EXPECT_FALSE(Pacer::For(pace)) << pace;
   }
-  EXPECT_NO_THROW(Pacer{kSlowestPace});
-  EXPECT_NO_THROW(Pacer{kFastestPace});
+  EXPECT_TRUE(Pacer::For(kSlowestPace));
+  EXPECT_TRUE(Pacer::For(kFastestPace));
 }
 
 // Millions of passes at either end of the range: every slot is one period after the last,
@@ -55,7 +53,7 @@ TEST(PacerRangeTest, LongRunsKeepOnePeriodBetweenSlots) {
   };
   for (const Case c : {Case{kSlowestPace, std::chrono::seconds(100)},
                        Case{kFastestPace, std::chrono::microseconds(1)}}) {
-    Pacer pacer(c.pace);
+    Pacer pacer = *Pacer::For(c.pace);
     Pacer::Clock::time_point now{};
     Pacer::Clock::time_point slot = pacer.SlotForNextPass(now);
     for (int pass = 2; pass <= 3'000'000; ++pass) {

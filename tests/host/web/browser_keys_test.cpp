@@ -1,4 +1,4 @@
-#include "host/web/browser_keys.h"
+#include "host/web/private/browser_keys.h"
 
 #include <SDL_scancode.h>
 #include <gtest/gtest.h>
@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "host/window/keyboard_translation.h"
+#include "host/window/private/keyboard_translation.h"
 #include "tests/support/test_names.h"
 
-namespace web {
+namespace host {
 namespace {
 
 struct KeyCase {
@@ -25,8 +25,8 @@ class BrowserKeyTest : public ::testing::TestWithParam<KeyCase> {};
 TEST_P(BrowserKeyTest, SendsSetOneMakeAndBreakCodes) {
   const auto key = PcKeyForCode(GetParam().code);
   ASSERT_TRUE(key.has_value());
-  EXPECT_EQ(host::MakeBytes(*key), GetParam().make);
-  EXPECT_EQ(host::BreakBytes(*key), GetParam().release);
+  EXPECT_EQ(MakeBytes(*key), GetParam().make);
+  EXPECT_EQ(BreakBytes(*key), GetParam().release);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -55,7 +55,7 @@ TEST(BrowserKeyTest, ReachesExactlyTheKeysOfTheWindow) {
   using Key = std::pair<bool, std::uint8_t>;
   std::set<Key> window;
   for (int scancode = 0; scancode < SDL_NUM_SCANCODES; ++scancode) {
-    if (const auto key = host::PcKeyFor(static_cast<SDL_Scancode>(scancode))) {
+    if (const auto key = PcKeyFor(static_cast<SDL_Scancode>(scancode))) {
       window.emplace(key->extended, key->make);
     }
   }
@@ -69,4 +69,4 @@ TEST(BrowserKeyTest, ReachesExactlyTheKeysOfTheWindow) {
 }
 
 }  // namespace
-}  // namespace web
+}  // namespace host

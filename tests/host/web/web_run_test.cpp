@@ -1,4 +1,4 @@
-#include "host/web/web_run.h"
+#include "host/web/private/web_run.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -16,9 +16,10 @@
 #include <utility>
 #include <vector>
 
-#include "host/run/key_script.h"
+#include "host/run/key_script_reader.h"
+#include "tests/support/key_scripts.h"
 
-namespace web {
+namespace host {
 namespace {
 
 using ::testing::ElementsAre;
@@ -31,9 +32,9 @@ std::string ReadAll(const std::filesystem::path& path) {
   return text.str();
 }
 
-std::vector<std::uint8_t> BytesOf(const host::KeyScript& script) {
+std::vector<std::uint8_t> BytesOf(const KeyScript& script) {
   std::vector<std::uint8_t> bytes;
-  for (const host::KeyScriptLine& line : script.lines) bytes.push_back(line.byte);
+  for (const KeyScriptLine& line : script.lines) bytes.push_back(line.byte);
   return bytes;
 }
 
@@ -43,7 +44,7 @@ class WebRunTest : public ::testing::Test {
   // when it is empty.
   static std::unique_ptr<WebRun> Open(const std::filesystem::path& script, std::string tracePath,
                                       std::string recordPath) {
-    host::Options options;
+    Options options;
     options.headless = !script.empty();
     options.scriptPath = script.string();
     options.outputs.tracePath = std::move(tracePath);
@@ -78,7 +79,7 @@ TEST_F(WebRunTest, APlayedScriptLeavesTheRecordedTrace) {
   const auto run = Open(scripts_ / "walk.keys", File("walk.trace"), "");
   ASSERT_NE(run, nullptr);
   EXPECT_FALSE(run->KeyDown("ArrowUp"));  // the script has the keyboard
-  run->Start();
+  ASSERT_TRUE(run->Start());
   EXPECT_EQ(run->Finish(), 0);
   EXPECT_EQ(ReadAll(File("walk.trace")), ReadAll(scripts_ / "walk.trace"));
 }
@@ -87,7 +88,7 @@ TEST_F(WebRunTest, PageKeysAreRecordedAndTheRecordingReplaysPassForPass) {
   {
     const auto run = Open("", File("page.trace"), File("page.keys"));
     ASSERT_NE(run, nullptr);
-    run->Start();
+    ASSERT_TRUE(run->Start());
     EXPECT_FALSE(run->KeyDown("F13"));
     EXPECT_TRUE(run->KeyDown("ArrowUp"));
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
@@ -96,12 +97,12 @@ TEST_F(WebRunTest, PageKeysAreRecordedAndTheRecordingReplaysPassForPass) {
     ASSERT_TRUE(run->Ended());
     EXPECT_EQ(run->Finish(), 0);
   }
-  const host::KeyScript recording = host::LoadKeyScript(File("page.keys"));
+  const KeyScript recording = testing_support::LoadedKeyScript(File("page.keys"));
   EXPECT_THAT(BytesOf(recording), IsSupersetOf({0xE0, 0x48, 0xC8, 0x01}));
 
   const auto replay = Open(File("page.keys"), File("replay.trace"), "");
   ASSERT_NE(replay, nullptr);
-  replay->Start();
+  ASSERT_TRUE(replay->Start());
   EXPECT_EQ(replay->Finish(), 0);
   EXPECT_EQ(ReadAll(File("replay.trace")), ReadAll(File("page.trace")));
 }
@@ -109,7 +110,7 @@ TEST_F(WebRunTest, PageKeysAreRecordedAndTheRecordingReplaysPassForPass) {
 TEST_F(WebRunTest, KeysHeldWhenThePageLosesTheKeyboardAreLetGo) {
   const auto run = Open("", "", File("page.keys"));
   ASSERT_NE(run, nullptr);
-  run->Start();
+  ASSERT_TRUE(run->Start());
   run->KeyDown("ArrowUp");
   run->KeyDown("ShiftLeft");
   run->ReleaseKeys();
@@ -118,7 +119,8 @@ TEST_F(WebRunTest, KeysHeldWhenThePageLosesTheKeyboardAreLetGo) {
   EXPECT_TRUE(run->KeyUp("ShiftLeft"));
   TapEscapeUntilTheEnd(*run);
   ASSERT_EQ(run->Finish(), 0);
-  const std::vector<std::uint8_t> bytes = BytesOf(host::LoadKeyScript(File("page.keys")));
+  const std::vector<std::uint8_t> bytes =
+      BytesOf(testing_support::LoadedKeyScript(File("page.keys")));
   ASSERT_GE(bytes.size(), 7u);
   EXPECT_THAT(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 7),
               ElementsAre(0xE0, 0x48, 0x2A, 0xE0, 0xC8, 0xAA, 0x01));
@@ -137,7 +139,7 @@ bool ReachesPhase(const WebRun& run, WebRun::Phase phase) {
 TEST_F(WebRunTest, ThePhasesOfAWalkAndItsLastPictureKept) {
   const auto run = Open("", "", "");
   ASSERT_NE(run, nullptr);
-  run->Start();
+  ASSERT_TRUE(run->Start());
   EXPECT_EQ(run->CurrentPhase(), WebRun::Phase::Start);
   run->KeyDown("Space");  // the first key of any kind steps back and shows the maze
   EXPECT_TRUE(ReachesPhase(*run, WebRun::Phase::Walking));
@@ -164,13 +166,13 @@ TEST_F(WebRunTest, ThePhasesOfAWalkAndItsLastPictureKept) {
 TEST_F(WebRunTest, AStoppedWalkEndsWithItsRecordingComplete) {
   const auto run = Open("", "", File("page.keys"));
   ASSERT_NE(run, nullptr);
-  run->Start();
+  ASSERT_TRUE(run->Start());
   for (int tries = 0; tries < 300 && !run->Ended(std::chrono::milliseconds(10)); ++tries) {
     run->Stop();
   }
   EXPECT_EQ(run->FinishIfEnded(), 0);
-  EXPECT_EQ(BytesOf(host::LoadKeyScript(File("page.keys"))).back(), 0x01);
+  EXPECT_EQ(BytesOf(testing_support::LoadedKeyScript(File("page.keys"))).back(), 0x01);
 }
 
 }  // namespace
-}  // namespace web
+}  // namespace host

@@ -1,4 +1,4 @@
-#include "host/window/gamepads.h"
+#include "host/window/private/gamepads.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

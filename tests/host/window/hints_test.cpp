@@ -1,4 +1,4 @@
-#include "host/window/hints.h"
+#include "host/window/private/hints.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "host/window/key_router.h"
+#include "host/window/private/key_router.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "host/window/keyboard_translation.h"
+#include "host/window/private/keyboard_translation.h"
 
 #include <SDL_keyboard.h>
 #include <gmock/gmock.h>

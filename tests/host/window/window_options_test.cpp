@@ -45,6 +45,20 @@ TEST(WindowOptionsTest, EachOptionFillsItsField) {
   EXPECT_EQ(std::get<Options>(scaled).window.scaling, Scaling::Nearest);
 }
 
+// Given twice, a size is refused for that, whether or not one of its values is bad.
+TEST(WindowOptionsTest, ASizeGivenTwiceIsRefusedAsSuch) {
+  for (const char* option : {"--window", "--scale"}) {
+    for (const char* bad : {"0", "640x480"}) {
+      std::string error;
+      const auto parsed = Parse({option, bad, option, bad}, &error);
+      ASSERT_TRUE(std::holds_alternative<int>(parsed)) << option << " " << bad;
+      EXPECT_EQ(std::get<int>(parsed), 2);
+      EXPECT_EQ(error, "mazewalk: " + std::string(option) +
+                           ": At Most 1 required but received 2 (see --help)\n");
+    }
+  }
+}
+
 TEST(WindowOptionsTest, WindowSizesParseCountsFromTheSmallestWindowToTheLargest) {
   EXPECT_EQ(ParseWindowSize("320x240"), (PixelSize{320, 240}));
   EXPECT_EQ(ParseWindowSize("1600x1200"), (PixelSize{1600, 1200}));

@@ -1,4 +1,4 @@
-#include "host/window/window_screenshot.h"
+#include "host/window/private/window_screenshot.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>

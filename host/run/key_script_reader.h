@@ -15,10 +15,11 @@
 #include <istream>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <streambuf>
 #include <string>
 #include <vector>
+
+#include "host/common/failure.h"
 
 namespace host {
 
@@ -32,25 +33,22 @@ struct KeyScript {
   std::vector<KeyScriptLine> lines;
 };
 
-// The message is complete: "NAME:LINE: what is wrong".
-class KeyScriptError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
 // At most this many lines may share a pass: their bytes all reach the keyboard before that
 // pass's read, so a script of one pass for ever (`yes '1 0x48'`) would otherwise hold without end.
 inline constexpr std::uint64_t kMostLinesOfAPass = 65536;
+
+// The next line of a script, none once it is over; or a failure (status 2) whose message is
+// complete: "NAME:LINE: what is wrong" for a line that breaks the rules or a script that does
+// not end as it must, "NAME: cannot read: why" for a file that cannot be read.
+using NextKeyScriptLine = Result<std::optional<KeyScriptLine>>;
 
 // A script's lines one after another, as the run asks for them.
 class KeyScriptLines {
  public:
   virtual ~KeyScriptLines() = default;
-  // The next line; none once the script is over. Throws KeyScriptError for a line that breaks
-  // the rules, and at the end of a script that does not end as it must.
-  virtual std::optional<KeyScriptLine> Next() = 0;
+  virtual NextKeyScriptLine Next() = 0;
   // Any thread, as the run is switched off: a wait for more text (from a pipe) is given up, and
-  // Next() then throws runtime::ProgramEnded.
+  // Next() then gives no more lines (the switched-off run ends at its next hook).
   virtual void Interrupt() {}
 };
 
@@ -64,7 +62,7 @@ class KeyScriptReader final : public KeyScriptLines {
   KeyScriptReader(const KeyScriptReader&) = delete;
   KeyScriptReader& operator=(const KeyScriptReader&) = delete;
 
-  std::optional<KeyScriptLine> Next() override;
+  NextKeyScriptLine Next() override;
 
  private:
   class Parser;
@@ -75,15 +73,14 @@ class KeyScriptReader final : public KeyScriptLines {
 };
 
 // The whole script at once, for scripts known to be short.
-KeyScript ParseKeyScript(std::istream& text, const std::string& name);
-KeyScript LoadKeyScript(const std::filesystem::path& path);
+Result<KeyScript> ParseKeyScript(std::istream& text, const std::string& name);
 
 // A script to be read as the run goes. A regular file is read through once first, so that its
 // faults are refused before the run. From a pipe, a FIFO or a terminal up to 4096 lines are read
 // ahead (fewer where the writer pauses for a second), and a fault further on ends the run when
-// it is reached. Throws KeyScriptError for a file that cannot be opened or read, or that breaks
-// the rules in what was read before the run.
-std::unique_ptr<KeyScriptLines> OpenKeyScript(const std::filesystem::path& path);
+// it is reached. Fails for a file that cannot be opened or read, or that breaks the rules in
+// what was read before the run.
+Result<std::unique_ptr<KeyScriptLines>> OpenKeyScript(const std::filesystem::path& path);
 
 // The lines of a script held in memory.
 std::unique_ptr<KeyScriptLines> LinesOf(KeyScript script);

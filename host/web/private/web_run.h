@@ -16,21 +16,22 @@
 #include "host/common/failure.h"
 #include "host/outputs/run_outputs.h"
 #include "host/run/hosted_run.h"
-#include "host/run/pc_keys.h"
-#include "host/web/picture.h"
+#include "host/run/pc_keyboard.h"
+#include "host/web/private/canvas.h"
 
-namespace web {
+namespace host {
 
 class WebRun {
  public:
   // The keys come from the key script of `--headless --script FILE`, otherwise from the page.
   // Fails (nothing started) when the script cannot be read or an output cannot be created.
-  static host::Result<std::unique_ptr<WebRun>> Open(const host::Options& options);
+  static Result<std::unique_ptr<WebRun>> Open(const Options& options);
   ~WebRun();
   WebRun(const WebRun&) = delete;
   WebRun& operator=(const WebRun&) = delete;
 
-  void Start();
+  // Fails (status 70) when the system starts no thread for the program.
+  Result<void> Start();
 
   // The page's keys by KeyboardEvent.code, each event once (not the browser's own repeats):
   // false for a key the PC keyboard does not have, and while a script plays.
@@ -43,7 +44,7 @@ class WebRun {
 
   // What the display shows now; once the program has left the graphics mode, the last picture
   // it showed, with the rate, rather than the blank screen it leaves.
-  std::span<const std::uint8_t, kPictureBytes> Picture();
+  std::span<const std::uint8_t, kCanvasBytes> Picture();
 
   // What the page tells the walker to do.
   enum class Phase {
@@ -71,20 +72,20 @@ class WebRun {
 
  private:
   class PageWatch;
-  WebRun(const host::Options& options, std::unique_ptr<host::KeySource> keys,
-         std::unique_ptr<host::RunOutputs> outputs);
+  WebRun(const Options& options, std::unique_ptr<KeySource> keys,
+         std::unique_ptr<RunOutputs> outputs);
   void Send(const std::vector<std::uint8_t>& bytes);
 
   bool scripted_;
-  std::unique_ptr<host::KeySource> keys_;
+  std::unique_ptr<KeySource> keys_;
   // The outputs outlive the run, which may still be switching off when it is destroyed.
-  std::unique_ptr<host::RunOutputs> outputs_;
+  std::unique_ptr<RunOutputs> outputs_;
   std::unique_ptr<PageWatch> watch_;  // outlives the run too
-  host::HostedRun run_;
-  host::Typematic typematic_;
-  std::vector<host::PcKey> held_;
-  std::array<std::uint8_t, kPictureBytes> picture_{};
+  HostedRun run_;
+  Typematic typematic_;
+  std::vector<PcKey> held_;
+  std::array<std::uint8_t, kCanvasBytes> picture_{};
   std::optional<int> status_;
 };
 
-}  // namespace web
+}  // namespace host

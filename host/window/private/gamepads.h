@@ -10,8 +10,8 @@
 #include <map>
 #include <optional>
 
-#include "host/run/pc_keys.h"
-#include "host/window/key_router.h"
+#include "host/run/pc_keyboard.h"
+#include "host/window/private/key_router.h"
 
 namespace host {
 

@@ -12,8 +12,8 @@
 #include <set>
 #include <vector>
 
-#include "host/run/pc_keys.h"
-#include "host/window/keyboard_translation.h"
+#include "host/run/pc_keyboard.h"
+#include "host/window/private/keyboard_translation.h"
 
 namespace host {
 

@@ -6,19 +6,19 @@
 #include <span>
 #include <string_view>
 
-#include "host/run/pc_keys.h"
+#include "host/run/pc_keyboard.h"
 
-namespace web {
+namespace host {
 
 struct BrowserKey {
   std::string_view code;  // KeyboardEvent.code
-  host::PcKey key;
+  PcKey key;
 };
 
 // Every key the PC keyboard has, under each name browsers give it.
 std::span<const BrowserKey> BrowserKeys();
 
 // No value for keys the PC keyboard does not have.
-std::optional<host::PcKey> PcKeyForCode(std::string_view code);
+std::optional<PcKey> PcKeyForCode(std::string_view code);
 
-}  // namespace web
+}  // namespace host

@@ -1,4 +1,4 @@
-#include "host/run/key_script.h"
+#include "host/run/key_script_reader.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -8,7 +8,9 @@
 #include <sstream>
 #include <streambuf>
 #include <string>
+#include <utility>
 
+#include "host/common/exit_status.h"
 #include "tests/support/test_names.h"
 
 namespace host {
@@ -18,9 +20,34 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
-KeyScript Parse(const std::string& text) {
+Result<KeyScript> Read(const std::string& text) {
   std::istringstream stream(text);
   return ParseKeyScript(stream, "walk.keys");
+}
+
+// A script the test expects to be accepted.
+KeyScript Parse(const std::string& text) {
+  Result<KeyScript> script = Read(text);
+  if (!script) {
+    ADD_FAILURE() << "refused: " << script.failure().message;
+    return {};
+  }
+  return std::move(script).Release();
+}
+
+// The message of a refusal the test expects, which ends a run as bad input.
+std::string MessageOf(const Failure& failure) {
+  EXPECT_EQ(failure.status, exit_status::kBadInput) << failure.message;
+  return failure.message;
+}
+
+template <typename Value>
+std::string MessageOf(const Result<Value>& refused) {
+  if (refused) {
+    ADD_FAILURE() << "accepted";
+    return {};
+  }
+  return MessageOf(refused.failure());
 }
 
 std::string Repeated(const std::string& text, std::uint64_t times) {
@@ -67,13 +94,9 @@ class KeyScriptErrorTest : public ::testing::TestWithParam<BadScript> {};
 
 TEST_P(KeyScriptErrorTest, NamesFileLineAndFault) {
   const BadScript& bad = GetParam();
-  try {
-    Parse(bad.text);
-    FAIL() << "accepted: " << bad.text;
-  } catch (const KeyScriptError& error) {
-    EXPECT_THAT(error.what(), StartsWith(bad.location));
-    EXPECT_THAT(error.what(), HasSubstr(bad.complaint));
-  }
+  const std::string message = MessageOf(Read(bad.text));
+  EXPECT_THAT(message, StartsWith(bad.location)) << bad.text;
+  EXPECT_THAT(message, HasSubstr(bad.complaint)) << bad.text;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -96,16 +119,6 @@ INSTANTIATE_TEST_SUITE_P(
                       BadScript{"# only a comment\n", "walk.keys:1: ", "Escape"}),
     testing_support::NameEachCaseBy([](const BadScript& c) { return std::string(c.text); }));
 
-std::string MessageFor(const std::string& text) {
-  try {
-    Parse(text);
-  } catch (const KeyScriptError& error) {
-    return error.what();
-  }
-  ADD_FAILURE() << "accepted: " << text;
-  return {};
-}
-
 struct UnreadableScript {
   const char* name;
   std::string text;
@@ -120,7 +133,7 @@ class UnreadableScriptTest : public ::testing::TestWithParam<UnreadableScript> {
 
 // Input comes back as a short excerpt with every byte that is not printable ASCII escaped.
 TEST_P(UnreadableScriptTest, GetsAShortEscapedMessage) {
-  EXPECT_EQ(MessageFor(GetParam().text), GetParam().message);
+  EXPECT_EQ(MessageOf(Read(GetParam().text)), GetParam().message);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -171,21 +184,12 @@ TEST(KeyScriptTest, ALongCommentWithinTheLimitIsSkipped) {
 
 TEST(KeyScriptTest, DirectoryIsRefusedAsADirectory) {
   const std::string folder = ::testing::TempDir();
-  try {
-    LoadKeyScript(folder);
-    FAIL();
-  } catch (const KeyScriptError& error) {
-    EXPECT_EQ(error.what(), folder + ": is a directory, not a key script");
-  }
+  EXPECT_EQ(MessageOf(OpenKeyScript(folder)), folder + ": is a directory, not a key script");
 }
 
 TEST(KeyScriptTest, MissingFileIsRefusedWithItsName) {
-  try {
-    LoadKeyScript("/nonexistent/walk.keys");
-    FAIL();
-  } catch (const KeyScriptError& error) {
-    EXPECT_THAT(error.what(), StartsWith("/nonexistent/walk.keys: "));
-  }
+  EXPECT_THAT(MessageOf(OpenKeyScript("/nonexistent/walk.keys")),
+              StartsWith("/nonexistent/walk.keys: "));
 }
 
 TEST(KeyScriptTest, AsManyLinesAsAPassTakesAreAccepted) {
@@ -215,8 +219,9 @@ TEST(KeyScriptReaderTest, ReadsAScriptWithoutEndAsItGoes) {
   EndlessScript text;
   KeyScriptReader reader(text, "endless.keys");
   for (std::uint64_t pass = 1; pass <= 100'000; ++pass) {
-    const std::optional<KeyScriptLine> line = reader.Next();
-    ASSERT_EQ(line, (KeyScriptLine{pass, 0x48}));
+    const NextKeyScriptLine line = reader.Next();
+    ASSERT_TRUE(line) << line.failure().message;
+    ASSERT_EQ(*line, (KeyScriptLine{pass, 0x48}));
     ASSERT_LE(text.LinesGiven(), pass + 1);
   }
 }
@@ -225,14 +230,9 @@ TEST(KeyScriptReaderTest, ReadsAScriptWithoutEndAsItGoes) {
 TEST(KeyScriptReaderTest, FindsFaultsWhereItReachesThem) {
   std::stringbuf text("1 0x48\n# comment\n2 0x4D\n1 0x01\n");
   KeyScriptReader reader(text, "walk.keys");
-  EXPECT_EQ(reader.Next(), (KeyScriptLine{1, 0x48}));
-  EXPECT_EQ(reader.Next(), (KeyScriptLine{2, 0x4D}));
-  try {
-    reader.Next();
-    FAIL();
-  } catch (const KeyScriptError& error) {
-    EXPECT_EQ(std::string(error.what()), "walk.keys:4: pass 1 comes before pass 2");
-  }
+  EXPECT_EQ(*reader.Next(), (KeyScriptLine{1, 0x48}));
+  EXPECT_EQ(*reader.Next(), (KeyScriptLine{2, 0x4D}));
+  EXPECT_EQ(MessageOf(reader.Next()), "walk.keys:4: pass 1 comes before pass 2");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "host/run/key_script.h"
+#include "host/run/key_script_reader.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -22,7 +22,6 @@
 #include "host/common/plain_text.h"
 #include "host/common/quoted_excerpt.h"
 #include "pc/facts.h"
-#include "runtime/session.h"
 
 namespace host {
 namespace {
@@ -63,6 +62,9 @@ std::optional<std::uint64_t> ParseByteField(std::string_view field) {
   return ParseUnsigned(field, 10);
 }
 
+// What Next() gives for a line that holds none, and at the end.
+constexpr std::optional<KeyScriptLine> kNoLine;
+
 }  // namespace
 
 class KeyScriptReader::Parser {
@@ -70,79 +72,86 @@ class KeyScriptReader::Parser {
   explicit Parser(std::string name) : name_(std::move(name)) {}
 
   // The script line that `text` holds; none for a comment or a blank line.
-  std::optional<KeyScriptLine> Line(std::string_view text) {
+  NextKeyScriptLine Line(std::string_view text) {
     ++lineNumber_;
-    if (lineNumber_ == 1) text = WithoutByteOrderMark(text);
+    if (lineNumber_ == 1) text = MAZEWALK_TRY(WithoutByteOrderMark(text));
     if (text.size() > kLongestLine) {
-      Fail("the line is longer than " + std::to_string(kLongestLine) +
-           " bytes: " + QuotedExcerpt(text));
+      return Fail("the line is longer than " + std::to_string(kLongestLine) +
+                  " bytes: " + QuotedExcerpt(text));
     }
     const std::string_view line = Trimmed(text);
     if (line.find('\r') != std::string_view::npos) {
-      Fail(
+      return Fail(
           "a carriage return inside the line: lines must end in a line feed (LF or CR LF), "
           "not in a carriage return alone");
     }
-    if (line.empty() || line.front() == '#') return std::nullopt;
+    if (line.empty() || line.front() == '#') return kNoLine;
     const auto fields = SplitFields(line);
-    if (!fields) Fail("expected \"PASS BYTE\", found " + QuotedExcerpt(line));
-    const std::uint64_t pass = Pass(fields->first);
-    last_ = KeyScriptLine{pass, Byte(fields->second)};
+    if (!fields) return Fail("expected \"PASS BYTE\", found " + QuotedExcerpt(line));
+    const std::uint64_t pass = MAZEWALK_TRY(Pass(fields->first));
+    last_ = KeyScriptLine{pass, MAZEWALK_TRY(Byte(fields->second))};
     lastLineNumber_ = lineNumber_;
     return last_;
   }
 
   // At the end of the text.
-  void Finish() {
+  Result<void> Finish() {
     constexpr auto kEscape = pc::keyboard::kEscapeMakeCode;
     if (!last_) {
       lineNumber_ = std::max<std::uint64_t>(lineNumber_, 1);
-      Fail("the script has no lines; its last line must send Escape (0x01)");
+      return Fail("the script has no lines; its last line must send Escape (0x01)");
     }
     if (last_->byte != kEscape) {
       lineNumber_ = lastLineNumber_;
-      Fail("the last line must send Escape (0x01), so that the run ends");
+      return Fail("the last line must send Escape (0x01), so that the run ends");
     }
-  }
-
-  [[noreturn]] void Fail(const std::string& what) const {
-    throw KeyScriptError(name_ + ":" + std::to_string(lineNumber_) + ": " + what);
+    return {};
   }
 
  private:
+  Failure Fail(const std::string& what) const {
+    return {name_ + ":" + std::to_string(lineNumber_) + ": " + what, exit_status::kBadInput};
+  }
+
   // A UTF-8 mark is taken as the encoding's signature; a UTF-16 one means text that would read
   // as nonsense byte by byte.
-  std::string_view WithoutByteOrderMark(std::string_view text) const {
+  Result<std::string_view> WithoutByteOrderMark(std::string_view text) const {
     if (text.starts_with(kUtf8ByteOrderMark)) return text.substr(kUtf8ByteOrderMark.size());
     if (text.starts_with(kUtf16LittleEndianMark) || text.starts_with(kUtf16BigEndianMark)) {
-      Fail(
+      return Fail(
           "the script is UTF-16 text (it starts with a UTF-16 byte-order mark); "
           "save it as UTF-8 or ASCII");
     }
     return text;
   }
 
-  std::uint64_t Pass(std::string_view field) {
+  Result<std::uint64_t> Pass(std::string_view field) {
     const auto pass = ParseUnsigned(field, 10);
-    if (!pass) Fail("pass " + QuotedExcerpt(field) + " is not a decimal number");
-    if (*pass == UINT64_MAX) Fail("pass " + QuotedExcerpt(field) + " is too large");
-    if (*pass == 0) Fail("pass numbers start at 1");
+    if (!pass) return Fail("pass " + QuotedExcerpt(field) + " is not a decimal number");
+    if (*pass == UINT64_MAX) return Fail("pass " + QuotedExcerpt(field) + " is too large");
+    if (*pass == 0) return Fail("pass numbers start at 1");
     // Lines of one pass are delivered in their order; a pass cannot go back.
     if (last_ && *pass < last_->pass) {
-      Fail("pass " + std::to_string(*pass) + " comes before pass " + std::to_string(last_->pass));
+      return Fail("pass " + std::to_string(*pass) + " comes before pass " +
+                  std::to_string(last_->pass));
     }
     linesOfPass_ = last_ && *pass == last_->pass ? linesOfPass_ + 1 : 1;
     if (linesOfPass_ > kMostLinesOfAPass) {
-      Fail("pass " + std::to_string(*pass) + " has more than " + std::to_string(kMostLinesOfAPass) +
-           " lines; a pass takes at most " + std::to_string(kMostLinesOfAPass) + " bytes");
+      return Fail("pass " + std::to_string(*pass) + " has more than " +
+                  std::to_string(kMostLinesOfAPass) + " lines; a pass takes at most " +
+                  std::to_string(kMostLinesOfAPass) + " bytes");
     }
     return *pass;
   }
 
-  std::uint8_t Byte(std::string_view field) {
+  Result<std::uint8_t> Byte(std::string_view field) const {
     const auto byte = ParseByteField(field);
-    if (!byte) Fail("byte " + QuotedExcerpt(field) + " is neither 0x-hexadecimal nor decimal");
-    if (*byte > kLargestByte) Fail("byte " + QuotedExcerpt(field) + " is out of range 0 ... 255");
+    if (!byte) {
+      return Fail("byte " + QuotedExcerpt(field) + " is neither 0x-hexadecimal nor decimal");
+    }
+    if (*byte > kLargestByte) {
+      return Fail("byte " + QuotedExcerpt(field) + " is out of range 0 ... 255");
+    }
     return static_cast<std::uint8_t>(*byte);
   }
 
@@ -174,21 +183,23 @@ KeyScriptReader::KeyScriptReader(std::streambuf& text, std::string name)
 
 KeyScriptReader::~KeyScriptReader() = default;
 
-std::optional<KeyScriptLine> KeyScriptReader::Next() {
+NextKeyScriptLine KeyScriptReader::Next() {
   while (!ended_ && ReadLine(text_, line_)) {
-    if (const std::optional<KeyScriptLine> line = parser_->Line(line_)) return line;
+    if (const std::optional<KeyScriptLine> line = MAZEWALK_TRY(parser_->Line(line_))) return line;
   }
   if (!ended_) {
     ended_ = true;
-    parser_->Finish();
+    MAZEWALK_TRY(parser_->Finish());
   }
-  return std::nullopt;
+  return kNoLine;
 }
 
-KeyScript ParseKeyScript(std::istream& text, const std::string& name) {
+Result<KeyScript> ParseKeyScript(std::istream& text, const std::string& name) {
   KeyScriptReader reader(*text.rdbuf(), name);
   KeyScript script;
-  while (const std::optional<KeyScriptLine> line = reader.Next()) script.lines.push_back(*line);
+  while (const std::optional<KeyScriptLine> line = MAZEWALK_TRY(reader.Next())) {
+    script.lines.push_back(*line);
+  }
   return script;
 }
 
@@ -206,7 +217,7 @@ class ScriptInput final : public std::streambuf {
   void Interrupt() { interrupted_.store(true, std::memory_order_relaxed); }
   bool Interrupted() const { return interrupted_.load(std::memory_order_relaxed); }
   // The errno of a read that failed; 0 while none did.
-  int Failure() const { return failure_; }
+  int FailedRead() const { return failure_; }
   // Whether more text comes within `patience` (or its end is known).
   bool Comes(std::chrono::milliseconds patience) {
     if (gptr() != egptr()) return true;
@@ -264,25 +275,28 @@ class KeyScriptFile final : public KeyScriptLines {
   // played, a recording followed with tail -f).
   static constexpr std::chrono::milliseconds kPatienceAhead{1000};
 
-  KeyScriptFile(int descriptor, bool regular, std::string name)
-      : input_(descriptor), name_(std::move(name)) {
+  KeyScriptFile(int descriptor, std::string name) : input_(descriptor), name_(std::move(name)) {}
+
+  // Before the run: a regular file read through once, then the lines read ahead.
+  Result<void> ReadAhead(bool regular) {
     if (regular) {
       KeyScriptReader whole(input_, name_);
-      while (Checked(whole)) {
+      while (MAZEWALK_TRY(Checked(whole))) {
       }
-      if (!input_.Rewind()) Fail(errno);
+      if (!input_.Rewind()) return CannotRead(errno);
     }
     reader_ = std::make_unique<KeyScriptReader>(input_, name_);
     while (ahead_.size() < kLinesReadAhead && input_.Comes(kPatienceAhead)) {
-      const std::optional<KeyScriptLine> line = Checked(*reader_);
+      const std::optional<KeyScriptLine> line = MAZEWALK_TRY(Checked(*reader_));
       if (!line) break;
       ahead_.push_back(*line);
     }
+    return {};
   }
 
-  std::optional<KeyScriptLine> Next() override {
+  NextKeyScriptLine Next() override {
     if (ahead_.empty()) return Checked(*reader_);
-    const KeyScriptLine line = ahead_.front();
+    const std::optional<KeyScriptLine> line = ahead_.front();
     ahead_.pop_front();
     return line;
   }
@@ -290,24 +304,18 @@ class KeyScriptFile final : public KeyScriptLines {
   void Interrupt() override { input_.Interrupt(); }
 
  private:
-  // The reader's next line, where the end of the text it saw was the end of the file.
-  std::optional<KeyScriptLine> Checked(KeyScriptReader& reader) {
-    std::optional<KeyScriptLine> line;
-    try {
-      line = reader.Next();
-    } catch (const KeyScriptError&) {
-      if (input_.Interrupted() || input_.Failure() != 0)
-        line.reset();
-      else
-        throw;
-    }
-    if (input_.Interrupted()) throw runtime::ProgramEnded(exit_status::kNormal);
-    if (input_.Failure() != 0) Fail(input_.Failure());
+  // The reader's next line, where the end of the text it saw was the end of the file: a text
+  // cut short by a switch-off or a failed read is no fault of the script's.
+  NextKeyScriptLine Checked(KeyScriptReader& reader) {
+    NextKeyScriptLine line = reader.Next();
+    if (input_.Interrupted()) return kNoLine;
+    if (input_.FailedRead() != 0) return CannotRead(input_.FailedRead());
     return line;
   }
 
-  [[noreturn]] void Fail(int number) const {
-    throw KeyScriptError(name_ + ": cannot read: " + std::generic_category().message(number));
+  Failure CannotRead(int number) const {
+    return {name_ + ": cannot read: " + std::generic_category().message(number),
+            exit_status::kBadInput};
   }
 
   ScriptInput input_;
@@ -319,9 +327,9 @@ class KeyScriptFile final : public KeyScriptLines {
 class KeyScriptInMemory final : public KeyScriptLines {
  public:
   explicit KeyScriptInMemory(KeyScript script) : script_(std::move(script)) {}
-  std::optional<KeyScriptLine> Next() override {
-    if (next_ == script_.lines.size()) return std::nullopt;
-    return script_.lines[next_++];
+  NextKeyScriptLine Next() override {
+    if (next_ == script_.lines.size()) return kNoLine;
+    return std::optional<KeyScriptLine>(script_.lines[next_++]);
   }
 
  private:
@@ -331,26 +339,21 @@ class KeyScriptInMemory final : public KeyScriptLines {
 
 }  // namespace
 
-std::unique_ptr<KeyScriptLines> OpenKeyScript(const std::filesystem::path& path) {
+Result<std::unique_ptr<KeyScriptLines>> OpenKeyScript(const std::filesystem::path& path) {
   const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (descriptor < 0) {
-    throw KeyScriptError(path.string() +
-                         ": cannot open: " + std::generic_category().message(errno));
+    return Failure{path.string() + ": cannot open: " + std::generic_category().message(errno),
+                   exit_status::kBadInput};
   }
   struct stat status {};
   // A directory opens for reading and then reads as empty, which would be "no lines".
   if (fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode)) {
     close(descriptor);
-    throw KeyScriptError(path.string() + ": is a directory, not a key script");
+    return Failure{path.string() + ": is a directory, not a key script", exit_status::kBadInput};
   }
-  return std::make_unique<KeyScriptFile>(descriptor, S_ISREG(status.st_mode), path.string());
-}
-
-KeyScript LoadKeyScript(const std::filesystem::path& path) {
-  const std::unique_ptr<KeyScriptLines> lines = OpenKeyScript(path);
-  KeyScript script;
-  while (const std::optional<KeyScriptLine> line = lines->Next()) script.lines.push_back(*line);
-  return script;
+  auto file = std::make_unique<KeyScriptFile>(descriptor, path.string());
+  MAZEWALK_TRY(file->ReadAhead(S_ISREG(status.st_mode)));
+  return std::unique_ptr<KeyScriptLines>(std::move(file));
 }
 
 std::unique_ptr<KeyScriptLines> LinesOf(KeyScript script) {

@@ -16,7 +16,7 @@
 #include "host/common/failure.h"
 #include "host/picture/display_snapshot.h"
 #include "host/picture/sharp_picture.h"
-#include "host/window/hints.h"
+#include "host/window/private/hints.h"
 #include "host/window/window_options.h"
 
 namespace host {

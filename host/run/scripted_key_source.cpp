@@ -1,4 +1,4 @@
-#include "host/run/script_keys.h"
+#include "host/run/scripted_key_source.h"
 
 #include "host/common/exit_status.h"
 #include "host/common/failure.h"
@@ -15,30 +15,34 @@ constexpr std::uint8_t kModifiers[] = {0x2A, 0x36, 0x1D, 0x38};
 
 }  // namespace
 
-void ScriptKeys::BeforeKeyboardRead(std::uint64_t read, pc::KeyboardSink& keyboard) {
-  try {
-    // A line's byte goes through the keyboard interrupt once, like a real key; the port then
-    // keeps showing it until the next line.
-    for (const KeyScriptLine* line = Upcoming(); line != nullptr && line->pass == read;
-         line = Upcoming()) {
-      Type(line->byte, keyboard);
-      upcoming_.reset();
-    }
-  } catch (const KeyScriptError& error) {
-    Report(error.what());
-    throw runtime::ProgramEnded(exit_status::kBadInput);
+void ScriptedKeySource::BeforeKeyboardRead(std::uint64_t read, pc::KeyboardSink& keyboard) {
+  // A fault in a line read as the run reaches it ends the run on the program's thread, where
+  // the only way out is the run-time layer's unwinding: its line is reported here.
+  if (const Result<void> typed = TypeLinesOf(read, keyboard); !typed) {
+    throw runtime::ProgramEnded(Report(typed.failure()));
   }
 }
 
-const KeyScriptLine* ScriptKeys::Upcoming() {
+Result<void> ScriptedKeySource::TypeLinesOf(std::uint64_t read, pc::KeyboardSink& keyboard) {
+  // A line's byte goes through the keyboard interrupt once, like a real key; the port then
+  // keeps showing it until the next line.
+  while (true) {
+    const KeyScriptLine* line = MAZEWALK_TRY(Upcoming());
+    if (line == nullptr || line->pass != read) return {};
+    Type(line->byte, keyboard);
+    upcoming_.reset();
+  }
+}
+
+Result<const KeyScriptLine*> ScriptedKeySource::Upcoming() {
   if (!upcoming_ && !over_) {
-    upcoming_ = lines_->Next();
+    upcoming_ = MAZEWALK_TRY(lines_->Next());
     over_ = !upcoming_;
   }
   return upcoming_ ? &*upcoming_ : nullptr;
 }
 
-void ScriptKeys::Type(std::uint8_t byte, pc::KeyboardSink& keyboard) {
+void ScriptedKeySource::Type(std::uint8_t byte, pc::KeyboardSink& keyboard) {
   using namespace pc::keyboard;
   keyboard.KeyboardSend(byte);
   if (byte == kExtendedPrefix) {
@@ -49,7 +53,7 @@ void ScriptKeys::Type(std::uint8_t byte, pc::KeyboardSink& keyboard) {
   prefixed_ = false;
 }
 
-void ScriptKeys::WaitForKeystroke(pc::KeyboardSink& keyboard) {
+void ScriptedKeySource::WaitForKeystroke(pc::KeyboardSink& keyboard) {
   if (++keystrokeWaits_ > kMostKeystrokeWaits) {
     Report("the program still waits for a key after the script ended");
     throw runtime::ProgramEnded(exit_status::kInternalFailure);
@@ -60,7 +64,7 @@ void ScriptKeys::WaitForKeystroke(pc::KeyboardSink& keyboard) {
   keyboard.KeyboardSend(pc::keyboard::kEscapeMakeCode);
 }
 
-void ScriptKeys::ReleaseHeldKeys(pc::KeyboardSink& keyboard) {
+void ScriptedKeySource::ReleaseHeldKeys(pc::KeyboardSink& keyboard) {
   using namespace pc::keyboard;
   // The modifiers are let go whatever the script's lines say: a break code that the keyboard
   // routine swallowed (inside a Pause sequence, say) leaves it still counting the key as held.

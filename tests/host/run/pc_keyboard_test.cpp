@@ -1,4 +1,4 @@
-#include "host/run/pc_keys.h"
+#include "host/run/pc_keyboard.h"
 
 #include <gtest/gtest.h>
 

@@ -16,7 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <istream>
-#include <stdexcept>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,17 +39,11 @@ struct SettingsLine {
 // number ("3: ...").
 Result<std::vector<SettingsLine>> ParseSettings(std::istream& text);
 
-// A bad line, its message complete: "FILE:LINE: what is wrong".
-class SettingsError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
 // CLI11's reader of the file, for an app with the options the settings name. Each line is
 // checked as the option would be on the command line (by `check`, given "name" and "value"),
-// so that a bad one is refused with its file and line (SettingsError, thrown out of the
-// parse). Settings of the window are left out of a headless run, and a setting whose option
-// (or the option it stands in for: --window and --scale) is on the command line is left out.
+// so that a bad one is refused with its file and line (Refused()). Settings of the window are
+// left out of a headless run, and a setting whose option (or the option it stands in for:
+// --window and --scale) is on the command line is left out.
 class SettingsFile final : public CLI::Config {
  public:
   using Check = std::function<Result<void>(const std::string& name, const std::string& value)>;
@@ -58,16 +52,25 @@ class SettingsFile final : public CLI::Config {
   SettingsFile(const CLI::App& app, std::function<std::string()> path, Check check)
       : app_(app), path_(std::move(path)), check_(std::move(check)) {}
 
+  // None for a file refused.
   std::vector<CLI::ConfigItem> from_config(std::istream& input) const override;
   // Never written.
   std::string to_config(const CLI::App*, bool, bool, std::string) const override { return {}; }
 
+  // Once CLI11 has read the file: why it was refused, if it was, its message complete
+  // ("FILE:LINE: what is wrong", status 2). A refusal comes before anything CLI11 finds wrong
+  // after reading the file, which it goes on to check as if it held no settings.
+  const std::optional<Failure>& Refused() const { return refused_; }
+
  private:
   bool Given(const std::string& name) const;
+  Result<std::vector<CLI::ConfigItem>> Read(std::istream& input) const;
 
   const CLI::App& app_;
   std::function<std::string()> path_;
   Check check_;
+  // CLI11 reads the file through a const call that can give no failure back.
+  mutable std::optional<Failure> refused_;
 };
 
 }  // namespace host

@@ -9,14 +9,14 @@
 #include "host/picture/display_snapshot.h"
 #include "pc/display_view.h"
 
-namespace web {
+namespace host {
 
-inline constexpr std::size_t kPictureBytes = std::size_t{pc::kDisplayBytes} * 4;
+inline constexpr std::size_t kCanvasBytes = std::size_t{pc::kDisplayBytes} * 4;
 
 // Only the graphics mode is shown; before it and after it the screen is black, as in the
 // window.
-void Paint(const pc::DisplayView& display, std::span<std::uint8_t, kPictureBytes> picture);
+void PaintCanvas(const pc::DisplayView& display, std::span<std::uint8_t, kCanvasBytes> picture);
 // A picture kept from the graphics mode.
-void Paint(const host::DisplaySnapshot& snapshot, std::span<std::uint8_t, kPictureBytes> picture);
+void PaintCanvas(const DisplaySnapshot& snapshot, std::span<std::uint8_t, kCanvasBytes> picture);
 
-}  // namespace web
+}  // namespace host

@@ -6,8 +6,9 @@
 #include <memory>
 #include <optional>
 
+#include "host/common/failure.h"
 #include "host/run/hosted_run.h"
-#include "host/run/key_script.h"
+#include "host/run/key_script_reader.h"
 #include "pc/facts.h"
 
 namespace host {
@@ -15,18 +16,20 @@ namespace host {
 // The keys of a key script, pass by pass, its lines read as the passes reach them. When the
 // script is over, the program's final key wait is answered by a held Escape, repeating. A fault
 // in a line read during the run ends it with its message (status 2).
-class ScriptKeys final : public KeySource {
+class ScriptedKeySource final : public KeySource {
  public:
-  explicit ScriptKeys(KeyScript script) : ScriptKeys(LinesOf(std::move(script))) {}
-  explicit ScriptKeys(std::unique_ptr<KeyScriptLines> lines) : lines_(std::move(lines)) {}
+  explicit ScriptedKeySource(KeyScript script) : ScriptedKeySource(LinesOf(std::move(script))) {}
+  explicit ScriptedKeySource(std::unique_ptr<KeyScriptLines> lines) : lines_(std::move(lines)) {}
 
   void BeforeKeyboardRead(std::uint64_t read, pc::KeyboardSink& keyboard) override;
   void WaitForKeystroke(pc::KeyboardSink& keyboard) override;
   void Interrupt() override { lines_->Interrupt(); }
 
  private:
+  // Types the lines of pass `read`.
+  Result<void> TypeLinesOf(std::uint64_t read, pc::KeyboardSink& keyboard);
   // The next line not yet typed, read when first asked for; none when the script is over.
-  const KeyScriptLine* Upcoming();
+  Result<const KeyScriptLine*> Upcoming();
   // Sends a line's byte and keeps count of the keys it leaves held.
   void Type(std::uint8_t byte, pc::KeyboardSink& keyboard);
   // Break codes for every key but Escape that the script left held down: a held Alt or Ctrl

@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "host/run/pc_keys.h"
+#include "host/run/pc_keyboard.h"
 
 namespace host {
 
