@@ -186,9 +186,13 @@ GifCapture::GifCapture(int descriptor, const CaptureOptions& options, unsigned e
   file_->descriptor = descriptor;
 }
 
-Result<std::unique_ptr<GifCapture>> GifCapture::Create(int descriptor,
-                                                       const CaptureOptions& options) {
-  return std::make_unique<GifCapture>(descriptor, options);
+Result<std::unique_ptr<GifCapture>> GifCapture::Create(const CaptureOptions& options) {
+  return std::make_unique<GifCapture>(-1, options);
+}
+
+Result<void> GifCapture::Start(int descriptor) {
+  file_->descriptor = descriptor;
+  return {};
 }
 
 GifCapture::~GifCapture() {

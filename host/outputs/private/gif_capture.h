@@ -21,18 +21,20 @@ class GifCapture final : public Capture {
   static unsigned DefaultEncoders();
   static constexpr unsigned kMostEncoders = 16;
 
-  // The capture (a build without giflib refuses it), writing to `descriptor` as the
-  // constructor does.
-  static Result<std::unique_ptr<GifCapture>> Create(int descriptor, const CaptureOptions& options);
+  // The capture (a build without giflib refuses it), with no file until Start.
+  static Result<std::unique_ptr<GifCapture>> Create(const CaptureOptions& options);
 
-  // Writes to `descriptor`, an output opened for writing (CreateOutputFile), and closes it at
-  // the end. A frame takes about 0.6 ms to encode at 320 x 240, many passes: the frames are
-  // encoded on `encoders` other threads (none: on the program's thread) and written in order.
+  // Writes to `descriptor`, an output opened for writing (CreateOutputFile; none, -1: the one
+  // Start gives), and closes it at the end. A frame takes about 0.6 ms to encode at 320 x 240,
+  // many passes: the frames are encoded on `encoders` other threads (none: on the program's
+  // thread) and written in order.
   GifCapture(int descriptor, const CaptureOptions& options, unsigned encoders = DefaultEncoders());
   ~GifCapture() override;
   GifCapture(const GifCapture&) = delete;
   GifCapture& operator=(const GifCapture&) = delete;
 
+  // Takes the file; the GIF's start is written with its first frame.
+  Result<void> Start(int descriptor) override;
   void PassComposed(const runtime::PassReport& pass, const pc::DisplayView& display) override;
   // Writes the last frame and closes the file; returns false when some of it was not written.
   bool Close() override;
