@@ -22,6 +22,8 @@ constexpr int kColourBits = 8;
 constexpr int kCentisecondsPerSecond = 100;
 // Browsers show a frame of 0 or 1 centisecond for 10; 2 is the shortest they keep.
 constexpr int kShortestDelay = 2;
+// A frame's graphic control holds its delay in 16 bits.
+constexpr std::int64_t kLongestDelay = 65535;
 
 struct Rectangle {
   int left = 0;
@@ -95,6 +97,25 @@ bool PutLoopExtension(GifFileType* gif) {
          EGifPutExtensionTrailer(gif) == GIF_OK;
 }
 
+// One image of `pixels` (rows `width` wide): the area drawn and how long it is shown.
+bool PutImage(GifFileType* gif, int delay, const Rectangle& area, const ColorMapObject* local,
+              std::vector<std::uint8_t>& pixels, int width) {
+  GraphicsControlBlock control{};
+  control.DisposalMode = DISPOSE_DO_NOT;
+  control.TransparentColor = NO_TRANSPARENT_COLOR;
+  control.DelayTime = delay;
+  GifByteType extension[4];
+  EGifGCBToExtension(&control, extension);
+  bool ok =
+      EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension) == GIF_OK &&
+      EGifPutImageDesc(gif, area.left, area.top, area.width, area.height, false, local) == GIF_OK;
+  for (int row = area.top; row < area.top + area.height && ok; ++row) {
+    GifPixelType* line = pixels.data() + static_cast<std::ptrdiff_t>(row) * width + area.left;
+    ok = EGifPutLine(gif, line, area.width) == GIF_OK;
+  }
+  return ok;
+}
+
 int AppendBytes(GifFileType* gif, const GifByteType* bytes, int length) {
   auto& out = *static_cast<std::vector<std::uint8_t>*>(gif->UserData);
   out.insert(out.end(), bytes, bytes + length);
@@ -138,29 +159,24 @@ struct GifCapture::Frame {
   CaptureSize size;
   Colours colours{};
   Colours global{};
-  int delay = 0;
+  std::int64_t delay = 0;  // centiseconds
   bool first = false;
   std::optional<std::vector<std::uint8_t>> bytes;
 };
 
 void GifCapture::Encode(Frame& frame) {
   frame.bytes = MakeInMemory(frame.size, frame.global, Opening::Left, [&frame](GifFileType* gif) {
-    GraphicsControlBlock control{};
-    control.DisposalMode = DISPOSE_DO_NOT;
-    control.TransparentColor = NO_TRANSPARENT_COLOR;
-    control.DelayTime = frame.delay;
-    GifByteType extension[4];
-    EGifGCBToExtension(&control, extension);
     const Rectangle area = frame.first ? Rectangle{0, 0, frame.size.width, frame.size.height}
                                        : ChangedArea(frame.size, frame.before, frame.pixels);
     ColorMapObject* local = frame.colours == frame.global ? nullptr : ColourMapOf(frame.colours);
-    bool ok =
-        EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension) == GIF_OK &&
-        EGifPutImageDesc(gif, area.left, area.top, area.width, area.height, false, local) == GIF_OK;
-    for (int row = area.top; row < area.top + area.height && ok; ++row) {
-      GifPixelType* line =
-          frame.pixels.data() + static_cast<std::ptrdiff_t>(row) * frame.size.width + area.left;
-      ok = EGifPutLine(gif, line, area.width) == GIF_OK;
+    // A time longer than one delay holds is split as evenly as whole centiseconds allow over
+    // the frame and repeats of it, each of which draws the corner pixel again as it is.
+    const std::int64_t images = (frame.delay + kLongestDelay - 1) / kLongestDelay;
+    bool ok = true;
+    for (std::int64_t image = 0; image < images && ok; ++image) {
+      const auto delay = static_cast<int>(frame.delay / images + (image < frame.delay % images));
+      ok = PutImage(gif, delay, image == 0 ? area : Rectangle{0, 0, 1, 1}, local, frame.pixels,
+                    frame.size.width);
     }
     if (local != nullptr) GifFreeMapObject(local);
     return ok;
@@ -267,8 +283,7 @@ void GifCapture::Flush() {
   frame.size = size_;
   frame.colours = colours_;
   frame.global = file_->global;
-  frame.delay =
-      static_cast<int>(std::max<long long>(at(framesKept_) - at(pendingSince_), kShortestDelay));
+  frame.delay = std::max<std::int64_t>(at(framesKept_) - at(pendingSince_), kShortestDelay);
   frame.first = pendingSince_ == 0;
   file_->frames.Submit(handBack);
 }

@@ -64,6 +64,17 @@ printf '1 0x01\n' >escape.keys
 "$mazewalk" --headless --script escape.keys --capture nothing.webm >/dev/null
 [[ $(probe nothing.webm) == "vp9 1280 960 yuv420p 35/1 1 " ]] ||
   fail "nothing.webm: [$(probe nothing.webm)]"
+# A picture held longer than one GIF delay holds (655.35 s) is shown for its whole time: the
+# GIF plays as long as the walk, no delay past 65535 centiseconds.
+printf '1 0x39\n2 0xB9\n30000 0x48\n30005 0xC8\n30010 0x01\n' >still.keys
+"$mazewalk" --headless --script still.keys --trace still.trace --capture still.gif >/dev/null
+still_passes=$(wc -l <still.trace)
+read -r longest total < <(identify -format '%T\n' still.gif |
+  awk '{ if ($1 > longest) longest = $1; total += $1 } END { print longest, total }')
+expected=$(awk -v passes="$still_passes" 'BEGIN { printf "%.0f", passes * 100 / 35 }')
+((total == expected && longest <= 65535)) ||
+  fail "still.gif plays $total cs (the longest delay $longest) of a walk of $expected"
+
 # A capture refused at its start leaves every file as it was, as an output in use by another
 # run does: the trace and the recording keep what they held, a capture file that was there keeps
 # its bytes and one that was not is not left behind. The refusals come from a library made here
