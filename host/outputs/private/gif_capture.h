@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -46,12 +47,15 @@ class GifCapture final : public Capture {
  private:
   struct Frame;
   static void Encode(Frame& frame);
+  static void Make(Frame& frame);
+  void Keep(const pc::DisplayView& display);
   void Flush();
   void HandBack(const Frame& frame);
-  void WriteBytes(const std::vector<std::uint8_t>& bytes);
+  void WriteBytes(std::span<const std::uint8_t> bytes);
 
   struct File;
   std::unique_ptr<File> file_;
+  std::string path_;
   int scale_ = 1;
   CaptureSize size_;
   double framesPerSecond_;
@@ -65,6 +69,9 @@ class GifCapture final : public Capture {
   std::uint64_t pendingSince_ = 0;  // the kept frame number where the pending one starts
   bool hasPending_ = false;
   bool failed_ = false;
+  bool lost_ = false;           // a frame could not be made for memory: none from it is written
+  bool shortOfMemory_ = false;  // the run was ended for memory; no frame is kept after it
+  bool framesWritten_ = false;  // some frame reached the file
   std::string failureReason_;
 };
 
