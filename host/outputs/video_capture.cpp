@@ -406,7 +406,7 @@ VideoCapture::~VideoCapture() {
 
 void VideoCapture::PassComposed(const runtime::PassReport& /*pass*/,
                                 const pc::DisplayView& display) {
-  if (composed_++ % every_ != 0) return;
+  if (!started_ || composed_++ % every_ != 0) return;
   ++framesKept_;
   auto screen = std::make_unique<Screen>();
   display.CopyPixelsHeldStill(screen->pixels);
