@@ -86,16 +86,19 @@ class OrderedWork {
     return slots_[next_ % slots_.size()].job;
   }
 
-  // Submits the slot Next gave, then hands back every job done by now, in order.
+  // Submits the slot Next gave, then hands back every job done by now, in order. With no
+  // workers, a job whose work throws is not submitted (its slot is the next job's), so that
+  // nothing waits for it; on a worker, `work` must not throw.
   template <typename HandBack>
   void Submit(HandBack&& handBack) {
     StartWorkers();
     Slot& slot = slots_[next_ % slots_.size()];
-    ++next_;
     if (threads_.empty()) {
       work_(slot.job);
-      slot.doneFor.store(StampOf(next_ - 1), std::memory_order_relaxed);
+      slot.doneFor.store(StampOf(next_), std::memory_order_relaxed);
+      ++next_;
     } else {
+      ++next_;
       // Sequentially consistent, as the counts of spinners and sleepers: a worker that stopped
       // spinning before this store is seen below, and one that stops after it sees the job.
       // A spinning worker takes the job without a wake-up, which costs this thread a system

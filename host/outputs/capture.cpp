@@ -41,11 +41,11 @@ void EnlargeIndices(std::span<const std::uint8_t> screen, int scale,
   }
 }
 
-Result<std::unique_ptr<Capture>> CreateCapture(int descriptor, const CaptureOptions& options) {
+Result<std::unique_ptr<Capture>> CreateCapture(const CaptureOptions& options) {
   if (options.format == CaptureFormat::Gif) {
-    return std::unique_ptr<Capture>(MAZEWALK_TRY(GifCapture::Create(descriptor, options)));
+    return std::unique_ptr<Capture>(MAZEWALK_TRY(GifCapture::Create(options)));
   }
-  return std::unique_ptr<Capture>(MAZEWALK_TRY(VideoCapture::Create(descriptor, options)));
+  return std::unique_ptr<Capture>(MAZEWALK_TRY(VideoCapture::Create(options)));
 }
 
 }  // namespace host

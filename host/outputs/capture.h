@@ -53,6 +53,9 @@ void EnlargeIndices(std::span<const std::uint8_t> screen, int scale,
 // A capture sees every composed pass and is closed after the run.
 class Capture : public RunObserver {
  public:
+  // Takes `descriptor`, the output opened for writing and emptied, and writes the start of the
+  // file (a video's header); the descriptor is closed at the end, or here where this fails.
+  virtual Result<void> Start(int descriptor) = 0;
   // Writes what is left and closes the file; false when some of it was not written.
   virtual bool Close() = 0;
   // Why the first failed write failed; empty while there was none.
@@ -67,8 +70,10 @@ struct CaptureOptions {
   int scale = 1;
 };
 
-// Writes to `descriptor`, an output opened for writing (options.path names it), and closes it
-// at the end. Fails when the capture cannot be started (or this build writes no such files).
-Result<std::unique_ptr<Capture>> CreateCapture(int descriptor, const CaptureOptions& options);
+// The capture of options.path with everything it needs to encode (an encoder, its threads),
+// which is what the system may refuse, and no file yet: a capture refused here has written
+// nothing, so the run's outputs are emptied only after it, and Start then gives it its file.
+// Fails when the capture cannot be made (or this build writes no such files).
+Result<std::unique_ptr<Capture>> CreateCapture(const CaptureOptions& options);
 
 }  // namespace host

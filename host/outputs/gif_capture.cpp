@@ -7,13 +7,17 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <system_error>
+#include <utility>
 
 #include "base/ordered_work.h"
+#include "host/common/exit_status.h"
 #include "host/common/processors.h"
 #include "host/outputs/output_file.h"
 #include "host/picture/true_colour.h"
+#include "runtime/session.h"
 
 namespace host {
 namespace {
@@ -22,6 +26,8 @@ constexpr int kColourBits = 8;
 constexpr int kCentisecondsPerSecond = 100;
 // Browsers show a frame of 0 or 1 centisecond for 10; 2 is the shortest they keep.
 constexpr int kShortestDelay = 2;
+// A frame's graphic control holds its delay in 16 bits.
+constexpr std::int64_t kLongestDelay = 65535;
 
 struct Rectangle {
   int left = 0;
@@ -76,8 +82,10 @@ namespace {
 
 using Colours = std::array<pc::DacColour, pc::kDacEntries>;
 
+// Throws std::bad_alloc where the GIF library has no memory for the map.
 ColorMapObject* ColourMapOf(const Colours& colours) {
   ColorMapObject* map = GifMakeMapObject(static_cast<int>(colours.size()), nullptr);
+  if (map == nullptr) throw std::bad_alloc();
   for (std::size_t i = 0; i < colours.size(); ++i) {
     const TrueColour colour = ToTrueColour(colours[i]);
     map->Colors[i] = {colour.red, colour.green, colour.blue};
@@ -95,38 +103,79 @@ bool PutLoopExtension(GifFileType* gif) {
          EGifPutExtensionTrailer(gif) == GIF_OK;
 }
 
+// One image of `pixels` (rows `width` wide): the area drawn and how long it is shown.
+bool PutImage(GifFileType* gif, int delay, const Rectangle& area, const ColorMapObject* local,
+              std::vector<std::uint8_t>& pixels, int width) {
+  GraphicsControlBlock control{};
+  control.DisposalMode = DISPOSE_DO_NOT;
+  control.TransparentColor = NO_TRANSPARENT_COLOR;
+  control.DelayTime = delay;
+  GifByteType extension[4];
+  EGifGCBToExtension(&control, extension);
+  bool ok =
+      EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension) == GIF_OK &&
+      EGifPutImageDesc(gif, area.left, area.top, area.width, area.height, false, local) == GIF_OK;
+  for (int row = area.top; row < area.top + area.height && ok; ++row) {
+    GifPixelType* line = pixels.data() + static_cast<std::ptrdiff_t>(row) * width + area.left;
+    ok = EGifPutLine(gif, line, area.width) == GIF_OK;
+  }
+  return ok;
+}
+
+// What the GIF library writes, in memory; no exception goes through the library, which only
+// sees a write that wrote nothing.
+struct InMemory {
+  std::vector<std::uint8_t> bytes;
+  bool outOfMemory = false;
+};
+
 int AppendBytes(GifFileType* gif, const GifByteType* bytes, int length) {
-  auto& out = *static_cast<std::vector<std::uint8_t>*>(gif->UserData);
-  out.insert(out.end(), bytes, bytes + length);
+  auto& out = *static_cast<InMemory*>(gif->UserData);
+  try {
+    out.bytes.insert(out.bytes.end(), bytes, bytes + length);
+  } catch (const std::bad_alloc&) {
+    out.outOfMemory = true;
+    return 0;
+  }
   return length;
 }
 
 // What the start of the file, or one frame, is: the GIF library writes the header and the
 // screen descriptor (with the global colours) first, kept for the start of the file only, then
-// what `put` adds, and the trailer, left out. None when the library failed. An image's
-// compression starts afresh at its image descriptor, so its bytes are the same whatever image
-// came before it in the file.
+// what `put` adds, and the trailer, left out. None when the library failed; std::bad_alloc,
+// once the library is done with, where memory ran out. An image's compression starts afresh at
+// its image descriptor, so its bytes are the same whatever image came before it in the file.
 enum class Opening { Left, Kept };
 
 template <typename Put>
 std::optional<std::vector<std::uint8_t>> MakeInMemory(CaptureSize size, const Colours& global,
                                                       Opening opening, Put&& put) {
-  std::vector<std::uint8_t> out;
+  InMemory made;
+  std::vector<std::uint8_t>& out = made.bytes;
   int error = 0;
-  GifFileType* gif = EGifOpen(&out, AppendBytes, &error);
+  GifFileType* gif = EGifOpen(&made, AppendBytes, &error);
+  if (gif == nullptr && error == E_GIF_ERR_NOT_ENOUGH_MEM) throw std::bad_alloc();
   if (gif == nullptr) return std::nullopt;
   EGifSetGifVersion(gif, true);
-  ColorMapObject* globalMap = ColourMapOf(global);
-  bool ok = EGifPutScreenDesc(gif, size.width, size.height, kColourBits, 0, globalMap) == GIF_OK;
-  GifFreeMapObject(globalMap);
-  const std::size_t start = opening == Opening::Kept ? 0 : out.size();
-  ok = ok && put(gif);
+  bool ok = false;
+  std::size_t start = 0;
+  try {
+    ColorMapObject* globalMap = ColourMapOf(global);
+    ok = EGifPutScreenDesc(gif, size.width, size.height, kColourBits, 0, globalMap) == GIF_OK;
+    GifFreeMapObject(globalMap);
+    start = opening == Opening::Kept ? 0 : out.size();
+    ok = ok && put(gif);
+  } catch (const std::bad_alloc&) {
+    made.outOfMemory = true;
+  }
+  made.outOfMemory = made.outOfMemory || gif->Error == E_GIF_ERR_NOT_ENOUGH_MEM;
   ok = EGifCloseFile(gif, &error) == GIF_OK && ok;
+  if (made.outOfMemory || (!ok && error == E_GIF_ERR_NOT_ENOUGH_MEM)) throw std::bad_alloc();
   constexpr std::size_t kTrailer = 1;  // ';'
   if (!ok || out.size() < start + kTrailer) return std::nullopt;
   out.resize(out.size() - kTrailer);
   out.erase(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(start));
-  return out;
+  return std::move(out);
 }
 
 }  // namespace
@@ -138,29 +187,35 @@ struct GifCapture::Frame {
   CaptureSize size;
   Colours colours{};
   Colours global{};
-  int delay = 0;
+  std::int64_t delay = 0;  // centiseconds
   bool first = false;
   std::optional<std::vector<std::uint8_t>> bytes;
+  bool outOfMemory = false;  // why there are no bytes
 };
 
+// Never throws: it runs on the encoders' threads.
 void GifCapture::Encode(Frame& frame) {
+  try {
+    Make(frame);
+  } catch (const std::bad_alloc&) {
+    frame.bytes.reset();
+    frame.outOfMemory = true;
+  }
+}
+
+void GifCapture::Make(Frame& frame) {
   frame.bytes = MakeInMemory(frame.size, frame.global, Opening::Left, [&frame](GifFileType* gif) {
-    GraphicsControlBlock control{};
-    control.DisposalMode = DISPOSE_DO_NOT;
-    control.TransparentColor = NO_TRANSPARENT_COLOR;
-    control.DelayTime = frame.delay;
-    GifByteType extension[4];
-    EGifGCBToExtension(&control, extension);
     const Rectangle area = frame.first ? Rectangle{0, 0, frame.size.width, frame.size.height}
                                        : ChangedArea(frame.size, frame.before, frame.pixels);
     ColorMapObject* local = frame.colours == frame.global ? nullptr : ColourMapOf(frame.colours);
-    bool ok =
-        EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension) == GIF_OK &&
-        EGifPutImageDesc(gif, area.left, area.top, area.width, area.height, false, local) == GIF_OK;
-    for (int row = area.top; row < area.top + area.height && ok; ++row) {
-      GifPixelType* line =
-          frame.pixels.data() + static_cast<std::ptrdiff_t>(row) * frame.size.width + area.left;
-      ok = EGifPutLine(gif, line, area.width) == GIF_OK;
+    // A time longer than one delay holds is split as evenly as whole centiseconds allow over
+    // the frame and repeats of it, each of which draws the corner pixel again as it is.
+    const std::int64_t images = (frame.delay + kLongestDelay - 1) / kLongestDelay;
+    bool ok = true;
+    for (std::int64_t image = 0; image < images && ok; ++image) {
+      const auto delay = static_cast<int>(frame.delay / images + (image < frame.delay % images));
+      ok = PutImage(gif, delay, image == 0 ? area : Rectangle{0, 0, 1, 1}, local, frame.pixels,
+                    frame.size.width);
     }
     if (local != nullptr) GifFreeMapObject(local);
     return ok;
@@ -177,6 +232,7 @@ struct GifCapture::File {
 
 GifCapture::GifCapture(int descriptor, const CaptureOptions& options, unsigned encoders)
     : file_(std::make_unique<File>(encoders)),
+      path_(options.path.string()),
       scale_(options.scale),
       size_(CaptureSizeAt(options.scale)),
       framesPerSecond_(options.framesPerSecond),
@@ -186,9 +242,13 @@ GifCapture::GifCapture(int descriptor, const CaptureOptions& options, unsigned e
   file_->descriptor = descriptor;
 }
 
-Result<std::unique_ptr<GifCapture>> GifCapture::Create(int descriptor,
-                                                       const CaptureOptions& options) {
-  return std::make_unique<GifCapture>(descriptor, options);
+Result<std::unique_ptr<GifCapture>> GifCapture::Create(const CaptureOptions& options) {
+  return std::make_unique<GifCapture>(-1, options);
+}
+
+Result<void> GifCapture::Start(int descriptor) {
+  file_->descriptor = descriptor;
+  return {};
 }
 
 GifCapture::~GifCapture() {
@@ -199,9 +259,27 @@ unsigned GifCapture::DefaultEncoders() {
   return DefaultWorkers(kMostEncoders);
 }
 
+// Short of memory the capture keeps no more frames and ends the run, as memory running out
+// elsewhere on the program's thread does; the frames it has are written and the file ended.
 void GifCapture::PassComposed(const runtime::PassReport& /*pass*/, const pc::DisplayView& display) {
   // After a failed write nothing more goes into the file: the frames are not worked out.
-  if (composed_++ % every_ != 0 || file_->descriptor < 0 || failed_) return;
+  if (composed_++ % every_ != 0 || file_->descriptor < 0 || failed_ || shortOfMemory_) return;
+  bool outOfMemory = false;
+  try {
+    Keep(display);
+  } catch (const std::bad_alloc&) {
+    outOfMemory = true;
+  }
+  if (outOfMemory || lost_) {
+    shortOfMemory_ = true;
+    Report(path_ + ": cannot keep the capture's frames: out of memory");
+    throw runtime::ProgramEnded(exit_status::kInternalFailure);
+  }
+}
+
+// The pass's picture as the newest frame, or the pending one lengthened; where memory runs out,
+// what was kept is as it was.
+void GifCapture::Keep(const pc::DisplayView& display) {
   std::array<std::uint8_t, pc::kDisplayBytes> screen;
   display.CopyPixelsHeldStill(screen);
   enlarged_.resize(FrameBytes(size_));
@@ -219,7 +297,7 @@ void GifCapture::PassComposed(const runtime::PassReport& /*pass*/, const pc::Dis
   ++framesKept_;
 }
 
-void GifCapture::WriteBytes(const std::vector<std::uint8_t>& bytes) {
+void GifCapture::WriteBytes(std::span<const std::uint8_t> bytes) {
   if (failed_) return;
   if (const Written written = WriteAll(file_->descriptor, bytes.data(), bytes.size()); !written) {
     failed_ = true;
@@ -228,11 +306,19 @@ void GifCapture::WriteBytes(const std::vector<std::uint8_t>& bytes) {
 }
 
 void GifCapture::HandBack(const Frame& frame) {
+  // A frame lost for memory: the file ends before it.
+  if (lost_) return;
+  if (!frame.bytes && frame.outOfMemory) {
+    lost_ = true;
+    return;
+  }
   if (!frame.bytes && !failed_) {
     failed_ = true;
     failureReason_ = "the GIF library could not encode a frame";
   }
-  if (!failed_) WriteBytes(*frame.bytes);
+  if (failed_) return;
+  WriteBytes(*frame.bytes);
+  framesWritten_ = true;
 }
 
 // Hands the pending frame to the encoders, shown from its start until the newest kept frame's
@@ -240,8 +326,8 @@ void GifCapture::HandBack(const Frame& frame) {
 void GifCapture::Flush() {
   const auto handBack = [this](const Frame& frame) { HandBack(frame); };
   if (!file_->started) {
-    file_->global = colours_;
     const auto opening = MakeInMemory(size_, colours_, Opening::Kept, PutLoopExtension);
+    file_->global = colours_;
     if (opening) {
       WriteBytes(*opening);
     } else if (!failed_) {
@@ -255,17 +341,18 @@ void GifCapture::Flush() {
     return static_cast<long long>(std::llround(static_cast<double>(frame) * unit));
   };
   // The pending frame moves into the job, the picture before it too; the buffers the job's
-  // slot held come back as room for later frames.
+  // slot held come back as room for later frames. The one copy is made first, into the slot's
+  // room, so that where memory runs out nothing has moved.
   Frame& frame = file_->frames.Next(handBack);
+  frame.before.assign(pending_.begin(), pending_.end());
   frame.before.swap(shown_);
-  shown_ = pending_;
   frame.pixels.swap(pending_);
   frame.size = size_;
   frame.colours = colours_;
   frame.global = file_->global;
-  frame.delay =
-      static_cast<int>(std::max<long long>(at(framesKept_) - at(pendingSince_), kShortestDelay));
+  frame.delay = std::max<std::int64_t>(at(framesKept_) - at(pendingSince_), kShortestDelay);
   frame.first = pendingSince_ == 0;
+  frame.outOfMemory = false;
   file_->frames.Submit(handBack);
 }
 
@@ -277,9 +364,19 @@ bool GifCapture::Close() {
     hasPending_ = true;
     framesKept_ = 1;
   }
-  Flush();
+  try {
+    Flush();
+  } catch (const std::bad_alloc&) {
+    lost_ = true;
+  }
   file_->frames.Drain([this](const Frame& frame) { HandBack(frame); });
-  WriteBytes({';'});
+  static constexpr std::uint8_t kTrailer[] = {';'};
+  WriteBytes(kTrailer);
+  // Frames lost after the run, which no line has told of yet, or all of them: no picture.
+  if (lost_ && (!shortOfMemory_ || !framesWritten_) && !failed_) {
+    failed_ = true;
+    failureReason_ = "out of memory";
+  }
   if (close(file_->descriptor) != 0 && !failed_) {
     failed_ = true;
     failureReason_ = std::generic_category().message(errno);

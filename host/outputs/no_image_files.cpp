@@ -17,7 +17,11 @@ unsigned GifCapture::DefaultEncoders() {
   return 0;
 }
 
-Result<std::unique_ptr<GifCapture>> GifCapture::Create(int descriptor, const CaptureOptions&) {
+Result<std::unique_ptr<GifCapture>> GifCapture::Create(const CaptureOptions&) {
+  return Failure{"this build writes no GIF files: " + std::generic_category().message(ENOTSUP)};
+}
+
+Result<void> GifCapture::Start(int descriptor) {
   close(descriptor);
   return Failure{"this build writes no GIF files: " + std::generic_category().message(ENOTSUP)};
 }

@@ -12,11 +12,20 @@ namespace host {
 
 class VideoCapture::Encoder {};
 
+Result<std::unique_ptr<VideoCapture>> VideoCapture::Create(const CaptureOptions& options) {
+  return Failure{options.path.string() +
+                 ": this build writes no video files: " + std::generic_category().message(ENOTSUP)};
+}
+
 Result<std::unique_ptr<VideoCapture>> VideoCapture::Create(int descriptor,
                                                            const CaptureOptions& options) {
   close(descriptor);
-  return Failure{options.path.string() +
-                 ": this build writes no video files: " + std::generic_category().message(ENOTSUP)};
+  return Create(options);
+}
+
+Result<void> VideoCapture::Start(int descriptor) {
+  close(descriptor);
+  return Failure{"this build writes no video files: " + std::generic_category().message(ENOTSUP)};
 }
 
 VideoCapture::~VideoCapture() = default;

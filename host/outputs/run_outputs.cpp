@@ -1,7 +1,5 @@
 #include "host/outputs/run_outputs.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <optional>
 #include <system_error>
@@ -22,17 +20,13 @@ namespace {
 // A capture of an unpaced run is timed as the window runs.
 constexpr double kCapturePaceOfAnUnpacedRun = kWindowPace;
 
-// The capture the path's extension names, writing to `descriptor`.
-Result<std::unique_ptr<Capture>> CreateCaptureFor(int descriptor, const OutputOptions& options,
-                                                  Pace pace) {
+// The capture the path's extension names, not yet given its file.
+Result<std::unique_ptr<Capture>> CreateCaptureFor(const OutputOptions& options, Pace pace) {
   const std::optional<CaptureFormat> format = CaptureFormatOf(options.capturePath);
-  if (!format) {
-    close(descriptor);
-    return Failure{options.capturePath + ": not a capture format"};
-  }
-  return CreateCapture(descriptor, {options.capturePath, *format,
-                                    pace.value_or(kCapturePaceOfAnUnpacedRun), options.captureEvery,
-                                    options.captureScale.value_or(DefaultCaptureScale(*format))});
+  if (!format) return Failure{options.capturePath + ": not a capture format"};
+  return CreateCapture({options.capturePath, *format, pace.value_or(kCapturePaceOfAnUnpacedRun),
+                        options.captureEvery,
+                        options.captureScale.value_or(DefaultCaptureScale(*format))});
 }
 
 // The file at `path` opened and locked, not yet emptied; none for no path.
@@ -138,13 +132,16 @@ int RunOutputs::Finish(int status, const pc::DisplayView& display) {
 }
 
 Result<std::unique_ptr<RunOutputs>> CreateRunOutputs(const OutputOptions& options, Pace pace) {
-  // Every file is opened, and locked against other runs, before any is emptied: a run refused
-  // for an output in use by another leaves every file as it was.
+  // Every file is opened, and locked against other runs, and the capture's encoder made (which
+  // the system may refuse) before any file is emptied: a run refused for an output in use by
+  // another, or for a capture that cannot be made, leaves every file as it was.
   std::optional<OutputFile> trace = MAZEWALK_TRY(Opened(options.tracePath));
   std::optional<OutputFile> record = MAZEWALK_TRY(Opened(options.recordPath));
   std::optional<OutputFile> capture = MAZEWALK_TRY(Opened(options.capturePath));
   std::optional<OutputFile> stats = MAZEWALK_TRY(Opened(options.statsPath.value_or("")));
   std::optional<OutputFile> statsJson = MAZEWALK_TRY(Opened(options.statsJsonPath));
+  std::unique_ptr<Capture> capturing;
+  if (capture) capturing = MAZEWALK_TRY(CreateCaptureFor(options, pace));
   for (std::optional<OutputFile>* file : {&trace, &record, &capture, &stats, &statsJson}) {
     if (*file) MAZEWALK_TRY((*file)->Empty());
   }
@@ -152,7 +149,8 @@ Result<std::unique_ptr<RunOutputs>> CreateRunOutputs(const OutputOptions& option
   if (trace) outputs->trace_ = std::make_unique<TraceWriter>(trace->Release());
   if (record) outputs->recorder_ = std::make_unique<Recorder>(record->Release());
   if (capture) {
-    outputs->capture_ = MAZEWALK_TRY(CreateCaptureFor(capture->Release(), options, pace));
+    MAZEWALK_TRY(capturing->Start(capture->Release()));
+    outputs->capture_ = std::move(capturing);
   }
   if (options.statsPath || !options.statsJsonPath.empty()) {
     outputs->statistics_ = std::make_unique<RunStatistics>();

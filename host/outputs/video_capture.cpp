@@ -120,10 +120,12 @@ struct FreeConverter {
 // The FFmpeg side: muxer, encoder and colour conversion, used by one thread at a time.
 class VideoCapture::Encoder {
  public:
-  Encoder(int descriptor, const CaptureOptions& options);
+  explicit Encoder(const CaptureOptions& options);
   ~Encoder();
-  // Opens the encoder and writes the file's header.
-  Result<void> Open(const CaptureOptions& options);
+  // Opens the encoder and makes all it needs, writing nothing.
+  Result<void> Open();
+  // Writes the file's header to `descriptor`, closed with the encoder.
+  Result<void> Start(int descriptor);
   Encoder(const Encoder&) = delete;
   Encoder& operator=(const Encoder&) = delete;
 
@@ -140,7 +142,8 @@ class VideoCapture::Encoder {
   Result<void> OpenFile(const CaptureOptions& options);
   bool Send(const AVFrame* frame);
 
-  Descriptor descriptor_;
+  CaptureOptions options_;
+  Descriptor descriptor_{-1};
   int scale_;
   CaptureSize size_;
   std::unique_ptr<AVFormatContext, FreeFile> file_;
@@ -157,13 +160,14 @@ class VideoCapture::Encoder {
   std::string failureReason_;
 };
 
-VideoCapture::Encoder::Encoder(int descriptor, const CaptureOptions& options)
-    : descriptor_(descriptor),
+VideoCapture::Encoder::Encoder(const CaptureOptions& options)
+    : options_(options),
       scale_(options.scale),
       size_(CaptureSizeAt(options.scale)),
       indices_(static_cast<std::size_t>(size_.width) * static_cast<std::size_t>(size_.height)) {}
 
-Result<void> VideoCapture::Encoder::Open(const CaptureOptions& options) {
+Result<void> VideoCapture::Encoder::Open() {
+  const CaptureOptions& options = options_;
   // Our one line reports a failure; the libraries' notes would only add to it.
   av_log_set_level(AV_LOG_QUIET);
   const Settings settings = SettingsFor(options.format);
@@ -192,7 +196,12 @@ Result<void> VideoCapture::Encoder::Open(const CaptureOptions& options) {
   const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
   constexpr int kUnit = 1 << 16;  // brightness 0, contrast and saturation 1, in 16.16
   sws_setColorspaceDetails(converter_.get(), bt709, 1, bt709, 0, 0, kUnit, kUnit);
-  return OpenFile(options);  // last: nothing is created unless the rest could be made
+  return {};
+}
+
+Result<void> VideoCapture::Encoder::Start(int descriptor) {
+  descriptor_.number = descriptor;
+  return OpenFile(options_);
 }
 
 Result<void> VideoCapture::Encoder::OpenEncoder(const CaptureOptions& options,
@@ -351,16 +360,33 @@ bool VideoCapture::Encoder::Finish() {
   return written;
 }
 
-Result<std::unique_ptr<VideoCapture>> VideoCapture::Create(int descriptor,
-                                                           const CaptureOptions& options) {
-  auto encoder = std::make_unique<Encoder>(descriptor, options);
-  MAZEWALK_TRY(encoder->Open(options));
+Result<std::unique_ptr<VideoCapture>> VideoCapture::Create(const CaptureOptions& options) {
+  auto encoder = std::make_unique<Encoder>(options);
+  MAZEWALK_TRY(encoder->Open());
   // The encoder's thread, which the system may refuse (memory, a process limit).
   try {
     return std::unique_ptr<VideoCapture>(new VideoCapture(std::move(encoder), options));
   } catch (const std::system_error& error) {
-    return Failure{error.what()};
+    return Failure{options.path.string() +
+                   ": cannot start the encoder's thread: " + error.code().message()};
   }
+}
+
+Result<std::unique_ptr<VideoCapture>> VideoCapture::Create(int descriptor,
+                                                           const CaptureOptions& options) {
+  Result<std::unique_ptr<VideoCapture>> capture = Create(options);
+  if (!capture) {
+    close(descriptor);
+    return capture;
+  }
+  MAZEWALK_TRY((*capture)->Start(descriptor));
+  return capture;
+}
+
+Result<void> VideoCapture::Start(int descriptor) {
+  MAZEWALK_TRY(encoder_->Start(descriptor));
+  started_ = true;
+  return {};
 }
 
 VideoCapture::VideoCapture(std::unique_ptr<Encoder> encoder, const CaptureOptions& options)
@@ -380,7 +406,7 @@ VideoCapture::~VideoCapture() {
 
 void VideoCapture::PassComposed(const runtime::PassReport& /*pass*/,
                                 const pc::DisplayView& display) {
-  if (composed_++ % every_ != 0) return;
+  if (!started_ || composed_++ % every_ != 0) return;
   ++framesKept_;
   auto screen = std::make_unique<Screen>();
   display.CopyPixelsHeldStill(screen->pixels);
@@ -421,6 +447,10 @@ bool VideoCapture::Close() {
   }
   queued_.notify_one();
   thread_.join();
+  if (!started_) {
+    closed_ = true;  // no file to write
+    return true;
+  }
   bool written = !failed_;
   // Nothing was composed: one black frame, so the file is still a video.
   if (written && framesKept_ == 0) written = encoder_->Encode(Screen{});

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <latch>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -301,6 +302,29 @@ TEST(OrderedWorkTest, NoWorkersDoesEachJobAtItsSubmit) {
   EXPECT_TRUE(handed.ownResults);
   EXPECT_FALSE(handed.offProducer);  // done here, on the producer's thread
   EXPECT_EQ(starts, 0);
+}
+
+// No workers, and a job whose work throws (short of memory, say): the exception leaves Submit
+// with the job not submitted, so that nothing waits for it; its slot is the next job's.
+TEST(OrderedWorkTest, NoWorkersAJobWhoseWorkThrowsIsNotSubmitted) {
+  base::OrderedWork<Job> work(0, [](Job& job) {
+    if (job.input == 2) throw std::bad_alloc();
+    DoScrambled(job);
+  });
+  HandedBack handed;
+  const auto take = handed.Taker();
+  for (int i = 0; i < 5; ++i) {
+    work.Next(take) = JobFor(i);
+    if (i == 2) {
+      EXPECT_THROW(work.Submit(take), std::bad_alloc);
+    } else {
+      work.Submit(take);
+    }
+    ASSERT_FALSE(work.InFlight()) << "after job " << i;
+  }
+  work.Drain(take);
+  EXPECT_EQ(handed.inputs, (std::vector<int>{0, 1, 3, 4}));
+  EXPECT_TRUE(handed.ownResults);
 }
 
 // The workers start with the first job unless started before; each runs `start` once, before

@@ -64,5 +64,59 @@ printf '1 0x01\n' >escape.keys
 "$mazewalk" --headless --script escape.keys --capture nothing.webm >/dev/null
 [[ $(probe nothing.webm) == "vp9 1280 960 yuv420p 35/1 1 " ]] ||
   fail "nothing.webm: [$(probe nothing.webm)]"
+# A picture held longer than one GIF delay holds (655.35 s) is shown for its whole time: the
+# GIF plays as long as the walk, no delay past 65535 centiseconds.
+printf '1 0x39\n2 0xB9\n30000 0x48\n30005 0xC8\n30010 0x01\n' >still.keys
+"$mazewalk" --headless --script still.keys --trace still.trace --capture still.gif >/dev/null
+still_passes=$(wc -l <still.trace)
+read -r longest total < <(identify -format '%T\n' still.gif |
+  awk '{ if ($1 > longest) longest = $1; total += $1 } END { print longest, total }')
+expected=$(awk -v passes="$still_passes" 'BEGIN { printf "%.0f", passes * 100 / 35 }')
+((total == expected && longest <= 65535)) ||
+  fail "still.gif plays $total cs (the longest delay $longest) of a walk of $expected"
+
+# A capture refused at its start leaves every file as it was, as an output in use by another
+# run does: the trace and the recording keep what they held, a capture file that was there keeps
+# its bytes and one that was not is not left behind. The refusals come from a library made here
+# and preloaded: an FFmpeg without the encoder, a system that starts no thread. One case a line:
+# the library | the capture | its message.
+cat >no-encoder.c <<'SOURCE'
+#include <stddef.h>
+const void* avcodec_find_encoder_by_name(const char* name) { (void)name; return NULL; }
+SOURCE
+cat >no-threads.c <<'SOURCE'
+#include <errno.h>
+#include <pthread.h>
+int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*start)(void*),
+                   void* argument) {
+  (void)thread, (void)attributes, (void)start, (void)argument;
+  return EAGAIN;
+}
+SOURCE
+for library in no-encoder no-threads; do
+  cc -shared -fPIC -o "$library.so" "$library.c" || fail "cannot build $library.so"
+done
+while IFS='|' read -r library capture expected; do
+  printf 'the old trace\n' >old.trace
+  printf 'the old recording\n' >old.keys
+  rm -f new.mp4 new.webm
+  printf 'the old capture\n' >old.mp4
+  status=0
+  LD_PRELOAD=$PWD/$library.so "$mazewalk" --headless --script "$scripts/walk.keys" \
+    --trace old.trace --record old.keys --capture "$capture" >/dev/null 2>refused.err || status=$?
+  where="$capture without $library"
+  ((status == 4)) || fail "$where: status $status: $(cat refused.err)"
+  [[ $(cat refused.err) == "mazewalk: $expected" ]] || fail "$where: $(cat refused.err)"
+  [[ $(cat old.trace) == "the old trace" ]] || fail "$where: the trace holds [$(cat old.trace)]"
+  [[ $(cat old.keys) == "the old recording" ]] || fail "$where: the recording holds [$(cat old.keys)]"
+  [[ $(cat old.mp4) == "the old capture" ]] || fail "$where: old.mp4 holds [$(cat old.mp4)]"
+  [[ ! -e new.mp4 && ! -e new.webm ]] || fail "$where: left $(ls new.*)"
+done <<'CASES'
+no-encoder|new.mp4|new.mp4: cannot create: FFmpeg has no libx264: Encoder not found
+no-encoder|old.mp4|old.mp4: cannot create: FFmpeg has no libx264: Encoder not found
+no-encoder|new.webm|new.webm: cannot create: FFmpeg has no libvpx-vp9: Encoder not found
+no-threads|new.webm|new.webm: cannot start the encoder's thread: Resource temporarily unavailable
+CASES
+
 echo "video captures: $passes passes, $(stat -c %s walk.mp4) bytes of MP4," \
   "$(stat -c %s walk.webm) of WebM"

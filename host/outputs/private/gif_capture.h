@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -21,18 +22,20 @@ class GifCapture final : public Capture {
   static unsigned DefaultEncoders();
   static constexpr unsigned kMostEncoders = 16;
 
-  // The capture (a build without giflib refuses it), writing to `descriptor` as the
-  // constructor does.
-  static Result<std::unique_ptr<GifCapture>> Create(int descriptor, const CaptureOptions& options);
+  // The capture (a build without giflib refuses it), with no file until Start.
+  static Result<std::unique_ptr<GifCapture>> Create(const CaptureOptions& options);
 
-  // Writes to `descriptor`, an output opened for writing (CreateOutputFile), and closes it at
-  // the end. A frame takes about 0.6 ms to encode at 320 x 240, many passes: the frames are
-  // encoded on `encoders` other threads (none: on the program's thread) and written in order.
+  // Writes to `descriptor`, an output opened for writing (CreateOutputFile; none, -1: the one
+  // Start gives), and closes it at the end. A frame takes about 0.6 ms to encode at 320 x 240,
+  // many passes: the frames are encoded on `encoders` other threads (none: on the program's
+  // thread) and written in order.
   GifCapture(int descriptor, const CaptureOptions& options, unsigned encoders = DefaultEncoders());
   ~GifCapture() override;
   GifCapture(const GifCapture&) = delete;
   GifCapture& operator=(const GifCapture&) = delete;
 
+  // Takes the file; the GIF's start is written with its first frame.
+  Result<void> Start(int descriptor) override;
   void PassComposed(const runtime::PassReport& pass, const pc::DisplayView& display) override;
   // Writes the last frame and closes the file; returns false when some of it was not written.
   bool Close() override;
@@ -44,12 +47,15 @@ class GifCapture final : public Capture {
  private:
   struct Frame;
   static void Encode(Frame& frame);
+  static void Make(Frame& frame);
+  void Keep(const pc::DisplayView& display);
   void Flush();
   void HandBack(const Frame& frame);
-  void WriteBytes(const std::vector<std::uint8_t>& bytes);
+  void WriteBytes(std::span<const std::uint8_t> bytes);
 
   struct File;
   std::unique_ptr<File> file_;
+  std::string path_;
   int scale_ = 1;
   CaptureSize size_;
   double framesPerSecond_;
@@ -63,6 +69,9 @@ class GifCapture final : public Capture {
   std::uint64_t pendingSince_ = 0;  // the kept frame number where the pending one starts
   bool hasPending_ = false;
   bool failed_ = false;
+  bool lost_ = false;           // a frame could not be made for memory: none from it is written
+  bool shortOfMemory_ = false;  // the run was ended for memory; no frame is kept after it
+  bool framesWritten_ = false;  // some frame reached the file
   std::string failureReason_;
 };
 

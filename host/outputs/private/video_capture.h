@@ -23,15 +23,20 @@ namespace host {
 
 class VideoCapture final : public Capture {
  public:
-  // Writes to `descriptor`, an output opened for writing (options.path names it), and closes
-  // it at the end. Opens the encoder and writes the file's header: fails when the encoder is
-  // missing or the header cannot be written (and always in a build without FFmpeg's libraries).
+  // Opens the encoder and starts the thread that feeds it, writing nothing yet: fails when the
+  // encoder is missing or cannot be opened, or the thread cannot be started (and always in a
+  // build without FFmpeg's libraries).
+  static Result<std::unique_ptr<VideoCapture>> Create(const CaptureOptions& options);
+  // Create and Start at once, for a capture on its own, writing to `descriptor` (an output
+  // opened for writing, which options.path names).
   static Result<std::unique_ptr<VideoCapture>> Create(int descriptor,
                                                       const CaptureOptions& options);
   ~VideoCapture() override;
   VideoCapture(const VideoCapture&) = delete;
   VideoCapture& operator=(const VideoCapture&) = delete;
 
+  // Writes the file's header: fails when it cannot be written.
+  Result<void> Start(int descriptor) override;
   void PassComposed(const runtime::PassReport& pass, const pc::DisplayView& display) override;
   // Encodes the frames still waiting, ends the stream and closes the file.
   bool Close() override;
@@ -59,6 +64,7 @@ class VideoCapture final : public Capture {
   std::deque<std::unique_ptr<Screen>> queue_;  // under mutex_, as are the two flags
   bool closing_ = false;
   bool failed_ = false;
+  bool started_ = false;        // the header is written
   std::optional<bool> closed_;  // what Close returned
   std::thread thread_;
 };

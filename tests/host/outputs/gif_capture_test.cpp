@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "host/outputs/output_file.h"
 #include "host/picture/true_colour.h"
@@ -81,6 +82,67 @@ TEST(GifCaptureTest, FramesReadBackExactlyAndTimedAtThePace) {
   DGifSavedExtensionToGCB(gif, 1, &control);
   EXPECT_EQ(control.DelayTime, 6);  // two frames of 1/35 s: 3 cs, then to 6 of 5.71
   DGifCloseFile(gif, &error);
+  std::filesystem::remove(path);
+}
+
+// A GIF delay is 16 bits of centiseconds, at most 655.35 s: a picture shown longer is the same
+// frame repeated (a 1 x 1 image at the corner, unchanged), the delays adding up to the whole
+// time and as even as whole centiseconds allow. A still picture for `stillPasses` passes, then
+// another for `every` passes; the delays of the file's images in order.
+TEST(GifCaptureTest, AStillPictureLongerThanOneDelayHoldsIsRepeatedForItsWholeTime) {
+  const struct {
+    double framesPerSecond;
+    std::uint64_t every;
+    int stillPasses;
+    std::vector<int> delays;
+    int repeats;  // of the still picture
+  } cases[] = {
+      {1.0, 1, 655, {65500, 100}, 0},  // as long as one delay holds
+      {1.0, 1, 656, {32800, 32800, 100}, 1},
+      {1.0, 1, 1400, {46667, 46667, 46666, 100}, 2},
+      // 2,857 s a kept pass: 285714 centiseconds, then 285715 (to 571429 of 571428.57).
+      {35.0,
+       100'000,
+       100'000,
+       {57143, 57143, 57143, 57143, 57142, 57143, 57143, 57143, 57143, 57143},
+       4},
+  };
+  const std::filesystem::path path =
+      ::testing::TempDir() + "mazewalk-" + std::to_string(getpid()) + "-still.gif";
+  for (const auto& c : cases) {
+    pc::Machine machine;
+    std::uint8_t* display = machine.SegmentBase(pc::kDisplaySegment);
+    display[0] = 5;
+    {
+      GifCapture capture(*CreateOutputFile(path),
+                         {path, CaptureFormat::Gif, c.framesPerSecond, c.every, 1});
+      runtime::PassReport pass;
+      for (int i = 0; i < c.stillPasses; ++i) capture.PassComposed(pass, machine.Display());
+      display[pc::kDisplayBytes - 1] = 9;
+      for (std::uint64_t i = 0; i < c.every; ++i) capture.PassComposed(pass, machine.Display());
+      ASSERT_TRUE(capture.Close());
+    }
+    int error = 0;
+    GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
+    ASSERT_NE(gif, nullptr);
+    ASSERT_EQ(DGifSlurp(gif), GIF_OK);
+    std::vector<int> delays;
+    for (int image = 0; image < gif->ImageCount; ++image) {
+      GraphicsControlBlock control{};
+      DGifSavedExtensionToGCB(gif, image, &control);
+      delays.push_back(control.DelayTime);
+    }
+    EXPECT_EQ(delays, c.delays) << c.stillPasses << " passes at " << c.framesPerSecond;
+    // The repeats change one pixel to what it was: the corner's.
+    for (int image = 1; image <= c.repeats && image < gif->ImageCount; ++image) {
+      const GifImageDesc& area = gif->SavedImages[image].ImageDesc;
+      EXPECT_EQ(area.Left, 0);
+      EXPECT_EQ(area.Top, 0);
+      EXPECT_EQ(area.Width * area.Height, 1);
+      EXPECT_EQ(gif->SavedImages[image].RasterBits[0], 5);
+    }
+    DGifCloseFile(gif, &error);
+  }
   std::filesystem::remove(path);
 }
 
