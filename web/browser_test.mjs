@@ -6,7 +6,9 @@
 //    do at each step, and the last picture stays after the end;
 //  - plays recordings opened with its button and dropped on it, to their recorded traces, and
 //    offers its own recording for download;
-//  - on a phone-sized touch screen, is walked with its on-screen buttons (a screenshot is kept).
+//  - on a phone-sized touch screen, is walked with its on-screen buttons (a screenshot is kept);
+// and the server, started as scripts/web starts it, answers a request that names no file with
+// 400 or 404 and goes on.
 // No page may log an error or a warning on the console, nor throw.
 // The traces are compared, and the native replay made, by scripts/replay-trace, as everywhere
 // else a trace is replayed.
@@ -16,8 +18,9 @@
 //
 // MAZEWALK_CHROMIUM names the browser if it is not chromium on PATH.
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
+import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
@@ -74,6 +77,60 @@ function replayTrace(...args) {
     { encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] });
   assert.equal(result.status, 0, result.stderr || String(result.error));
 }
+
+// The server as scripts/web starts it, in a process of its own: resolves to it and its address.
+function startServer() {
+  const child = spawn(process.execPath, [path.join(root, 'web', 'serve.mjs'), pageFolder,
+    '--port', '0', '--scripts', scriptsFolder], { stdio: ['ignore', 'pipe', 'inherit'] });
+  return new Promise((resolve, reject) => {
+    let printed = '';
+    child.stdout.on('data', (data) => {
+      printed += data;
+      const served = / at (http:\/\/127\.0\.0\.1:\d+)\//.exec(printed);
+      if (served) resolve({ child, origin: served[1] });
+    });
+    child.once('exit', (code) => reject(new Error(`serve.mjs ended with ${code}: ${printed}`)));
+  });
+}
+
+// The status of a GET of `target`, sent as it is (no client would send some of these).
+function statusOf(origin, target) {
+  return new Promise((resolve, reject) => {
+    const request = http.request(`${origin}/`, { path: target }, (response) => {
+      response.resume();
+      response.on('end', () => resolve(response.statusCode));
+    });
+    request.on('error', reject);
+    request.end();
+  });
+}
+
+test('the server refuses a request that names no file of its folders, and goes on', async () => {
+  const { child, origin } = await startServer();
+  try {
+    for (const [target, status] of [
+      ['/', 200],
+      ['/scripts/walk.keys', 200],
+      ['//', 404],
+      ['//index.html', 404],
+      ['//127.0.0.1/index.html', 404],
+      ['//%', 404],
+      ['//[', 404],
+      ['/%', 404],
+      ['/%E0%A4%A', 404],
+      ['/scripts/%2E%2E/%2E%2E/README.md', 404],
+      ['/../README.md', 404],
+      ['*', 400],
+      [`${origin}/index.html`, 200],
+    ]) {
+      assert.equal(await statusOf(origin, target), status, target);
+      assert.equal(child.exitCode, null, `the server ended on ${target}`);
+    }
+    assert.equal(await statusOf(origin, '/'), 200);
+  } finally {
+    child.kill();
+  }
+});
 
 // A page whose errors fail the test; its console goes to `log`.
 async function openPage(query, log, device = { viewport: { width: 960, height: 720 } }) {
