@@ -101,11 +101,13 @@ for signal in TERM INT HUP QUIT; do
 done
 # SIGUSR1 ends the process at once, as its default action does natively (node would open its
 # inspector on it, for any local user to attach to, and carry on).
-node "$node_program" --headless --script long.keys --trace USR1.trace >/dev/null 2>USR1.err </dev/null &
+node "$node_program" --headless --script long.keys --trace USR1.trace \
+  >/dev/null 2>USR1.err </dev/null &
 pid=$!
 sleep 2
 kill -s USR1 "$pid"
-(sleep 10 && kill -s KILL "$pid") >/dev/null 2>&1 &  # a run that goes on fails the test, not hangs it
+# A run that goes on fails the test, and does not hang it.
+(sleep 10 && kill -s KILL "$pid") >/dev/null 2>&1 &
 watchdog=$!
 status=0
 { wait "$pid"; } 2>/dev/null || status=$?
