@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The command line under node is the native one: for each case the WebAssembly program under
 # node gives the same exit status and the same standard error as the native headless host, and
-# the same standard output where it holds no measured rate; and a run ends by a signal as it
+# the same standard output where it holds no measured rate; the files a shell gives it (a closed
+# standard descriptor, a pipe, a FIFO) are used as natively; and a run ends by a signal as it
 # does natively.
 #   tests/e2e/node_command_line.sh NATIVE NODE_PROGRAM.js OUT
 set -euo pipefail
