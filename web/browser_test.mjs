@@ -4,9 +4,12 @@
 //    one more key, and the trace it made must be what the native program makes replaying the
 //    recording the page made of the same walk; the status line and the tab's title say what to
 //    do at each step, and the last picture stays after the end;
+//  - refuses an address whose parameters it cannot pass to the program each as one value;
 //  - plays recordings opened with its button and dropped on it, to their recorded traces, and
-//    offers its own recording for download;
-//  - on a phone-sized touch screen, is walked with its on-screen buttons (a screenshot is kept).
+//    offers its own recording for download; reads an opened file as the native program does;
+//  - on a phone-sized touch screen, is walked with its on-screen buttons (a screenshot is kept);
+// and the server, started as scripts/web starts it, answers a request that names no file with
+// 400 or 404 and goes on.
 // No page may log an error or a warning on the console, nor throw.
 // The traces are compared, and the native replay made, by scripts/replay-trace, as everywhere
 // else a trace is replayed.
@@ -16,8 +19,9 @@
 //
 // MAZEWALK_CHROMIUM names the browser if it is not chromium on PATH.
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
+import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
@@ -74,6 +78,60 @@ function replayTrace(...args) {
     { encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] });
   assert.equal(result.status, 0, result.stderr || String(result.error));
 }
+
+// The server as scripts/web starts it, in a process of its own: resolves to it and its address.
+function startServer() {
+  const child = spawn(process.execPath, [path.join(root, 'web', 'serve.mjs'), pageFolder,
+    '--port', '0', '--scripts', scriptsFolder], { stdio: ['ignore', 'pipe', 'inherit'] });
+  return new Promise((resolve, reject) => {
+    let printed = '';
+    child.stdout.on('data', (data) => {
+      printed += data;
+      const served = / at (http:\/\/127\.0\.0\.1:\d+)\//.exec(printed);
+      if (served) resolve({ child, origin: served[1] });
+    });
+    child.once('exit', (code) => reject(new Error(`serve.mjs ended with ${code}: ${printed}`)));
+  });
+}
+
+// The status of a GET of `target`, sent as it is (no client would send some of these).
+function statusOf(origin, target) {
+  return new Promise((resolve, reject) => {
+    const request = http.request(`${origin}/`, { path: target }, (response) => {
+      response.resume();
+      response.on('end', () => resolve(response.statusCode));
+    });
+    request.on('error', reject);
+    request.end();
+  });
+}
+
+test('the server refuses a request that names no file of its folders, and goes on', async () => {
+  const { child, origin } = await startServer();
+  try {
+    for (const [target, status] of [
+      ['/', 200],
+      ['/scripts/walk.keys', 200],
+      ['//', 404],
+      ['//index.html', 404],
+      ['//127.0.0.1/index.html', 404],
+      ['//%', 404],
+      ['//[', 404],
+      ['/%', 404],
+      ['/%E0%A4%A', 404],
+      ['/scripts/%2E%2E/%2E%2E/README.md', 404],
+      ['/../README.md', 404],
+      ['*', 400],
+      [`${origin}/index.html`, 200],
+    ]) {
+      assert.equal(await statusOf(origin, target), status, target);
+      assert.equal(child.exitCode, null, `the server ended on ${target}`);
+    }
+    assert.equal(await statusOf(origin, '/'), 200);
+  } finally {
+    child.kill();
+  }
+});
 
 // A page whose errors fail the test; its console goes to `log`.
 async function openPage(query, log, device = { viewport: { width: 960, height: 720 } }) {
@@ -149,12 +207,22 @@ for (const name of ['walk', 'turn', 'slide', 'tour']) {
   });
 }
 
-test('a script or pace that cannot be played is refused before the run, with the reason', async () => {
+test('a script, pace or address that cannot be played is refused before the run, with why', async () => {
   fs.writeFileSync(path.join(out, 'no-escape.keys'), '1 0x48\n');
+  // A value is the program's as one word, whatever it holds: it never becomes an option.
+  const notAPace = (value) => new RegExp(`--pace: expected passes per second .* found "${value}`);
   for (const [query, reason] of [
     ['?script=out/no-escape.keys', /Escape/],
     ['?script=scripts/missing.keys', /404/],
-    ['?pace=0.001', /--pace: expected passes per second/],
+    ['?pace=0.001', notAPace('0.001')],
+    ['?pace=35%0A--bogus', notAPace('35')],
+    ['?pace=35%0A--version', notAPace('35')],
+    ['?pace=35%0A--help', notAPace('35')],
+    ['?pace=--version', notAPace('--version')],
+    ['?pace=35%00--version', /pace holds a NUL character/],
+    ['?pace=max&pace=35', /the address gives pace twice/],
+    ['?pase=max', /the address has an unknown parameter "pase"/],
+    ['?reference=%0A--version', /reference takes no value/],
   ]) {
     const log = [];
     const { page, errors } = await openPage(query, log);
@@ -279,6 +347,70 @@ test('recordings opened or dropped on the page play to their traces, and downloa
   assert.equal((await said(page)).title, 'mazewalk - press a key to start');
   assert.deepEqual(errors, []);
   assert.deepEqual(complaints(log), []);
+  await page.close();
+});
+
+// Comment lines of 4000 bytes making up `megabytes`, then a short walk: a file of any size plays.
+function writeLongRecording(file, megabytes) {
+  const comment = Buffer.from(`#${'-'.repeat(3998)}\n`);
+  const chunk = Buffer.concat(Array(2500).fill(comment));  // 10 MB
+  const descriptor = fs.openSync(file, 'w');
+  for (let written = 0; written < megabytes * 1e6; written += chunk.length) {
+    fs.writeSync(descriptor, chunk);
+  }
+  fs.writeSync(descriptor, '1 0x48\n20 0xC8\n30 0x01\n');
+  fs.closeSync(descriptor);
+}
+
+// What the native program makes of a key script: its status, its complaint (naming the file as
+// the page names an opened one) and its trace.
+function nativeRun(file) {
+  const trace = `${file}.native.trace`;
+  const result = spawnSync(native, ['--headless', '--script', file, '--trace', trace],
+    { encoding: 'utf8', stdio: ['ignore', 'ignore', 'pipe'] });
+  return { status: result.status, complaint: result.stderr.trim().replaceAll(file, '/opened.keys'),
+    trace: result.status === 0 ? fs.readFileSync(trace, 'utf8') : '' };
+}
+
+test('a recording opened on the page is read as the native program reads its file', async () => {
+  const walk = fs.readFileSync(path.join(scriptsFolder, 'walk.keys'));
+  const files = [
+    // Refused natively: text that would read as nonsense byte by byte.
+    ['utf-16.keys', () => Buffer.concat([Buffer.from([0xFF, 0xFE]),
+      Buffer.from(walk.toString('latin1'), 'utf16le')])],
+    // Played natively: a line is its bytes, whatever their encoding (2000 of them here, 6000 as
+    // decoded text would have it).
+    ['latin-1.keys',
+      () => Buffer.concat([Buffer.from(`# ${'\xE9'.repeat(2000)}\n`, 'latin1'), walk])],
+    ['utf-8-mark.keys', () => Buffer.concat([Buffer.from([0xEF, 0xBB, 0xBF]), walk])],
+    // Played natively: longer than any text a page can decode.
+    ['700-megabytes.keys', (file) => writeLongRecording(file, 700)],
+  ];
+  const log = [];
+  const { page, errors } = await openPage('', log);
+  let run = 1;
+  for (const [name, make] of files) {
+    const file = path.join(out, name);
+    const bytes = make(file);
+    try {
+      if (bytes !== undefined) fs.writeFileSync(file, bytes);
+      const expected = nativeRun(file);
+      await page.setInputFiles('#open', file);
+      ++run;
+      const played = await waitForTheEnd(page, run);
+      const says = await page.textContent('#status');
+      assert.equal(played.status, expected.status, `${name}: ${says}`);
+      if (expected.status === 0) {
+        assert.ok(played.trace === expected.trace, `${name}: the page's trace is not the native one`);
+      } else {
+        assert.ok(says.includes(expected.complaint),
+          `${name}: the page says [${says}], natively [${expected.complaint}]`);
+      }
+    } finally {
+      if (bytes === undefined) fs.rmSync(file, { force: true });  // the long one is not kept
+    }
+  }
+  assert.deepEqual(errors, []);
   await page.close();
 });
 

@@ -17,8 +17,20 @@ const kTypes = {
   '.png': 'image/png',
 };
 
+// The path of a request's target: "/PATH?QUERY" (the usual form) taken as it is, not resolved
+// as an address, for "//NAME" would be a host; "http://HOST/PATH" by its address. Null for a
+// target of neither form.
+function targetPath(target) {
+  if (target.startsWith('/')) return target.replace(/[?#][^]*$/, '');
+  try {
+    return new URL(target).pathname;
+  } catch {
+    return null;
+  }
+}
+
 // The file under one of `mounts` (URL prefix -> folder) that `urlPath` names, or null; nothing
-// outside the folders is reachable.
+// outside the folders is reachable, and an empty name between two slashes names nothing.
 function fileFor(mounts, urlPath) {
   let decoded;
   try {
@@ -26,6 +38,7 @@ function fileFor(mounts, urlPath) {
   } catch {
     return null;
   }
+  if (decoded.includes('//')) return null;
   const prefix = Object.keys(mounts)
     .sort((a, b) => b.length - a.length)
     .find((candidate) => decoded.startsWith(candidate));
@@ -47,7 +60,12 @@ function answer(mounts, request, response) {
     response.writeHead(405, { ...headers, Allow: 'GET, HEAD' }).end();
     return;
   }
-  const file = fileFor(mounts, new URL(request.url, 'http://127.0.0.1').pathname);
+  const urlPath = targetPath(request.url);
+  if (urlPath === null) {
+    response.writeHead(400, { ...headers, 'Content-Type': 'text/plain' }).end('bad request\n');
+    return;
+  }
+  const file = fileFor(mounts, urlPath);
   if (file === null) {
     response.writeHead(404, { ...headers, 'Content-Type': 'text/plain' }).end('not found\n');
     return;
@@ -57,13 +75,23 @@ function answer(mounts, request, response) {
   if (request.method === 'HEAD') {
     response.end();
   } else {
-    fs.createReadStream(file).pipe(response);
+    // A file gone since it was found ends the answer short; the server goes on.
+    fs.createReadStream(file).on('error', () => response.destroy()).pipe(response);
   }
 }
 
 // Resolves to the server and its address once it listens; port 0 takes a free one.
 export function serve(mounts, port = 0) {
-  const server = http.createServer((request, response) => answer(mounts, request, response));
+  // No request ends the server: one whose answer fails (a file gone while it was looked at) is
+  // answered 500.
+  const server = http.createServer((request, response) => {
+    try {
+      answer(mounts, request, response);
+    } catch {
+      if (response.headersSent) response.destroy();
+      else response.writeHead(500, { 'Content-Type': 'text/plain' }).end('server error\n');
+    }
+  });
   return new Promise((resolve, reject) => {
     server.once('error', reject);
     server.listen(port, '127.0.0.1', () => {

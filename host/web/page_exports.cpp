@@ -5,7 +5,6 @@
 
 #include <iostream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,26 +19,36 @@ namespace {
 
 std::unique_ptr<WebRun> pageRun;
 
-// The words of a command line the page joined with line feeds (its own fixed paths hold none).
-std::vector<std::string> Words(const char* commandLine) {
+// The words of a command line the page gave: `count` strings one after another, each ended by
+// a NUL, so that no word can hold another.
+std::vector<std::string> Words(const char* commandLine, int count) {
   std::vector<std::string> words{"mazewalk"};
-  std::istringstream lines(commandLine != nullptr ? commandLine : "");
-  for (std::string word; std::getline(lines, word);) words.push_back(word);
+  for (int index = 0; index < count && commandLine != nullptr; ++index) {
+    words.emplace_back(commandLine);
+    commandLine += words.back().size() + 1;
+  }
   return words;
 }
 
-int StartPageRun(const char* commandLine) {
+int StartPageRun(const char* commandLine, int count) {
   // A walk whose files are complete makes way for the next.
   if (pageRun && !pageRun->FinishIfEnded()) {
     return Report(Failure{"the page runs one walk at a time", exit_status::kInternalFailure});
   }
   pageRun.reset();
-  const std::vector<std::string> words = Words(commandLine);
+  const std::vector<std::string> words = Words(commandLine, count);
   std::vector<const char*> arguments;
   for (const std::string& word : words) arguments.push_back(word.c_str());
   const auto parsed =
       ParseCommandLine(static_cast<int>(arguments.size()), arguments.data(), std::cout, std::cerr);
-  if (const int* status = std::get_if<int>(&parsed)) return *status;
+  if (const int* status = std::get_if<int>(&parsed)) {
+    // --help or --version, done: a command line of the page's never asks for them.
+    if (*status == 0) {
+      return Report(
+          Failure{"the page's command line starts no walk", exit_status::kInternalFailure});
+    }
+    return *status;
+  }
   const Options& options = std::get<Options>(parsed);
   if (const auto checked = CheckOutputs(options); !checked) {
     return Report(checked.failure());
@@ -59,13 +68,13 @@ int StartPageRun(const char* commandLine) {
 
 extern "C" {
 
-// Starts the walk from a command line of the native program's options, one a line, as the
-// page makes it: with the page's keys, or --headless --script FILE to play a key script the
-// page put in its file system. Returns 0, or the exit status of a run refused before it starts
-// (a bad option or script, an output that cannot be created, a walk still running); the reason
-// has gone to the page's console.
-EMSCRIPTEN_KEEPALIVE int mazewalk_start(const char* commandLine) {
-  return host::StartPageRun(commandLine);
+// Starts the walk from a command line of the native program's options, `count` words each
+// ended by a NUL, as the page makes it: with the page's keys, or --headless --script FILE to
+// play a key script the page put in its file system. Returns 0, or the exit status of a run
+// refused before it starts (a bad option or script, an output that cannot be created, a walk
+// still running); the reason has gone to the page's console.
+EMSCRIPTEN_KEEPALIVE int mazewalk_start(const char* commandLine, int count) {
+  return host::StartPageRun(commandLine, count);
 }
 
 // 1 when the key is one of the PC keyboard's and went to it.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The command line under node is the native one: for each case the WebAssembly program under
 # node gives the same exit status and the same standard error as the native headless host, and
-# the same standard output where it holds no measured rate; and a run ends by a signal as it
+# the same standard output where it holds no measured rate; the files a shell gives it (a closed
+# standard descriptor, a pipe, a FIFO) are used as natively; and a run ends by a signal as it
 # does natively.
 #   tests/e2e/node_command_line.sh NATIVE NODE_PROGRAM.js OUT
 set -euo pipefail
@@ -9,6 +10,7 @@ native=$1
 node_program=$2
 out=$3
 source "$(dirname "$0")/checks.sh"
+scripts=$(cd "$(dirname "$0")/../scripts" && pwd)
 rm -rf "$out"
 mkdir -p "$out"
 cd "$out"
@@ -50,6 +52,40 @@ while IFS='|' read -r compare fields; do
     fail "mazewalk ${arguments[*]}: standard output differs under node: $(diff native.out node.out | head -n 4)"
   fi
 done <<<"$cases"
+
+# The program's files given as a shell gives them: a closed standard descriptor, a pipe, a FIFO,
+# /dev/stdin and /dev/stdout. One case a line: what it shows | a shell command line, "$@" the
+# program; its standard output (with the rate's line left out, the rate being measured), its
+# standard error and its status must be the native ones.
+cp "$scripts/tour.keys" tour.keys
+rate_line='^ *[0-9]+(\.[0-9]+)? *$'
+streams=$(cat <<'STREAMS'
+standard output closed|"$@" --headless --script walk.keys >&-
+standard output closed, the version|"$@" --version >&-
+standard error closed|"$@" --fulscreen 2>&-
+standard input closed|"$@" --headless --script /dev/stdin <&-
+a script from a pipe|cat tour.keys | "$@" --headless --script /dev/stdin --trace piped.trace >/dev/null && cat piped.trace
+a script from a FIFO|rm -f in.fifo && mkfifo in.fifo && { cat tour.keys >in.fifo & } && "$@" --headless --script in.fifo --trace fifo.trace >/dev/null && cat fifo.trace
+a trace into a pipe|"$@" --headless --script tour.keys --trace /dev/stdout | grep -Ev "$rate_line" | cksum
+a recording into a pipe|"$@" --headless --script walk.keys --record /dev/stdout | grep -Ev "$rate_line"
+a trace into a FIFO|rm -f out.fifo && mkfifo out.fifo && { cat out.fifo >out.trace & } && "$@" --headless --script walk.keys --trace out.fifo >/dev/null; status=$?; wait; cat out.trace; exit $status
+STREAMS
+)
+while IFS='|' read -r what command; do
+  native_status=0
+  rate_line=$rate_line bash -c "$command" native "$native" >native.out 2>native.err </dev/null ||
+    native_status=$?
+  node_status=0
+  rate_line=$rate_line bash -c "$command" node node "$node_program" >node.out 2>node.err </dev/null ||
+    node_status=$?
+  [[ $native_status == "$node_status" ]] ||
+    fail "$what: status $node_status under node, $native_status natively [$(cat node.err)]"
+  cmp -s native.err node.err ||
+    fail "$what: standard error under node [$(cat node.err)], natively [$(cat native.err)]"
+  cmp -s native.out node.out ||
+    fail "$what: standard output differs under node: $(diff native.out node.out | head -n 4)"
+done <<<"$streams"
+
 # The signals that end a run natively end it so under node: the pass in hand is finished, the
 # trace holds every pass made and the recording ends where the walk did, with 128 + the signal.
 printf '1 0x4D\n100000000 0x01\n' >long.keys
@@ -64,4 +100,20 @@ for signal in TERM INT HUP QUIT; do
   [[ ! -s $signal.err ]] || echo "SIG$signal under node said: $(cat "$signal.err")" >&2
   check_signal_end "$signal" "$status" "$signal.trace" "$signal.keys" " under node"
 done
-echo "node_command_line: $(wc -l <<<"$cases") command lines alike under node and natively; four signals end a run as natively"
+# SIGUSR1 ends the process at once, as its default action does natively (node would open its
+# inspector on it, for any local user to attach to, and carry on).
+node "$node_program" --headless --script long.keys --trace USR1.trace \
+  >/dev/null 2>USR1.err </dev/null &
+pid=$!
+sleep 2
+kill -s USR1 "$pid"
+# A run that goes on fails the test, and does not hang it.
+(sleep 10 && kill -s KILL "$pid") >/dev/null 2>&1 &
+watchdog=$!
+status=0
+{ wait "$pid"; } 2>/dev/null || status=$?
+kill "$watchdog" 2>/dev/null || true
+((status == 128 + $(kill -l USR1))) || fail "SIGUSR1 ended the run under node with $status"
+[[ ! -s USR1.err ]] || fail "SIGUSR1 under node said: $(cat USR1.err)"
+echo "node_command_line: $(wc -l <<<"$cases") command lines and $(wc -l <<<"$streams") ways of" \
+  "giving the files alike under node and natively; five signals end a run as natively"

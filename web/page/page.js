@@ -7,6 +7,8 @@
 //   index.html?script=URL&pace=max   a key script played, unpaced (pace=N: N passes a second)
 //   index.html?reference             drawn by the straightforward exact path
 //
+// Any other parameter, or one given twice, is refused.
+//
 // A recording (a key script) opened with the button or dropped on the page is played at the
 // pace. window.mazewalk tells how the run goes: run (its number), started, ended, status, the
 // rate, and at the end the trace and the recording of the walk, both also offered for download.
@@ -23,6 +25,23 @@ const kRecordingPath = '/mazewalk.keys';
 const kOpenedPath = '/opened.keys';
 
 const parameters = new URLSearchParams(location.search);
+// What is wrong with the address's parameters, or null: the page takes script=URL (fetched),
+// pace=N|max (the program's --pace, which checks it) and reference (--reference), each once.
+const addressFault = (() => {
+  const seen = new Set();
+  for (const [name, value] of parameters) {
+    if (!['script', 'pace', 'reference'].includes(name)) {
+      return `the address has an unknown parameter "${name}" (the page takes script, pace and ` +
+        'reference)';
+    }
+    if (seen.has(name)) return `the address gives ${name} twice`;
+    seen.add(name);
+    if (name === 'reference' && value !== '') return 'reference takes no value';
+    // The program's words end at a NUL, as a command line's do.
+    if (name === 'pace' && value.includes('\0')) return 'pace holds a NUL character';
+  }
+  return null;
+})();
 const canvas = document.getElementById('screen');
 const statusLine = document.getElementById('status');
 const actions = document.getElementById('actions');
@@ -175,12 +194,23 @@ function pace() {
   return parameters.get('pace') ?? String(kWindowPace);
 }
 
-// The native program's options, one a line: the page's run is the same command line.
+// The native program's options: the page's run is the same command line.
 function commandLine(scriptPath) {
   const words = ['--pace', pace(), '--trace', kTracePath, '--record', kRecordingPath];
   if (scriptPath !== '') words.push('--headless', '--script', scriptPath);
   if (parameters.has('reference')) words.push('--reference');
-  return words.join('\n');
+  return words;
+}
+
+// Starts the program with `words`, each as it is (a value holding a line feed or an option's
+// name stays one word): their UTF-8 one after another, each ended by a NUL, as mazewalk_start()
+// takes them. Its status: 0, or that of a run refused before it started.
+function startProgram(words) {
+  const encoder = new TextEncoder();
+  const bytes = [];
+  for (const word of words) bytes.push(...encoder.encode(word), 0);
+  return Module.ccall('mazewalk_start', 'number', ['array', 'number'],
+    [new Uint8Array(bytes), words.length]);
 }
 
 function readFile(path) {
@@ -205,7 +235,18 @@ function stop() {
   releaseKeys();
 }
 
+// A walk that cannot start for what the page was given, before the program is asked.
+function cannotStart(reason) {
+  Object.assign(window.mazewalk, { run: window.mazewalk.run + 1, started: false, ended: true,
+    status: kBadInput });
+  say(`The walk could not start: ${reason}`, 'could not start', [openButton()]);
+}
+
 function begin(path, name) {
+  if (addressFault !== null) {
+    cannotStart(addressFault);
+    return;
+  }
   for (const url of links) URL.revokeObjectURL(url);
   links = [];
   lastError = '';
@@ -214,7 +255,7 @@ function begin(path, name) {
   Object.assign(window.mazewalk, { run: window.mazewalk.run + 1, started: false, ended: false,
     status: null, phase: null, rate: null, trace: '', recording: '' });
   current = { playing: name, running: false, stopped: false };
-  const refused = Module.ccall('mazewalk_start', 'number', ['string'], [commandLine(path)]);
+  const refused = startProgram(commandLine(path));
   if (refused !== 0) {
     finish(refused);
     return;
@@ -284,10 +325,11 @@ function present(now) {
 }
 
 // Plays a recording given by the page's file picker or dropped on it, once the walk on the
-// screen (if any) has ended.
+// screen (if any) has ended. The program reads its bytes as they are, as it reads a file
+// natively: decoded as text, a file in another encoding would read otherwise, and one larger
+// than the longest text would read as nothing.
 async function play(file) {
-  const text = await file.text();
-  Module.FS.writeFile(kOpenedPath, text);
+  Module.FS.writeFile(kOpenedPath, new Uint8Array(await file.arrayBuffer()), { canOwn: true });
   if (current.running) {
     next = { path: kOpenedPath, name: file.name };
     stop();
@@ -319,6 +361,7 @@ function reportFailure(error) {
 }
 
 async function start() {
+  if (addressFault !== null) throw new Error(addressFault);
   const scriptUrl = parameters.get('script');
   if (scriptUrl === null) {
     begin('', null);
@@ -326,7 +369,8 @@ async function start() {
     const response = await fetch(scriptUrl);
     if (!response.ok) throw new Error(`${scriptUrl}: ${response.status} ${response.statusText}`);
     // The program reads it as the other hosts do, from a file (here in the page's memory).
-    Module.FS.writeFile('/script.keys', await response.text());
+    Module.FS.writeFile('/script.keys', new Uint8Array(await response.arrayBuffer()),
+      { canOwn: true });
     begin('/script.keys', scriptUrl);
   }
   requestAnimationFrame(present);
@@ -472,9 +516,7 @@ var Module = {
   },
   onRuntimeInitialized: () => {
     start().catch((error) => {
-      Object.assign(window.mazewalk, { run: window.mazewalk.run + 1, ended: true,
-        status: kBadInput });
-      say(`The walk could not start: ${error.message}`, 'could not start', [openButton()]);
+      cannotStart(error.message);
       requestAnimationFrame(present);
     });
   },

@@ -73,6 +73,7 @@ class WebRunTest : public ::testing::Test {
   const std::filesystem::path scripts_ = std::filesystem::path(MAZEWALK_TEST_DATA) / "scripts";
 
   void SetUp() override { std::filesystem::create_directories(folder_); }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
 };
 
 TEST_F(WebRunTest, APlayedScriptLeavesTheRecordedTrace) {
