@@ -383,9 +383,15 @@ test('a recording opened on the page is read as the native program reads its fil
     ['latin-1.keys',
       () => Buffer.concat([Buffer.from(`# ${'\xE9'.repeat(2000)}\n`, 'latin1'), walk])],
     ['utf-8-mark.keys', () => Buffer.concat([Buffer.from([0xEF, 0xBB, 0xBF]), walk])],
-    // Played natively: longer than any text a page can decode.
+    // Played natively: longer than any text a page can decode. It wants 700 MB of disk for a
+    // moment: a machine short of it leaves the case out, and says so.
     ['700-megabytes.keys', (file) => writeLongRecording(file, 700)],
   ];
+  const { bavail, bsize } = fs.statfsSync(out);
+  if (bavail * bsize < 2e9) {
+    console.log('# the 700 MB recording is left out: less than 2 GB free beside the test');
+    files.pop();
+  }
   const log = [];
   const { page, errors } = await openPage('', log);
   let run = 1;
