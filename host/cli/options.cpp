@@ -185,10 +185,12 @@ struct CommandLine {
                             "~/.config/mazewalk/mazewalk.conf)")
                  ->option_text("FILE")
                  ->group(kWindowGroup);
-    // Only a file named on the command line must exist (CLI11 checks the default too).
+    // Only a file named on the command line must exist (CLI11 checks the default too); either
+    // must be one that can be read through (checked before CLI11 opens it).
     config->check(CLI::Validator(
         [this](std::string& path) {
-          return config->count() > 0 ? CLI::ExistingFile(path) : std::string();
+          const std::string missing = config->count() > 0 ? CLI::ExistingFile(path) : "";
+          return missing.empty() ? settingsFile->Admit(path) : missing;
         },
         ""));
     // Seen as the command line is read, before CLI11 turns to the file.
