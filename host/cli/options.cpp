@@ -60,6 +60,8 @@ struct CommandLine {
   CLI::Option* captureEvery = nullptr;
   std::string captureScaleText;
   CLI::Option* captureScale = nullptr;
+  std::string repeatText;
+  CLI::Option* repeat = nullptr;
   std::shared_ptr<SettingsFile> settingsFile;  // none on a command line that reads no settings
 
   explicit CommandLine(Settings settings, const std::filesystem::path& settingsPath = {}) {
@@ -143,13 +145,12 @@ struct CommandLine {
                      "play the walk installed for it unpaced, and print its passes per second: "
                      "median, min and max (with --stats-json, their conditions too)")
             ->group(kSpeedGroup);
-    app.add_option("--repeat", options.benchmarkRuns,
-                   "with --benchmark: play it N times, 1 to 1000 (default " +
-                       std::to_string(kBenchmarkDefaultRuns) + ")")
-        ->type_name("N")
-        ->check(CLI::Range(1u, kMostBenchmarkRuns).description(""))
-        ->needs(benchmark)
-        ->group(kSpeedGroup);
+    repeat = app.add_option("--repeat", repeatText,
+                            "with --benchmark: play it N times, 1 to 1000 (default " +
+                                std::to_string(kBenchmarkDefaultRuns) + ")")
+                 ->type_name("N")
+                 ->needs(benchmark)
+                 ->group(kSpeedGroup);
     // The benchmark's walk and pace are its own, and its figures its only output: of the
     // options so far, only the drawing's (the speed group) and --stats-json go with it.
     for (CLI::Option* option : app.get_options()) {
@@ -185,10 +186,12 @@ struct CommandLine {
                             "~/.config/mazewalk/mazewalk.conf)")
                  ->option_text("FILE")
                  ->group(kWindowGroup);
-    // Only a file named on the command line must exist (CLI11 checks the default too).
+    // Only a file named on the command line must exist (CLI11 checks the default too); either
+    // must be one that can be read through (checked before CLI11 opens it).
     config->check(CLI::Validator(
         [this](std::string& path) {
-          return config->count() > 0 ? CLI::ExistingFile(path) : std::string();
+          const std::string missing = config->count() > 0 ? CLI::ExistingFile(path) : "";
+          return missing.empty() ? settingsFile->Admit(path) : missing;
         },
         ""));
     // Seen as the command line is read, before CLI11 turns to the file.
@@ -296,6 +299,10 @@ Result<Options> Resolve(const CommandLine& line) {
                                 static_cast<std::uint64_t>(kLargestCaptureScale));
   if (!scale) return scale.failure();
   if (*scale) options.outputs.captureScale = static_cast<int>(**scale);
+  const auto runs =
+      CountGiven(*line.repeat, line.repeatText, "a number of runs", 1, kMostBenchmarkRuns);
+  if (!runs) return runs.failure();
+  if (*runs) options.benchmarkRuns = static_cast<unsigned>(**runs);
   const std::optional<unsigned> threads = ParseThreads(line.threadsText);
   if (!threads) {
     return BadInput("--threads: " + CountExpected("\"auto\" or a number of threads", 1,

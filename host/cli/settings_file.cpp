@@ -1,12 +1,17 @@
 #include "host/cli/private/settings_file.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <optional>
+#include <streambuf>
+#include <string>
 #include <string_view>
 #include <utility>
 
+#include "host/common/exit_status.h"
 #include "host/common/plain_text.h"
 #include "host/common/quoted_excerpt.h"
 
@@ -67,6 +72,45 @@ std::optional<std::string> ValueOf(std::string_view text) {
   return std::string(text);
 }
 
+// Longer lines and files are refused unread past these, so that no file can make the reader
+// hold more (a settings file is a few short lines; a path in one is at most a line).
+constexpr std::size_t kLongestLine = 4096;
+constexpr std::size_t kLargestFile = 65536;
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view kUtf16LittleEndianMark = "\xFF\xFE";
+constexpr std::string_view kUtf16BigEndianMark = "\xFE\xFF";
+constexpr char kDelete = 0x7F;
+
+// One line without its "\n", counting the bytes read into `bytes`; false at the end of the text.
+// A line is cut just past kLongestLine, and the text just past kLargestFile, the rest unread.
+bool ReadLine(std::streambuf& text, std::string& line, std::size_t& bytes) {
+  line.clear();
+  while (bytes <= kLargestFile) {
+    const int c = text.sbumpc();
+    if (c == std::char_traits<char>::eof()) return false;
+    ++bytes;
+    if (c == '\n') return true;
+    line.push_back(static_cast<char>(c));
+    if (line.size() > kLongestLine) return true;
+  }
+  return true;
+}
+
+// Why `content`, a setting's line without its blanks at either end, cannot be one, if it holds a
+// control character: a value holding one would reach its option cut short (a NUL) or a terminal
+// as a command. A tab is a blank. `line` is the whole line, to count the byte from.
+std::optional<std::string> ControlCharacterIn(std::string_view content, std::string_view line) {
+  for (std::size_t at = 0; at < content.size(); ++at) {
+    const char c = content[at];
+    if ((static_cast<unsigned char>(c) < ' ' && c != '\t') || c == kDelete) {
+      return "a control character, " + QuotedExcerpt(content.substr(at, 1)) + ", at byte " +
+             std::to_string(static_cast<std::size_t>(content.data() - line.data()) + at + 1) +
+             " of the line";
+    }
+  }
+  return std::nullopt;
+}
+
 std::string WithHomeFolder(const std::string& value) {
   const char* home = std::getenv("HOME");
   if (!value.starts_with("~/") || home == nullptr || home[0] != '/') return value;
@@ -92,13 +136,43 @@ std::filesystem::path DefaultSettingsFile() {
 Result<std::vector<SettingsLine>> ParseSettings(std::istream& text) {
   std::vector<SettingsLine> settings;
   std::size_t number = 0;
-  for (std::string line; std::getline(text, line);) {
+  std::size_t bytes = 0;
+  std::string line;
+  for (bool more = true; more;) {
+    more = ReadLine(*text.rdbuf(), line, bytes);
+    if (!more && line.empty()) break;
     ++number;
-    const std::string_view content = Trimmed(line);
-    if (content.empty() || content.front() == '#') continue;
     const auto bad = [&](const std::string& why) {
       return Failure{std::to_string(number) + ": " + why, exit_status::kBadInput};
     };
+    if (bytes > kLargestFile) {
+      return bad("the settings file is longer than " + std::to_string(kLargestFile) + " bytes");
+    }
+    if (line.size() > kLongestLine) {
+      return bad("the line is longer than " + std::to_string(kLongestLine) +
+                 " bytes: " + QuotedExcerpt(line));
+    }
+    std::string_view content = line;
+    if (number == 1) {
+      if (content.starts_with(kUtf16LittleEndianMark) || content.starts_with(kUtf16BigEndianMark)) {
+        return bad(
+            "the settings file is UTF-16 text (it starts with a UTF-16 byte-order mark); save "
+            "it as UTF-8 or ASCII");
+      }
+      if (content.starts_with(kUtf8ByteOrderMark)) content.remove_prefix(kUtf8ByteOrderMark.size());
+    }
+    content = Trimmed(content);
+    // A carriage return ends a line only before its "\n": lines ended by it alone would be read
+    // as one, every line after a comment's a comment too.
+    if (content.find('\r') != std::string_view::npos) {
+      return bad(
+          "a carriage return inside the line: lines must end in a line feed (LF or CR LF), not "
+          "in a carriage return alone");
+    }
+    if (content.empty() || content.front() == '#') continue;
+    if (const std::optional<std::string> control = ControlCharacterIn(content, line)) {
+      return bad(*control);
+    }
     const std::size_t equals = content.find('=');
     if (equals == std::string_view::npos) {
       return bad("expected \"name = value\", found " + QuotedExcerpt(content));
@@ -118,6 +192,21 @@ Result<std::vector<SettingsLine>> ParseSettings(std::istream& text) {
 bool SettingsFile::Given(const std::string& name) const {
   const CLI::Option* option = app_.get_option_no_throw("--" + name);
   return option != nullptr && option->count() > 0;
+}
+
+std::string SettingsFile::Admit(const std::string& path) const {
+  if (Given("no-config")) return {};  // as in Read
+  // Looked at, not opened: opening a FIFO to read waits for a writer.
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode) || S_ISDIR(status.st_mode)) {
+    return {};
+  }
+  const char* kind = S_ISFIFO(status.st_mode)                             ? "a FIFO"
+                     : S_ISSOCK(status.st_mode)                           ? "a socket"
+                     : S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode) ? "a device"
+                                                                          : "no file";
+  refused_ = Failure{path + ": is " + kind + ", not a regular file", exit_status::kBadInput};
+  return refused_->message;
 }
 
 std::vector<CLI::ConfigItem> SettingsFile::from_config(std::istream& input) const {

@@ -8,7 +8,9 @@
 //
 // Blank lines and lines starting with "#" are skipped, and a "#" after a blank ends a line's
 // value; a value in double quotes is taken as it stands; "~/" at the start of a value is the
-// home folder.
+// home folder. The file is UTF-8 or ASCII text (a UTF-8 byte-order mark is skipped, as in a key
+// script), at most 65536 bytes in lines of at most 4096 bytes, and no control character
+// but a tab in a setting's line: a refusal then shows the input escaped and short.
 #pragma once
 
 #include <CLI/CLI.hpp>
@@ -36,7 +38,7 @@ struct SettingsLine {
 };
 
 // The lines that hold a setting, in order; the failure's message starts with the line's
-// number ("3: ...").
+// number ("3: ..."). No more of `text` is read than the longest file allowed, and one byte.
 Result<std::vector<SettingsLine>> ParseSettings(std::istream& text);
 
 // CLI11's reader of the file, for an app with the options the settings name. Each line is
@@ -51,6 +53,12 @@ class SettingsFile final : public CLI::Config {
   // `path`: the file being read, as CLI11 picked it from --config or its default.
   SettingsFile(const CLI::App& app, std::function<std::string()> path, Check check)
       : app_(app), path_(std::move(path)), check_(std::move(check)) {}
+
+  // For --config's check, before CLI11 opens the file: a FIFO, a device or a socket (or a link
+  // to one) is refused unopened, as it would hold the run until written to, or be read without
+  // end; the refusal is then Refused() and its message given to CLI11. What is missing or a
+  // directory is CLI11's to judge.
+  std::string Admit(const std::string& path) const;
 
   // None for a file refused.
   std::vector<CLI::ConfigItem> from_config(std::istream& input) const override;

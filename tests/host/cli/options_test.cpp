@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "tests/support/command_line.h"
@@ -101,6 +102,14 @@ TEST(OptionsTest, BenchmarkTakesItsRunsTheDrawingAndTheJsonFigures) {
   EXPECT_EQ(benchmark.render.threads, 3u);
   EXPECT_EQ(benchmark.render.path, render::RenderPath::Reference);
   EXPECT_EQ(benchmark.statsJsonPath, "figures.json");
+
+  // Decimal, as every count: a leading zero is no octal.
+  for (const auto& [text, runs] : {std::pair{"010", 10u}, std::pair{"1", 1u},
+                                   std::pair{"1000", 1000u}, std::pair{"0001000", 1000u}}) {
+    const Parsed counted = Parse({"--benchmark", "--repeat", text});
+    ASSERT_TRUE(std::holds_alternative<Options>(counted.result)) << text << ": " << counted.error;
+    EXPECT_EQ(std::get<Options>(counted.result).ForBenchmark().runs, runs) << text;
+  }
 }
 
 TEST(OptionsTest, PaceRangeEndsAreAccepted) {

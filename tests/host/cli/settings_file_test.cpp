@@ -1,14 +1,19 @@
 #include "host/cli/private/settings_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/command_line.h"
@@ -22,7 +27,7 @@ using testing_support::Parsed;
 
 struct LinesCase {
   const char* name;
-  const char* text;
+  std::string text;
   std::vector<SettingsLine> settings;
 };
 
@@ -37,28 +42,37 @@ TEST_P(SettingsLinesTest, TakesNameAndValueOfEachSettingLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, SettingsLinesTest,
-    ::testing::Values(LinesCase{"blank and comments", "\n# scaling = nearest\n   \n\t# x\n", {}},
-                      LinesCase{"spaces or none",
-                                "pace=50\n  scaling   =   integer  \n",
-                                {{1, "pace", "50"}, {2, "scaling", "integer"}}},
-                      LinesCase{"a comment after the value",
-                                "fullscreen = true  # always\n",
-                                {{1, "fullscreen", "true"}}},
-                      LinesCase{"a hash inside the value",
-                                "screenshot-dir = shots#1\n",
-                                {{1, "screenshot-dir", "shots#1"}}},
-                      LinesCase{"quoted",
-                                "screenshot-dir = \"my shots # 2\"  # there\n",
-                                {{1, "screenshot-dir", "my shots # 2"}}},
-                      LinesCase{"CR LF",
-                                "threads = 4\r\nhints = false\r\n",
-                                {{1, "threads", "4"}, {2, "hints", "false"}}},
-                      LinesCase{"no final line feed", "# a\nwasd = false", {{2, "wasd", "false"}}}),
+    ::testing::Values(
+        LinesCase{"blank and comments", "\n# scaling = nearest\n   \n\t# x\n", {}},
+        LinesCase{"spaces or none",
+                  "pace=50\n  scaling   =   integer  \n",
+                  {{1, "pace", "50"}, {2, "scaling", "integer"}}},
+        LinesCase{"a comment after the value",
+                  "fullscreen = true  # always\n",
+                  {{1, "fullscreen", "true"}}},
+        LinesCase{"a hash inside the value",
+                  "screenshot-dir = shots#1\n",
+                  {{1, "screenshot-dir", "shots#1"}}},
+        LinesCase{"quoted",
+                  "screenshot-dir = \"my shots # 2\"  # there\n",
+                  {{1, "screenshot-dir", "my shots # 2"}}},
+        LinesCase{"CR LF",
+                  "threads = 4\r\nhints = false\r\n",
+                  {{1, "threads", "4"}, {2, "hints", "false"}}},
+        LinesCase{"no final line feed", "# a\nwasd = false", {{2, "wasd", "false"}}},
+        // The UTF-8 byte-order mark is the encoding's signature, as in a key script.
+        LinesCase{"a UTF-8 byte-order mark", "\xEF\xBB\xBFthreads = 2\n", {{1, "threads", "2"}}},
+        LinesCase{"a UTF-8 value",
+                  "screenshot-dir = Bilder/\xC3\x84\n",
+                  {{1, "screenshot-dir", "Bilder/\xC3\x84"}}},
+        LinesCase{"a line as long as a line goes",
+                  ("screenshot-dir = " + std::string(4096 - 17, 'a') + "\n").c_str(),
+                  {{1, "screenshot-dir", std::string(4096 - 17, 'a')}}}),
     testing_support::NameEachCaseBy([](const LinesCase& c) { return std::string(c.name); }));
 
 struct BadLineCase {
-  const char* text;
-  const char* message;
+  std::string text;
+  std::string message;
 };
 
 class SettingsBadLineTest : public ::testing::TestWithParam<BadLineCase> {};
@@ -88,8 +102,28 @@ INSTANTIATE_TEST_SUITE_P(
         BadLineCase{"screenshot-dir = \"shots\n",
                     "1: screenshot-dir: a quoted value must end with its quote and the line"},
         BadLineCase{"screenshot-dir = \"a\" b\n",
-                    "1: screenshot-dir: a quoted value must end with its quote and the line"}),
-    testing_support::NameEachCaseBy([](const BadLineCase& c) { return std::string(c.text); }));
+                    "1: screenshot-dir: a quoted value must end with its quote and the line"},
+        // A line or a file past its length is refused unread beyond it, its excerpt short; a
+        // control character shows escaped, wherever it is in the line.
+        BadLineCase{"pace = 50\n# " + std::string(100'000, 'x') + "\x01\n",
+                    "2: the line is longer than 4096 bytes: \"# "
+                    "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\"..."},
+        BadLineCase{"pace = " + std::string(4090, '5') + "\n",
+                    "1: the line is longer than 4096 bytes: \"pace = "
+                    "555555555555555555555555555555555\"..."},
+        BadLineCase{"# a\n" + std::string(70'000, '\n'),
+                    "65534: the settings file is longer than 65536 bytes"},
+        BadLineCase{std::string("threads = 4\0garbage\n", 20),
+                    "1: a control character, \"\\0\", at byte 12 of the line"},
+        BadLineCase{"pace = 50\nscaling = \x1b[31mnearest\n",
+                    "2: a control character, \"\\x1b\", at byte 11 of the line"},
+        BadLineCase{"pace = 50\rscaling = integer\r",
+                    "1: a carriage return inside the line: lines must end in a line feed (LF or "
+                    "CR LF), not in a carriage return alone"},
+        BadLineCase{"\xFF\xFEp\0a\0",
+                    "1: the settings file is UTF-16 text (it starts with a UTF-16 byte-order "
+                    "mark); save it as UTF-8 or ASCII"}),
+    testing_support::NameEachCaseBy([](const BadLineCase& c) { return c.text.substr(0, 40); }));
 
 // A settings file of the test's own, removed at the end.
 class SettingsFileTest : public ::testing::Test {
@@ -233,6 +267,74 @@ TEST_F(SettingsFileTest, TheDefaultFileIsInTheConfigFolderUnlessNoneIsAskedFor) 
   unsetenv("HOME");
   EXPECT_EQ(DefaultSettingsFile(), "");
   EXPECT_EQ(ParsedOptions({}).window.scaling, Scaling::Sharp);
+}
+
+// Opens `fifo` for writing whenever a reader waits on it, and closes it at once: an end of file
+// for a reader that opened it, instead of a test that hangs.
+class FifoEnds {
+ public:
+  explicit FifoEnds(std::filesystem::path fifo)
+      : thread_([this, fifo = std::move(fifo)] {
+          while (!stop_) {
+            const int descriptor = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (descriptor >= 0) close(descriptor);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+          }
+        }) {}
+  ~FifoEnds() {
+    stop_ = true;
+    thread_.join();
+  }
+  FifoEnds(const FifoEnds&) = delete;
+  FifoEnds& operator=(const FifoEnds&) = delete;
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// What is not a regular file is refused unread, named, in every run: a FIFO would hold the run
+// until someone wrote to it, a device such as /dev/zero would be read without end.
+TEST_F(SettingsFileTest, AFifoOrADeviceIsRefusedUnread) {
+  const SavedVariable configHome("XDG_CONFIG_HOME");
+  setenv("XDG_CONFIG_HOME", folder_.c_str(), 1);
+  const std::filesystem::path fifo = folder_ / "mazewalk" / "mazewalk.conf";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  const std::filesystem::path link = folder_ / "null.conf";
+  std::filesystem::create_symlink("/dev/null", link);
+  const FifoEnds ends(fifo);
+  const std::string fifoRefused =
+      "mazewalk: " + fifo.string() + ": is a FIFO, not a regular file\n";
+  const std::string linkRefused =
+      "mazewalk: " + link.string() + ": is a device, not a regular file\n";
+  const struct {
+    std::vector<const char*> arguments;
+    std::string error;
+  } cases[] = {
+      {{}, fifoRefused},
+      {{"--headless", "--script", "walk.keys"}, fifoRefused},
+      {{"--config", fifo.c_str(), "--headless", "--script", "walk.keys"}, fifoRefused},
+      {{"--config", "/dev/null"}, "mazewalk: /dev/null: is a device, not a regular file\n"},
+      {{"--config", link.c_str(), "--headless", "--script", "walk.keys"}, linkRefused},
+  };
+  for (const auto& [arguments, error] : cases) {
+    const Parsed parsed = ParseArguments(arguments);
+    ASSERT_TRUE(std::holds_alternative<int>(parsed.result)) << testing_support::Joined(arguments);
+    EXPECT_EQ(std::get<int>(parsed.result), 2) << testing_support::Joined(arguments);
+    EXPECT_EQ(parsed.error, error) << testing_support::Joined(arguments);
+  }
+  // --no-config leaves the default file alone.
+  EXPECT_EQ(ParsedOptions({"--no-config"}).window.scaling, Scaling::Sharp);
+}
+
+// The parser's refusals reach the user with the file's name and the line, escaped.
+TEST_F(SettingsFileTest, ALineCutShortByANulIsRefusedWithFileAndLine) {
+  const std::string file = Write(std::string("pace = 50\nthreads = 4\0garbage\n", 30));
+  const Parsed parsed = ParseArguments({"--config", file.c_str(), "--headless", "--script", "k"});
+  ASSERT_TRUE(std::holds_alternative<int>(parsed.result));
+  EXPECT_EQ(std::get<int>(parsed.result), 2);
+  EXPECT_EQ(parsed.error,
+            "mazewalk: " + file + ":2: a control character, \"\\0\", at byte 12 of the line\n");
 }
 
 TEST_F(SettingsFileTest, TildeIsTheHomeFolder) {
