@@ -201,6 +201,11 @@ std::string SettingsFile::Admit(const std::string& path) const {
   if (stat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode) || S_ISDIR(status.st_mode)) {
     return {};
   }
+  // The null device reads as an empty file at once: "--config /dev/null", no settings.
+  struct stat null {};
+  if (S_ISCHR(status.st_mode) && stat("/dev/null", &null) == 0 && null.st_rdev == status.st_rdev) {
+    return {};
+  }
   const char* kind = S_ISFIFO(status.st_mode)                             ? "a FIFO"
                      : S_ISSOCK(status.st_mode)                           ? "a socket"
                      : S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode) ? "a device"

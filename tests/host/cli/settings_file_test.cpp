@@ -294,14 +294,15 @@ class FifoEnds {
 };
 
 // What is not a regular file is refused unread, named, in every run: a FIFO would hold the run
-// until someone wrote to it, a device such as /dev/zero would be read without end.
+// until someone wrote to it, a device such as /dev/zero would be read without end. The null
+// device alone is taken, as the empty file it reads as.
 TEST_F(SettingsFileTest, AFifoOrADeviceIsRefusedUnread) {
   const SavedVariable configHome("XDG_CONFIG_HOME");
   setenv("XDG_CONFIG_HOME", folder_.c_str(), 1);
   const std::filesystem::path fifo = folder_ / "mazewalk" / "mazewalk.conf";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
-  const std::filesystem::path link = folder_ / "null.conf";
-  std::filesystem::create_symlink("/dev/null", link);
+  const std::filesystem::path link = folder_ / "zero.conf";
+  std::filesystem::create_symlink("/dev/zero", link);
   const FifoEnds ends(fifo);
   const std::string fifoRefused =
       "mazewalk: " + fifo.string() + ": is a FIFO, not a regular file\n";
@@ -314,7 +315,7 @@ TEST_F(SettingsFileTest, AFifoOrADeviceIsRefusedUnread) {
       {{}, fifoRefused},
       {{"--headless", "--script", "walk.keys"}, fifoRefused},
       {{"--config", fifo.c_str(), "--headless", "--script", "walk.keys"}, fifoRefused},
-      {{"--config", "/dev/null"}, "mazewalk: /dev/null: is a device, not a regular file\n"},
+      {{"--config", "/dev/zero"}, "mazewalk: /dev/zero: is a device, not a regular file\n"},
       {{"--config", link.c_str(), "--headless", "--script", "walk.keys"}, linkRefused},
   };
   for (const auto& [arguments, error] : cases) {
@@ -323,8 +324,9 @@ TEST_F(SettingsFileTest, AFifoOrADeviceIsRefusedUnread) {
     EXPECT_EQ(std::get<int>(parsed.result), 2) << testing_support::Joined(arguments);
     EXPECT_EQ(parsed.error, error) << testing_support::Joined(arguments);
   }
-  // --no-config leaves the default file alone.
+  // --no-config leaves the default file alone, and so does the null device in its place.
   EXPECT_EQ(ParsedOptions({"--no-config"}).window.scaling, Scaling::Sharp);
+  EXPECT_EQ(ParsedOptions({"--config", "/dev/null"}).window.scaling, Scaling::Sharp);
 }
 
 // The parser's refusals reach the user with the file's name and the line, escaped.
