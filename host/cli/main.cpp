@@ -46,10 +46,8 @@ int main(int argc, char** argv) {
   // Past a file-size limit a write then fails (EFBIG) and the trace or screenshot says so,
   // instead of the signal ending the process in the middle of a line.
   std::signal(SIGXFSZ, SIG_IGN);
-  const int status = Run(argc, argv);
-  if (const auto failure = host::StandardOutputFailure()) {
-    host::Report(*failure);
-    return status == host::exit_status::kNormal ? host::exit_status::kOutputFailed : status;
-  }
-  return status;
+  // An output's pipe whose reader has gone is that output's failure in the same way; standard
+  // output's still ends the process by SIGPIPE.
+  host::IgnoreBrokenPipes();
+  return host::WithStandardOutputChecked(Run(argc, argv));
 }

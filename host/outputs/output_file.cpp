@@ -10,6 +10,8 @@
 #include <string>
 #include <utility>
 
+#include "host/common/standard_output.h"
+
 namespace host {
 namespace {
 
@@ -38,7 +40,22 @@ Result<OutputFile> OutputFile::Open(const std::filesystem::path& path) {
   if (descriptor < 0) return CannotCreate(path, errno);
   struct stat status {};
   const bool regular = fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
-  OutputFile file(path, descriptor, regular, created);
+  // A regular file that is standard output's (--trace /dev/stdout > file) is written through
+  // standard output's own descriptor: opened again it would start at offset 0 and write over
+  // what the program prints there (the rate). Its offset shared, the output follows that text
+  // as through a pipe, and the file is left as the shell made it (emptied by >, kept by >>).
+  const bool standardOutput = regular && IsStandardOutput(descriptor);
+  if (standardOutput) {
+    const int shared = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (shared < 0) {
+      const int number = errno;
+      close(descriptor);
+      return CannotCreate(path, number);
+    }
+    close(descriptor);
+    descriptor = shared;
+  }
+  OutputFile file(path, descriptor, regular && !standardOutput, created);
   // Where the file system has no locks, the outputs are written unlocked, as before.
   if (regular && flock(descriptor, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
     return Failure{path.string() + ": in use by another run, which holds it locked"};
@@ -91,6 +108,7 @@ Written WriteAll(int descriptor, const void* bytes, std::size_t size) {
     if (count < 0 && errno == EINTR) continue;
     if (count <= 0) {
       written.error = count < 0 ? errno : EIO;
+      EndIfStandardOutputBroke(descriptor, written.error);
       return written;
     }
     written.bytes += static_cast<std::size_t>(count);

@@ -7,6 +7,7 @@
 
 #include "host/common/exit_status.h"
 #include "host/common/failure.h"
+#include "host/common/standard_output.h"
 #include "host/outputs/capture.h"
 #include "host/outputs/output_file.h"
 #include "host/outputs/png_file.h"
@@ -79,7 +80,11 @@ void RunOutputs::AttachTo(HostedRun& run) {
 bool RunOutputs::WriteFigures(std::FILE* to, const std::string& text, const std::string& name) {
   errno = 0;
   const bool written = std::fputs(text.c_str(), to) != EOF && std::fflush(to) == 0;
-  if (!written) Report(name + ": cannot write the figures" + Because(errno));
+  if (!written) {
+    const int number = errno;
+    EndIfStandardOutputBroke(fileno(to), number);
+    Report(name + ": cannot write the figures" + Because(number));
+  }
   return written;
 }
 

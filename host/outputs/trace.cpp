@@ -156,7 +156,9 @@ void TraceWriter::WriteBuffer() {
 }
 
 // The buffer holds whole lines, so the file is cut back to the last line end that the failed
-// write got out (a pipe or a device cannot be cut back: what went there is gone).
+// write got out (a pipe or a device cannot be cut back: what went there is gone). It is cut
+// where the writing stopped, less the part line: a trace on standard output's file starts
+// after what was printed there.
 void TraceWriter::Fail(int number, std::size_t bytesWritten) {
   failure_ = number;
   const std::string_view written(buffer_.get(), bytesWritten);
@@ -164,9 +166,9 @@ void TraceWriter::Fail(int number, std::size_t bytesWritten) {
   const std::size_t kept = lastLineEnd == std::string_view::npos ? 0 : lastLineEnd + 1;
   linesWritten_ += static_cast<std::uint64_t>(
       std::count(written.begin(), written.begin() + static_cast<std::ptrdiff_t>(kept), '\n'));
-  if (kept < bytesWritten) {
+  if (const off_t end = lseek(descriptor_, 0, SEEK_CUR); kept < bytesWritten && end >= 0) {
     [[maybe_unused]] const int ignored =
-        ftruncate(descriptor_, static_cast<off_t>(bytesWritten_ + kept));
+        ftruncate(descriptor_, end - static_cast<off_t>(bytesWritten - kept));
   }
   bytesWritten_ += kept;
   buffered_ = 0;

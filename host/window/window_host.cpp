@@ -2,11 +2,10 @@
 
 #include <SDL.h>
 #include <X11/Xlib.h>
-#include <pthread.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -21,6 +20,7 @@
 #include "base/ordered_work.h"
 #include "host/common/exit_status.h"
 #include "host/common/failure.h"
+#include "host/common/standard_output.h"
 #include "host/outputs/run_files.h"
 #include "host/picture/display_snapshot.h"
 #include "host/run/hosted_run.h"
@@ -162,7 +162,12 @@ class EventLoop {
         }
       }
     }
-    // Every screenshot asked for is written before the run's end.
+    FinishScreenshots();
+  }
+
+  // Every screenshot asked for is written before the run's end. Also from DisplayLost, inside
+  // the loop's own call to SDL: the loop is then between two of its screenshot steps.
+  void FinishScreenshots() {
     screenshots_.Drain([this](const ScreenshotJob& job) { Saved(job); });
   }
 
@@ -294,21 +299,60 @@ bool ShowsAWindow() {
   return !drawsNowhere || std::getenv("SDL_VIDEODRIVER") != nullptr;
 }
 
+// What a lost display finishes, once the run has started: the screenshots asked for, the run
+// and its outputs.
+struct RunToFinish {
+  EventLoop& loop;
+  HostedRun& run;
+  RunOutputs& outputs;
+};
+std::atomic<RunToFinish*> runToFinish{nullptr};
+
 // Losing the X server (it ended, or its connection broke) is not the program's run-time error
 // (status 1) but the window's own end: one line of ours instead of the X library's, and a
-// status of its own. The X library ends the process when this handler returns, so it ends
-// it here, with only async-signal-safe calls; nothing is left to save in a window run.
+// status of its own. The X library ends the process when this handler returns, so the run is
+// ended here, as SIGTERM ends it, before the process is: the program's thread is switched off
+// at its next pass boundary and joined, and every output is finished and closed. This is no
+// signal handler but a call on the window's thread, inside the X library's failed call, so it
+// may allocate and wait; it only makes no call to the X library or SDL, whose connection is
+// gone (the program's thread, the outputs, the screenshots and their workers make none). The
+// process then ends with _exit, as main() would end it after the run: a normal exit would run the
+// destructors of statics under the threads still running in SDL and the libraries.
 extern "C" int DisplayLost(Display* /*display*/) {
-  // Report's line, written by hand: nothing here may allocate.
-  static constexpr char kMessage[] = "mazewalk: the connection to the display was lost\n";
-  const ssize_t written = write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
-  static_cast<void>(written);
-  _exit(exit_status::kDisplayLost);
+  // A second loss, on another thread, waits for the first to end the process.
+  static std::atomic_flag ending;
+  if (ending.test_and_set()) {
+    for (;;) pause();
+  }
+  Report("the connection to the display was lost");
+  int status = exit_status::kDisplayLost;
+  if (RunToFinish* finish = runToFinish.exchange(nullptr)) {
+    finish->loop.FinishScreenshots();
+    finish->run.SwitchOffAndJoin();
+    status = finish->outputs.Finish(status, finish->run.Display());
+  }
+  _exit(WithStandardOutputChecked(status));
 }
 
 void HandleLossOfTheDisplay() {
   if (std::string_view(SDL_GetCurrentVideoDriver()) == "x11") XSetIOErrorHandler(DisplayLost);
 }
+
+// While it lives, a lost display finishes the loop's screenshots, `run` and its outputs; after
+// it, they are the host's own to finish.
+class FinishedOnLoss {
+ public:
+  FinishedOnLoss(EventLoop& loop, HostedRun& run, RunOutputs& outputs)
+      : finish_{loop, run, outputs} {
+    runToFinish.store(&finish_);
+  }
+  ~FinishedOnLoss() { runToFinish.store(nullptr); }
+  FinishedOnLoss(const FinishedOnLoss&) = delete;
+  FinishedOnLoss& operator=(const FinishedOnLoss&) = delete;
+
+ private:
+  RunToFinish finish_;
+};
 
 // libwayland complains on standard error when XDG_RUNTIME_DIR is not an absolute path, before
 // SDL goes on to the next driver, and that line would come before ours. No Wayland connection
@@ -377,18 +421,15 @@ Result<int> PlayInWindow(const WindowRunOptions& options) {
   // (Waking SDL's event wait from the program's thread would send an X event on a second
   // connection, which can reach the server after the window is gone and end the process.)
   MAZEWALK_TRY(run.Start());
-  // The X library writes to its connection from this thread. Once the server is gone such a
-  // write would end the process by SIGPIPE before the library sees the loss; blocked here (and
-  // only here: the program's thread keeps the usual SIGPIPE for its standard output), the write
-  // fails instead and DisplayLost ends the run with its own line.
-  sigset_t brokenPipe;
-  sigemptyset(&brokenPipe);
-  sigaddset(&brokenPipe, SIGPIPE);
-  pthread_sigmask(SIG_BLOCK, &brokenPipe, nullptr);
+  // Once the server is gone, the X library's write to its connection fails (main() ignores
+  // SIGPIPE, which would otherwise end the process first) and DisplayLost ends the run.
   EventLoop loop(run, display, watch, options, playing);
-  // The loop waits for the end as AwaitEnd does, but handles the window's events meanwhile,
-  // and a closed window ends the run too.
-  loop.Run(run, signals);
+  {
+    const FinishedOnLoss finishedOnLoss(loop, run, outputs);
+    // The loop waits for the end as AwaitEnd does, but handles the window's events meanwhile,
+    // and a closed window ends the run too.
+    loop.Run(run, signals);
+  }
   if (run.Ended()) return outputs.Finish(run.Join(), run.Display());
   const int caught = signals.Caught();
   const int status = caught != 0 ? exit_status::kSignalBase + caught : exit_status::kNormal;

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # End to end, outputs that fail during a headless run: a trace under a file-size limit keeps
 # whole lines and says why; lost standard output is a failure, also where it was closed; a
-# closed pipe ends the run by SIGPIPE as for any tool; a screenshot through a symbolic link
-# replaces only its target.
+# closed pipe on standard output ends the run by SIGPIPE as for any tool, one on another output
+# is that output's failure; a screenshot through a symbolic link replaces only its target.
 set -euo pipefail
 mazewalk=$1
 out=$2
@@ -126,6 +126,77 @@ mkfifo reader-gone
 }
 [[ $(cat pipe-status.txt) == 141 ]] || fail "into a closed pipe the status was $(cat pipe-status.txt)"
 [[ ! -s pipe.txt ]] || fail "into a closed pipe it said: $(cat pipe.txt)"
+
+# An output pipe whose reader has gone: the run goes on, that output is named with status 4,
+# and every other output is completed. The reader opens its end of the FIFO (so the run's open
+# returns) and closes it at once. One case a line: the option | the FIFO | its message.
+while IFS='|' read -r option fifo expected; do
+  rm -f "$fifo" gone.trace gone.keys gone.json
+  mkfifo "$fifo"
+  outputs=("$option" "$fifo")
+  for other in "--trace gone.trace" "--record gone.keys" "--stats-json gone.json"; do
+    # shellcheck disable=SC2206 # the option and its path
+    [[ ${other% *} == "$option" ]] || outputs+=(${other})
+  done
+  status=0
+  "$mazewalk" --headless --script long.keys --pace 1000 "${outputs[@]}" >/dev/null 2>gone.err &
+  exec 3<"$fifo"
+  exec 3<&-
+  wait $! || status=$?
+  ((status == 4)) || fail "$option into a pipe whose reader has gone gave status $status: $(cat gone.err)"
+  [[ $(cat gone.err) == "mazewalk: $fifo: $expected" ]] ||
+    fail "$option into a pipe whose reader has gone: $(cat gone.err)"
+  if [[ $option != --trace ]]; then
+    cmp -s gone.trace full.trace || fail "$option into a gone pipe: the trace is not the run's"
+  fi
+  if [[ $option != --record ]]; then
+    replays_to gone.keys full.trace "$option into a gone pipe: the recording does not replay"
+  fi
+  if [[ $option != --stats-json ]]; then
+    grep -q '^{.*"passes":600[,}].*}$' gone.json ||
+      fail "$option into a gone pipe: the JSON figures hold [$(cat gone.json)]"
+  fi
+done <<'CASES'
+--trace|gone.fifo|cannot write the trace: Broken pipe (it holds the first 0 lines, each whole)
+--record|gone.fifo|cannot write the recording: Broken pipe
+--capture|gone.gif|cannot write the capture: Broken pipe
+--stats|gone.fifo|cannot write the figures: Broken pipe
+--stats-json|gone.fifo|cannot write the figures: Broken pipe
+CASES
+
+# The trace on standard output is standard output: into a closed pipe it ends the run by
+# SIGPIPE too, and into a file it follows what the program printed there (the rate), as through
+# a pipe, after what the file held where standard output appends.
+status=0
+{
+  read -r _ <reader-gone
+  status=0
+  "$mazewalk" --headless --script long.keys --trace /dev/stdout 2>pipe.txt || status=$?
+  echo "$status" >pipe-status.txt
+} | {
+  exec 0<&-
+  echo >reader-gone
+}
+[[ $(cat pipe-status.txt) == 141 ]] ||
+  fail "the trace into a closed standard output gave status $(cat pipe-status.txt)"
+[[ ! -s pipe.txt ]] || fail "the trace into a closed standard output said: $(cat pipe.txt)"
+# One case a line: what the file holds before | how standard output opens it.
+while IFS='|' read -r before redirection; do
+  printf '%s' "$before" >on-stdout.txt
+  case $redirection in
+    '>') "$mazewalk" --headless --script long.keys --trace /dev/stdout >on-stdout.txt ;;
+    '>>') "$mazewalk" --headless --script long.keys --trace /dev/stdout >>on-stdout.txt ;;
+  esac || fail "the trace on standard output ($redirection) failed"
+  [[ $(head -c ${#before} on-stdout.txt) == "$before" ]] ||
+    fail "the trace on standard output ($redirection) lost what the file held"
+  tail -c +$((${#before} + 1)) on-stdout.txt >printed.txt
+  head -n 1 printed.txt | grep -Eq '^ [0-9]*\.?[0-9]+(E[+-][0-9]+)? *$' &&
+    cmp -s <(tail -n +2 printed.txt) full.trace ||
+    fail "the trace on standard output ($redirection): [$(head -n 2 printed.txt)], $(wc -l <printed.txt) lines"
+done <<'CASES'
+|>
+held before|>>
+CASES
 
 # A screenshot through a link: the link stays, its target is replaced, nothing else changes.
 mkdir pictures

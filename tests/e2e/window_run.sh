@@ -418,14 +418,38 @@ kill "$window_manager_pid"
 wait "$window_manager_pid" 2>/dev/null || true
 window_manager_pid=""
 
-# The X server goes away under a running window: our own line and status 5, not the X
-# library's message and the run-time error's status 1.
-start_program lost.log
+# The X server goes away under a running window, in the middle of a walk: our own line and
+# status 5, not the X library's message and the run-time error's status 1, and every output
+# completed as after SIGTERM (the recording ends with its Escape and replays to the trace, the
+# capture and the figures are written to their end).
+capture=lost.gif
+printf '1 0x01\n' >probe.keys
+if command -v ffprobe >/dev/null &&
+  "$mazewalk" --headless --script probe.keys --capture probe.mp4 >/dev/null 2>&1; then
+  capture=lost.mp4
+fi
+start_program lost.log --trace lost.trace --record lost.keys --capture "$capture" \
+  --stats-json lost.json
+xdotool keydown Up
+sleep 1
 kill "$xvfb_pid"
 wait "$xvfb_pid" 2>/dev/null || true
 xvfb_pid=""
 finish_program
 ((status == 5)) || fail "losing the display gave exit status $status: $(cat lost.log)"
-grep -q 'mazewalk: the connection to the display was lost' lost.log ||
+[[ $(tr -d '\r' <lost.log) == 'mazewalk: the connection to the display was lost' ]] ||
   fail "losing the display said: $(cat lost.log)"
+(($(wc -l <lost.trace) > 10)) || fail "after losing the display the trace holds $(wc -l <lost.trace) lines"
+tail -n 2 lost.keys | grep -q '^# the walk ended here without Escape$' ||
+  fail "after losing the display the recording has no end: $(tail -n 2 lost.keys)"
+replays_to lost.keys lost.trace "after losing the display the recording does not replay to the trace"
+grep -q "^{.*\"passes\":$(wc -l <lost.trace)[,}].*}\$" lost.json ||
+  fail "after losing the display the figures hold [$(cat lost.json)]"
+if [[ $capture == lost.mp4 ]]; then
+  ffprobe -v error lost.mp4 >/dev/null 2>&1 ||
+    fail "after losing the display the capture does not read: $(ffprobe -v error lost.mp4 2>&1)"
+else
+  [[ $(tail -c 1 lost.gif | od -An -tx1 | tr -d ' ') == 3b ]] ||
+    fail "after losing the display the GIF has no trailer"
+fi
 echo "window end-to-end checks passed"

@@ -1,5 +1,6 @@
 #include "host/outputs/private/trace.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -158,6 +159,66 @@ TEST(TraceTest, AFailedWriteLeavesWholeLinesOnly) {
   }
   std::ifstream file(path);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), expected);
+  std::filesystem::remove(path);
+}
+
+// With standard output on `path` holding `printed` (as `> path` after the program printed
+// it), writes `passes` lines of a trace on /dev/stdout under a file-size limit of `bytes`.
+void WriteOnStandardOutput(const std::filesystem::path& path, const std::string& printed,
+                           rlim_t bytes, std::uint64_t passes) {
+  std::signal(SIGXFSZ, SIG_IGN);
+  const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  dup2(file, STDOUT_FILENO);
+  close(file);
+  if (write(STDOUT_FILENO, printed.data(), printed.size()) != static_cast<ssize_t>(printed.size()))
+    std::exit(1);
+  const rlimit limit{bytes, bytes};
+  setrlimit(RLIMIT_FSIZE, &limit);
+  pc::Machine machine;
+  TraceWriter writer(*CreateOutputFile("/dev/stdout"));
+  runtime::PassReport pass;
+  for (pass.pass = 1; pass.pass <= passes; ++pass.pass)
+    writer.PassComposed(pass, machine.Display());
+  std::fprintf(stderr, "%s\n", writer.Close() ? "closed" : writer.FailureReason().c_str());
+  std::exit(0);
+}
+
+// A trace on standard output's file (--trace /dev/stdout > file) follows what was printed there,
+// as through a pipe, instead of writing over it from the start of the file; one that fails
+// there is cut back to whole lines after it.
+TEST(TraceTest, OnStandardOutputsFileTheTraceFollowsWhatWasPrinted) {
+  const std::filesystem::path path =
+      ::testing::TempDir() + "mazewalk-stdout-" + std::to_string(getpid()) + ".txt";
+  const std::string printed = " 123.4 \n";
+  pc::Machine machine;
+  const std::uint8_t* display = machine.SegmentBase(pc::kDisplaySegment);
+  const std::uint64_t frame = Fnv1a64({display, pc::kDisplayBytes});
+  const auto lines = [&](std::uint64_t passes) {
+    std::string text;
+    for (runtime::PassReport report; report.pass < passes;) {
+      ++report.pass;
+      text += FormatTraceLine(report, frame);
+    }
+    return text;
+  };
+  const auto held = [&path] {
+    std::ifstream file(path);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+  };
+  constexpr rlim_t kNoLimit = RLIM_INFINITY;
+  EXPECT_EXIT(WriteOnStandardOutput(path, printed, kNoLimit, 3), ::testing::ExitedWithCode(0),
+              "^closed\n$");
+  EXPECT_EQ(held(), printed + lines(3));
+
+  constexpr rlim_t kLimit = 10000;
+  EXPECT_EXIT(WriteOnStandardOutput(path, printed, kLimit, 1000), ::testing::ExitedWithCode(0),
+              "^File too large\n$");
+  const std::string trace = held().substr(std::min(printed.size(), held().size()));
+  EXPECT_EQ(held().substr(0, printed.size()), printed);
+  const auto whole = static_cast<std::uint64_t>(std::count(trace.begin(), trace.end(), '\n'));
+  EXPECT_GT(whole, 0u);
+  EXPECT_EQ(trace, lines(whole));
+  EXPECT_GT(printed.size() + lines(whole + 1).size(), kLimit);
   std::filesystem::remove(path);
 }
 
