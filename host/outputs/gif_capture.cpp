@@ -82,10 +82,10 @@ namespace {
 
 using Colours = std::array<pc::DacColour, pc::kDacEntries>;
 
-// Throws std::bad_alloc where the GIF library has no memory for the map.
+// None where the GIF library has no memory for the map.
 ColorMapObject* ColourMapOf(const Colours& colours) {
   ColorMapObject* map = GifMakeMapObject(static_cast<int>(colours.size()), nullptr);
-  if (map == nullptr) throw std::bad_alloc();
+  if (map == nullptr) return nullptr;
   for (std::size_t i = 0; i < colours.size(); ++i) {
     const TrueColour colour = ToTrueColour(colours[i]);
     map->Colors[i] = {colour.red, colour.green, colour.blue};
@@ -142,40 +142,46 @@ int AppendBytes(GifFileType* gif, const GifByteType* bytes, int length) {
 
 // What the start of the file, or one frame, is: the GIF library writes the header and the
 // screen descriptor (with the global colours) first, kept for the start of the file only, then
-// what `put` adds, and the trailer, left out. None when the library failed; std::bad_alloc,
-// once the library is done with, where memory ran out. An image's compression starts afresh at
-// its image descriptor, so its bytes are the same whatever image came before it in the file.
+// what `put` adds (`put(gif, outOfMemory)`, false where it failed), and the trailer, left out.
+// An image's compression starts afresh at its image descriptor, so its bytes are the same
+// whatever image came before it in the file.
 enum class Opening { Left, Kept };
 
+struct Encoded {
+  std::optional<std::vector<std::uint8_t>> bytes;  // none when the library failed
+  bool outOfMemory = false;                        // where that was for memory
+};
+
 template <typename Put>
-std::optional<std::vector<std::uint8_t>> MakeInMemory(CaptureSize size, const Colours& global,
-                                                      Opening opening, Put&& put) {
+Encoded MakeInMemory(CaptureSize size, const Colours& global, Opening opening, Put&& put) {
   InMemory made;
   std::vector<std::uint8_t>& out = made.bytes;
   int error = 0;
   GifFileType* gif = EGifOpen(&made, AppendBytes, &error);
-  if (gif == nullptr && error == E_GIF_ERR_NOT_ENOUGH_MEM) throw std::bad_alloc();
-  if (gif == nullptr) return std::nullopt;
+  if (gif == nullptr) return {std::nullopt, error == E_GIF_ERR_NOT_ENOUGH_MEM};
   EGifSetGifVersion(gif, true);
   bool ok = false;
   std::size_t start = 0;
-  try {
-    ColorMapObject* globalMap = ColourMapOf(global);
-    ok = EGifPutScreenDesc(gif, size.width, size.height, kColourBits, 0, globalMap) == GIF_OK;
-    GifFreeMapObject(globalMap);
-    start = opening == Opening::Kept ? 0 : out.size();
-    ok = ok && put(gif);
+  try {  // the standard library's allocations, where memory runs out
+    if (ColorMapObject* globalMap = ColourMapOf(global); globalMap != nullptr) {
+      ok = EGifPutScreenDesc(gif, size.width, size.height, kColourBits, 0, globalMap) == GIF_OK;
+      GifFreeMapObject(globalMap);
+      start = opening == Opening::Kept ? 0 : out.size();
+      ok = ok && put(gif, made.outOfMemory);
+    } else {
+      made.outOfMemory = true;
+    }
   } catch (const std::bad_alloc&) {
     made.outOfMemory = true;
   }
   made.outOfMemory = made.outOfMemory || gif->Error == E_GIF_ERR_NOT_ENOUGH_MEM;
   ok = EGifCloseFile(gif, &error) == GIF_OK && ok;
-  if (made.outOfMemory || (!ok && error == E_GIF_ERR_NOT_ENOUGH_MEM)) throw std::bad_alloc();
+  if (made.outOfMemory || (!ok && error == E_GIF_ERR_NOT_ENOUGH_MEM)) return {std::nullopt, true};
   constexpr std::size_t kTrailer = 1;  // ';'
-  if (!ok || out.size() < start + kTrailer) return std::nullopt;
+  if (!ok || out.size() < start + kTrailer) return {};
   out.resize(out.size() - kTrailer);
   out.erase(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(start));
-  return std::move(out);
+  return {std::move(out), false};
 }
 
 }  // namespace
@@ -204,10 +210,14 @@ void GifCapture::Encode(Frame& frame) {
 }
 
 void GifCapture::Make(Frame& frame) {
-  frame.bytes = MakeInMemory(frame.size, frame.global, Opening::Left, [&frame](GifFileType* gif) {
+  const auto put = [&frame](GifFileType* gif, bool& outOfMemory) {
     const Rectangle area = frame.first ? Rectangle{0, 0, frame.size.width, frame.size.height}
                                        : ChangedArea(frame.size, frame.before, frame.pixels);
-    ColorMapObject* local = frame.colours == frame.global ? nullptr : ColourMapOf(frame.colours);
+    ColorMapObject* local = nullptr;
+    if (frame.colours != frame.global && (local = ColourMapOf(frame.colours)) == nullptr) {
+      outOfMemory = true;
+      return false;
+    }
     // A time longer than one delay holds is split as evenly as whole centiseconds allow over
     // the frame and repeats of it, each of which draws the corner pixel again as it is.
     const std::int64_t images = (frame.delay + kLongestDelay - 1) / kLongestDelay;
@@ -219,7 +229,10 @@ void GifCapture::Make(Frame& frame) {
     }
     if (local != nullptr) GifFreeMapObject(local);
     return ok;
-  });
+  };
+  Encoded encoded = MakeInMemory(frame.size, frame.global, Opening::Left, put);
+  frame.bytes = std::move(encoded.bytes);
+  frame.outOfMemory = encoded.outOfMemory;
 }
 
 struct GifCapture::File {
@@ -266,7 +279,7 @@ void GifCapture::PassComposed(const runtime::PassReport& /*pass*/, const pc::Dis
   if (composed_++ % every_ != 0 || file_->descriptor < 0 || failed_ || shortOfMemory_) return;
   bool outOfMemory = false;
   try {
-    Keep(display);
+    outOfMemory = !Keep(display);
   } catch (const std::bad_alloc&) {
     outOfMemory = true;
   }
@@ -277,9 +290,9 @@ void GifCapture::PassComposed(const runtime::PassReport& /*pass*/, const pc::Dis
   }
 }
 
-// The pass's picture as the newest frame, or the pending one lengthened; where memory runs out,
-// what was kept is as it was.
-void GifCapture::Keep(const pc::DisplayView& display) {
+// The pass's picture as the newest frame, or the pending one lengthened; where memory runs out
+// (false, or the standard library's std::bad_alloc), what was kept is as it was.
+bool GifCapture::Keep(const pc::DisplayView& display) {
   std::array<std::uint8_t, pc::kDisplayBytes> screen;
   display.CopyPixelsHeldStill(screen);
   enlarged_.resize(FrameBytes(size_));
@@ -288,13 +301,14 @@ void GifCapture::Keep(const pc::DisplayView& display) {
   for (std::uint32_t i = 0; i < colours.size(); ++i) colours[i] = display.Colour(i);
   // A frame like the one before only lengthens it.
   if (!hasPending_ || enlarged_ != pending_ || colours != colours_) {
-    if (hasPending_) Flush();
+    if (hasPending_ && !Flush()) return false;
     pending_.swap(enlarged_);
     colours_ = colours;
     pendingSince_ = framesKept_;
     hasPending_ = true;
   }
   ++framesKept_;
+  return true;
 }
 
 void GifCapture::WriteBytes(std::span<const std::uint8_t> bytes) {
@@ -323,13 +337,15 @@ void GifCapture::HandBack(const Frame& frame) {
 
 // Hands the pending frame to the encoders, shown from its start until the newest kept frame's
 // end; the file begins with the screen, its colours and the loop.
-void GifCapture::Flush() {
+bool GifCapture::Flush() {
   const auto handBack = [this](const Frame& frame) { HandBack(frame); };
   if (!file_->started) {
-    const auto opening = MakeInMemory(size_, colours_, Opening::Kept, PutLoopExtension);
+    const auto loop = [](GifFileType* gif, bool& /*outOfMemory*/) { return PutLoopExtension(gif); };
+    const Encoded opening = MakeInMemory(size_, colours_, Opening::Kept, loop);
+    if (opening.outOfMemory) return false;
     file_->global = colours_;
-    if (opening) {
-      WriteBytes(*opening);
+    if (opening.bytes) {
+      WriteBytes(*opening.bytes);
     } else if (!failed_) {
       failed_ = true;
       failureReason_ = "the GIF library could not start the file";
@@ -354,6 +370,7 @@ void GifCapture::Flush() {
   frame.first = pendingSince_ == 0;
   frame.outOfMemory = false;
   file_->frames.Submit(handBack);
+  return true;
 }
 
 bool GifCapture::Close() {
@@ -365,7 +382,7 @@ bool GifCapture::Close() {
     framesKept_ = 1;
   }
   try {
-    Flush();
+    lost_ = !Flush() || lost_;
   } catch (const std::bad_alloc&) {
     lost_ = true;
   }

@@ -48,8 +48,9 @@ class GifCapture final : public Capture {
   struct Frame;
   static void Encode(Frame& frame);
   static void Make(Frame& frame);
-  void Keep(const pc::DisplayView& display);
-  void Flush();
+  // Both false where memory ran out before anything was changed.
+  bool Keep(const pc::DisplayView& display);
+  bool Flush();
   void HandBack(const Frame& frame);
   void WriteBytes(std::span<const std::uint8_t> bytes);
 
