@@ -13,34 +13,11 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/fifo_ends.h"
 #include "tests/support/test_names.h"
 
 namespace host {
 namespace {
-
-// Opens `fifo` for writing whenever a reader waits on it, and closes it at once: an end of file
-// for a reader that opened it, instead of a test that hangs.
-class FifoEnds {
- public:
-  explicit FifoEnds(std::filesystem::path fifo)
-      : thread_([this, fifo = std::move(fifo)] {
-          while (!stop_) {
-            const int descriptor = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            if (descriptor >= 0) close(descriptor);
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-          }
-        }) {}
-  ~FifoEnds() {
-    stop_ = true;
-    thread_.join();
-  }
-  FifoEnds(const FifoEnds&) = delete;
-  FifoEnds& operator=(const FifoEnds&) = delete;
-
- private:
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-};
 
 // A folder standing for the program's: the walk's two places in it, the first one what the
 // case puts there.
@@ -97,7 +74,7 @@ class BundledWalkBadPlaceTest : public BundledWalkTest,
 TEST_P(BundledWalkBadPlaceTest, IsRefusedUnread) {
   std::ofstream(places_[1]) << "1 0x01\n";
   GetParam().make(places_[0]);
-  const FifoEnds ends(places_[0]);
+  const testing_support::FifoEnds ends(places_[0]);
   const Result<BundledWalk> walk = LoadBundledWalk(places_);
   ASSERT_FALSE(walk);
   EXPECT_EQ(walk.failure().message, "--benchmark: " + places_[0].string() + GetParam().refusal);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/support/command_line.h"
+#include "tests/support/fifo_ends.h"
 #include "tests/support/test_names.h"
 
 namespace host {
@@ -269,30 +270,6 @@ TEST_F(SettingsFileTest, TheDefaultFileIsInTheConfigFolderUnlessNoneIsAskedFor) 
   EXPECT_EQ(ParsedOptions({}).window.scaling, Scaling::Sharp);
 }
 
-// Opens `fifo` for writing whenever a reader waits on it, and closes it at once: an end of file
-// for a reader that opened it, instead of a test that hangs.
-class FifoEnds {
- public:
-  explicit FifoEnds(std::filesystem::path fifo)
-      : thread_([this, fifo = std::move(fifo)] {
-          while (!stop_) {
-            const int descriptor = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            if (descriptor >= 0) close(descriptor);
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-          }
-        }) {}
-  ~FifoEnds() {
-    stop_ = true;
-    thread_.join();
-  }
-  FifoEnds(const FifoEnds&) = delete;
-  FifoEnds& operator=(const FifoEnds&) = delete;
-
- private:
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-};
-
 // What is not a regular file is refused unread, named, in every run: a FIFO would hold the run
 // until someone wrote to it, a device such as /dev/zero would be read without end. The null
 // device alone is taken, as the empty file it reads as.
@@ -303,7 +280,7 @@ TEST_F(SettingsFileTest, AFifoOrADeviceIsRefusedUnread) {
   ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
   const std::filesystem::path link = folder_ / "zero.conf";
   std::filesystem::create_symlink("/dev/zero", link);
-  const FifoEnds ends(fifo);
+  const testing_support::FifoEnds ends(fifo);
   const std::string fifoRefused =
       "mazewalk: " + fifo.string() + ": is a FIFO, not a regular file\n";
   const std::string linkRefused =
