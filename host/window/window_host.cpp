@@ -304,7 +304,7 @@ bool ShowsAWindow() {
 struct RunToFinish {
   EventLoop& loop;
   HostedRun& run;
-  RunOutputs& outputs;
+  std::unique_ptr<RunOutputs>& outputs;
 };
 std::atomic<RunToFinish*> runToFinish{nullptr};
 
@@ -329,7 +329,9 @@ extern "C" int DisplayLost(Display* /*display*/) {
   if (RunToFinish* finish = runToFinish.exchange(nullptr)) {
     finish->loop.FinishScreenshots();
     finish->run.SwitchOffAndJoin();
-    status = finish->outputs.Finish(status, finish->run.Display());
+    status = finish->outputs->Finish(status, finish->run.Display());
+    // Let go as at a run's end, so that the encoders' threads are joined before the process ends.
+    finish->outputs.reset();
   }
   _exit(WithStandardOutputChecked(status));
 }
@@ -342,7 +344,7 @@ void HandleLossOfTheDisplay() {
 // it, they are the host's own to finish.
 class FinishedOnLoss {
  public:
-  FinishedOnLoss(EventLoop& loop, HostedRun& run, RunOutputs& outputs)
+  FinishedOnLoss(EventLoop& loop, HostedRun& run, std::unique_ptr<RunOutputs>& outputs)
       : finish_{loop, run, outputs} {
     runToFinish.store(&finish_);
   }
@@ -425,7 +427,7 @@ Result<int> PlayInWindow(const WindowRunOptions& options) {
   // SIGPIPE, which would otherwise end the process first) and DisplayLost ends the run.
   EventLoop loop(run, display, watch, options, playing);
   {
-    const FinishedOnLoss finishedOnLoss(loop, run, outputs);
+    const FinishedOnLoss finishedOnLoss(loop, run, files.outputs);
     // The loop waits for the end as AwaitEnd does, but handles the window's events meanwhile,
     // and a closed window ends the run too.
     loop.Run(run, signals);
