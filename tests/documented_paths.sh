@@ -8,11 +8,10 @@ set -euo pipefail
 cd "${1:-$(dirname "${BASH_SOURCE[0]}")/..}"
 
 tops=$( (git ls-files 2>/dev/null || find . -type f -printf '%P\n') | grep / | cut -d/ -f1 | sort -u |
-  grep -v '^\.' | paste -sd'|')
+  sed 's/\./\\./g' | paste -sd'|')
 status=0
 for doc in README.md docs/*.md; do
   while IFS=: read -r line name; do
-    name=${name%%[ :(]*}  # a command's arguments, a line number, a call's parentheses
     [[ -e $name ]] && continue
     # `runtime/numeric.{h,cpp}`: the files of that stem
     [[ $name == *. ]] && compgen -G "$name*" >/dev/null && continue

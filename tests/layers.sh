@@ -9,7 +9,7 @@
 #   host/cli -> host/about -> render/vector_unit.h   (what the build is, for --version)
 #   host/web -> host/cli and what it builds on                (the browser's host)
 #   host/run -> host/common, driver/program.h (the program's entry), runtime, pc
-#   host/common -> runtime (the small helpers of every host folder)
+#   host/common -> runtime, pc, base (the small helpers of every host folder)
 #   check -> runtime                 (the differential checker of the numeric model)
 #   web -> runtime                   (the WebAssembly build's own files)
 #   base -> the standard library only (what any layer may use: work on other threads in order)
@@ -108,6 +108,6 @@ for library in "${!library_users[@]}"; do
       echo "$file: includes <${library//\\/}...>, which only ${library_users[$library]} may"
       status=1
     fi
-  done < <(grep -rlE "^#include <${library}" "${sources[@]}" 2>/dev/null || true)
+  done < <(grep -rlE "^[[:space:]]*#[[:space:]]*include[[:space:]]*<${library}" "${sources[@]}" 2>/dev/null || true)
 done
 exit $status

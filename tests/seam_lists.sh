@@ -27,6 +27,11 @@ status=0
 for seam in runtime/run_time.h:RunTime runtime/host.h:Host runtime/session.h:Session; do
   header=${seam%%:*}
   class=${seam##*:}
+  if [[ ! -f $header || -z $(declared "$header" "$class") ]]; then
+    echo "$header: no class $class with calls of its own, which this check holds its list to"
+    status=1
+    continue
+  fi
   if ! difference=$(diff <(listed "$header") <(declared "$header" "$class")); then
     echo "$header: the list at its top and class $class's calls differ (< listed only, > declared only):"
     echo "$difference"

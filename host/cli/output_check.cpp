@@ -97,14 +97,14 @@ Result<void> CheckOutputs(const Options& options) {
   const NamedPath script{"--script", options.scriptPath, "key script"};
   for (std::size_t i = 0; i < outputs.size(); ++i) {
     if (!script.path.empty()) {
-      if (auto checked = RefuseClash(outputs[i], script); !checked) return checked;
+      MAZEWALK_TRY(RefuseClash(outputs[i], script));
     }
     for (std::size_t earlier = 0; earlier < i; ++earlier) {
-      if (auto checked = RefuseClash(outputs[i], outputs[earlier]); !checked) return checked;
+      MAZEWALK_TRY(RefuseClash(outputs[i], outputs[earlier]));
     }
   }
   for (const NamedPath& output : StreamedOutputs(options)) {
-    if (auto checked = CheckStreamed(output); !checked) return checked;
+    MAZEWALK_TRY(CheckStreamed(output));
   }
   if (screenshot.path.empty()) return {};
   return CheckScreenshot(screenshot.path);

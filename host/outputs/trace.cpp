@@ -149,7 +149,6 @@ void TraceWriter::WriteBuffer() {
     Fail(written.error, written.bytes);
     return;
   }
-  bytesWritten_ += buffered_;
   linesWritten_ += bufferedLines_;
   buffered_ = 0;
   bufferedLines_ = 0;
@@ -170,7 +169,6 @@ void TraceWriter::Fail(int number, std::size_t bytesWritten) {
     [[maybe_unused]] const int ignored =
         ftruncate(descriptor_, end - static_cast<off_t>(bytesWritten - kept));
   }
-  bytesWritten_ += kept;
   buffered_ = 0;
   bufferedLines_ = 0;
 }

@@ -341,11 +341,17 @@ RunEnd AwaitEnd(HostedRun& run, const SignalWatch& signals) {
   constexpr std::chrono::milliseconds kSignalPollInterval{20};
   while (!run.Ended(kSignalPollInterval) && signals.Caught() == 0) {
   }
+  return EndOf(run, signals);
+}
+
+RunEnd EndOf(HostedRun& run, const SignalWatch& signals) {
   if (const int caught = signals.Caught(); caught != 0) {
     run.SwitchOffAndJoin();
     return {exit_status::kSignalBase + caught, true};
   }
-  return {run.Join(), false};
+  if (run.Ended()) return {run.Join(), false};
+  run.SwitchOffAndJoin();
+  return {exit_status::kNormal, false};
 }
 
 }  // namespace host

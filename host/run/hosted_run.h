@@ -155,5 +155,9 @@ struct RunEnd {
 // Waits until the run ends or `signals` catches one. A signal switches the run off once the pass
 // in hand is finished, so that every output keeps the passes made.
 RunEnd AwaitEnd(HostedRun& run, const SignalWatch& signals);
+// The end of a run that a host stopped waiting for: 128 + the signal caught, else the run's own
+// status where it has ended, else a normal end (a closed window); a run still going is switched
+// off after the pass in hand.
+RunEnd EndOf(HostedRun& run, const SignalWatch& signals);
 
 }  // namespace host

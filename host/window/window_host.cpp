@@ -432,11 +432,7 @@ Result<int> PlayInWindow(const WindowRunOptions& options) {
     // and a closed window ends the run too.
     loop.Run(run, signals);
   }
-  if (run.Ended()) return outputs.Finish(run.Join(), run.Display());
-  const int caught = signals.Caught();
-  const int status = caught != 0 ? exit_status::kSignalBase + caught : exit_status::kNormal;
-  run.SwitchOffAndJoin();
-  return outputs.Finish(status, run.Display());
+  return outputs.Finish(EndOf(run, signals).status, run.Display());
 }
 
 }  // namespace

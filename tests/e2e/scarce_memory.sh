@@ -45,7 +45,9 @@ for ((kib = high + 8000; kib <= high + 40000; kib += 2000)); do
   ((status < 128)) || fail "$where the run ended by signal $((status - 128)): $(cat short.err)"
   case $status in
     0) [[ ! -s short.err ]] || fail "$where the run said: $(cat short.err)" ;;
-    4 | 70) [[ -s short.err ]] || fail "$where status $status came with no reason" ;;
+    4) [[ -s short.err ]] || fail "$where status $status came with no reason" ;;
+    70) grep -qE '^mazewalk: (short\.gif: cannot keep the capture.s frames: out of memory|std::bad_alloc)$' \
+      short.err || fail "$where status 70 said: $(cat short.err)" ;;
     *) fail "$where the status was $status: $(cat short.err)" ;;
   esac
   [[ -z $(tail -c 1 short.trace) ]] || fail "$where the trace ends in the middle of a line"
@@ -59,3 +61,7 @@ for ((kib = high + 8000; kib <= high + 40000; kib += 2000)); do
   ended[$status]=$((${ended[$status]:-0} + 1))
 done
 echo "scarce memory: statuses (count) $(for s in "${!ended[@]}"; do printf '%s (%s) ' "$s" "${ended[$s]}"; done)"
+# The sweep must have reached the capture's own want of memory, and a limit the walk fits in.
+((${ended[70]:-0} > 0 && ${ended[0]:-0} > 0)) ||
+  fail "the sweep ended no run for want of memory and let none finish: ${!ended[*]}"
+

@@ -73,7 +73,6 @@ class TraceWriter final : public RunObserver {
   std::unique_ptr<char[]> buffer_;
   std::size_t buffered_ = 0;
   std::uint64_t bufferedLines_ = 0;
-  std::uint64_t bytesWritten_ = 0;
   std::uint64_t linesWritten_ = 0;
   int failure_ = 0;  // the errno of the first failure
 };

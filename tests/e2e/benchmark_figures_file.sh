@@ -6,7 +6,7 @@
 set -euo pipefail
 mazewalk=$1
 out=$2
-source "$(dirname "$0")/../../e2e/checks.sh"
+source "$(dirname "$0")/checks.sh"
 rm -rf "$out"
 mkdir -p "$out"
 cd "$out"
@@ -19,11 +19,12 @@ for file in old.json new.json; do
   [[ $file == old.json ]] && echo "$old" >old.json
   "$mazewalk" --benchmark --repeat 1000 --stats-json "$file" >runs.txt 2>runs.err &
   pid=$!
+  # Its heading says the walk is loaded and the plays have begun: the signal comes during one.
   for _ in $(seq 300); do
-    grep -q '^run 1 of 1000' runs.txt && break
+    [[ -s runs.txt ]] && break
     sleep 0.1
   done
-  grep -q '^run 1 of 1000' runs.txt || fail "no run was made: $(cat runs.txt runs.err)"
+  [[ -s runs.txt ]] || fail "the benchmark did not begin: $(cat runs.err)"
   kill -INT "$pid"
   status_of wait "$pid"
   ((status == 130)) || fail "SIGINT ended the benchmark with $status: $(cat runs.err)"
@@ -53,7 +54,7 @@ set -o pipefail
 echo "$old" >done.json
 "$mazewalk" --benchmark --repeat 2 --stats-json done.json >done.txt 2>done.err ||
   fail "the benchmark failed: $(cat done.err)"
-[[ $(jq -c '.passes_per_second.runs | length' done.json) == 2 ]] ||
+grep -qE '"runs": ?\[[^],]+,[^],]+\]' done.json && [[ $(tail -c 2 done.json) == "}" ]] ||
   fail "the finished figures: [$(cat done.json)]"
 
 # A walk in its place that is no regular file: refused by name, status 70, at once.
