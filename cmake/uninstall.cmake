@@ -5,9 +5,9 @@ if(NOT EXISTS "${MANIFEST}")
   message(FATAL_ERROR "${MANIFEST} not found: nothing was installed from this build")
 endif()
 # The manifest holds one path a line, byte for byte as installed. It is split at its newlines
-# alone: file(STRINGS) would also split at every byte outside ASCII (a prefix with an accent
-# would leave the tail of a path, another install's file or one under /), and a CMake list at
-# every semicolon.
+# alone: file(STRINGS) would also split at every byte outside ASCII (and, with ENCODING UTF-8, at
+# every byte that is not UTF-8, which a path may hold), so that a prefix with an accent would
+# leave the tail of a path: another install's file, or one under /.
 file(READ "${MANIFEST}" manifest)
 while(NOT manifest STREQUAL "")
   string(FIND "${manifest}" "\n" end)

@@ -89,11 +89,20 @@ done <<<"$streams"
 # The signals that end a run natively end it so under node: the pass in hand is finished, the
 # trace holds every pass made and the recording ends where the walk did, with 128 + the signal.
 printf '1 0x4D\n100000000 0x01\n' >long.keys
+# Until the run under node has made passes (its listeners are set before the program starts),
+# at most 30 s: a fixed wait would be too short on a loaded machine and too long elsewhere.
+await_passes() {
+  for _ in $(seq 300); do
+    [[ -s $1 ]] && return
+    sleep 0.1
+  done
+  fail "the run under node made no pass in 30 s"
+}
 for signal in TERM INT HUP QUIT; do
   node "$node_program" --headless --script long.keys --trace "$signal.trace" --record "$signal.keys" \
     >/dev/null 2>"$signal.err" </dev/null &
   pid=$!
-  sleep 2
+  await_passes "$signal.trace"
   kill -s "$signal" "$pid"
   status=0
   wait "$pid" || status=$?
@@ -105,7 +114,7 @@ done
 node "$node_program" --headless --script long.keys --trace USR1.trace \
   >/dev/null 2>USR1.err </dev/null &
 pid=$!
-sleep 2
+await_passes USR1.trace
 kill -s USR1 "$pid"
 # A run that goes on fails the test, and does not hang it.
 (sleep 10 && kill -s KILL "$pid") >/dev/null 2>&1 &
