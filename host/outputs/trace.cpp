@@ -47,8 +47,7 @@ std::string FormatTraceLine(const runtime::PassReport& pass, std::uint64_t frame
 struct TraceWriter::Hashing {
   struct Frame {
     std::array<std::uint8_t, pc::kDisplayBytes> pixels;
-    runtime::PassReport pass;
-    std::uint64_t hash = 0;  // the pass's digest where it came with one
+    runtime::PassReport pass;  // its digest worked out here where it came without one
   };
   struct Job {
     std::array<Frame, kFramesHashedTogether> frames;
@@ -58,21 +57,21 @@ struct TraceWriter::Hashing {
   static void Hash(Job& job) {
     std::array<const std::uint8_t*, kFramesHashedTogether> pixels;
     std::array<std::uint64_t, kFramesHashedTogether> hashes;
-    std::array<Frame*, kFramesHashedTogether> unhashed;
+    std::array<runtime::PassReport*, kFramesHashedTogether> unhashed;
     std::size_t count = 0;
     for (std::size_t i = 0; i < job.count; ++i) {
       if (job.frames[i].pass.hasDigest) continue;
       pixels[count] = job.frames[i].pixels.data();
-      unhashed[count++] = &job.frames[i];
+      unhashed[count++] = &job.frames[i].pass;
     }
     base::Fnv1a64Each(std::span(pixels).first(count), pc::kDisplayBytes, hashes);
-    for (std::size_t i = 0; i < count; ++i) unhashed[i]->hash = hashes[i];
+    for (std::size_t i = 0; i < count; ++i) unhashed[i]->digest = hashes[i];
   }
   // What writes a hashed job's lines, in order.
   static auto Writer(TraceWriter& writer) {
     return [&writer](const Job& hashed) {
       for (std::size_t i = 0; i < hashed.count; ++i) {
-        writer.WriteLine(hashed.frames[i].pass, hashed.frames[i].hash);
+        writer.WriteLine(hashed.frames[i].pass, hashed.frames[i].pass.digest);
       }
     };
   }
@@ -115,7 +114,6 @@ void TraceWriter::PassComposed(const runtime::PassReport& pass, const pc::Displa
     Hashing::Job& job = *hashing_->filling;
     Hashing::Frame& frame = job.frames[job.count++];
     frame.pass = pass;
-    frame.hash = pass.digest;
     if (!pass.hasDigest) display.CopyPixelsHeldStill(frame.pixels);
     if (job.count == kFramesHashedTogether) {
       hashing_->filling = nullptr;
