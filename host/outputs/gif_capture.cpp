@@ -94,7 +94,7 @@ ColorMapObject* ColourMapOf(const Colours& colours) {
 }
 
 // Loops for ever, as an animation shown in a page is expected to.
-bool PutLoopExtension(GifFileType* gif) {
+bool PutLoopExtension(GifFileType* gif, bool& /*outOfMemory: the library's own*/) {
   static const GifByteType kApplication[] = "NETSCAPE2.0";
   static const GifByteType kLoopForEver[] = {1, 0, 0};
   return EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
@@ -340,8 +340,7 @@ void GifCapture::HandBack(const Frame& frame) {
 bool GifCapture::Flush() {
   const auto handBack = [this](const Frame& frame) { HandBack(frame); };
   if (!file_->started) {
-    const auto loop = [](GifFileType* gif, bool& /*outOfMemory*/) { return PutLoopExtension(gif); };
-    const Encoded opening = MakeInMemory(size_, colours_, Opening::Kept, loop);
+    const Encoded opening = MakeInMemory(size_, colours_, Opening::Kept, PutLoopExtension);
     if (opening.outOfMemory) return false;
     file_->global = colours_;
     if (opening.bytes) {
