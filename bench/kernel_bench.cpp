@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "bench/bench_program.h"
@@ -25,13 +26,16 @@ namespace {
 using render::kCastLanes;
 using render::kColumns;
 
-// Every unit the kernels come in, with the word its benchmarks are named by.
-struct NamedUnit {
-  render::VectorUnit unit;
-  const char* name;
-};
-constexpr std::array kUnits{NamedUnit{render::VectorUnit::Portable, "portable"},
-                            NamedUnit{render::VectorUnit::Avx2Fma, "avx2"}};
+// The word a unit's benchmarks are named by.
+const char* BenchNameOf(render::VectorUnit unit) {
+  switch (unit) {
+    case render::VectorUnit::Portable:
+      return "portable";
+    case render::VectorUnit::Avx2Fma:
+      return "avx2";
+  }
+  return "unknown";
+}
 
 // The kernels' inputs: the cast's values for the first picture, its rays set up and walked to
 // their walls by the portable kernels, and the composition's column values of its columns.
@@ -40,12 +44,14 @@ struct KernelInputs {
     const render::Kernels portable = render::KernelsFor(render::VectorUnit::Portable);
     const render::CastStart start = render::StartCast(program.viewer);
     starting = render::cast_detail::StartingFor(program.viewer, start);
-    render::cast_detail::FinishingFor(program.viewer, finishing);
+    if (!render::cast_detail::FinishingFor(program.viewer, finishing)) {
+      throw std::logic_error("the first picture's x + y is not exact: its kernels never run");
+    }
     std::array<bool, kColumns> needsExact{};
     render::cast_detail::SetUpAndWalk(program.viewer, start, program.state.worldMap, 0, kColumns,
                                       portable, rays, needsExact);
     for (std::size_t col = 0; col < kColumns; ++col) {
-      invDepth[col] = render::kUnitsPerCell / rays.hitDistance[col];
+      invDepth[col] = render::cast_detail::InverseDepth(rays, col);
     }
     texels = render::BuildTexelBytes(program.state.textureAtlas);
     render::PrepareColumns(program.viewer, program.state.columnBuffers,
@@ -63,8 +69,8 @@ struct KernelInputs {
 
 // Built at the first benchmark that runs (the program's start takes a while), then shared.
 const KernelInputs& Inputs() {
-  static const std::unique_ptr<KernelInputs> inputs = std::make_unique<KernelInputs>();
-  return *inputs;
+  static const KernelInputs inputs;
+  return inputs;
 }
 
 // Every column of the picture, four at a call of `call`, which returns the lanes whose guards
@@ -135,10 +141,10 @@ constexpr std::array kKernels{
 // Kind by kind, each unit's beside the others'; a unit the processor lacks is left out.
 bool RegisterKernelBenchmarks() {
   for (const NamedKernel& kernel : kKernels) {
-    for (const NamedUnit& unit : kUnits) {
-      if (!render::HasVectorUnit(unit.unit)) continue;
-      const std::string name = std::string("Kernel/") + kernel.name + "/" + unit.name;
-      benchmark::RegisterBenchmark(name.c_str(), kernel.bench, render::KernelsFor(unit.unit));
+    for (const render::VectorUnit unit : render::kVectorUnits) {
+      if (!render::HasVectorUnit(unit)) continue;
+      const std::string name = std::string("Kernel/") + kernel.name + "/" + BenchNameOf(unit);
+      benchmark::RegisterBenchmark(name.c_str(), kernel.bench, render::KernelsFor(unit));
     }
   }
   return true;

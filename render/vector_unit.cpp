@@ -1,15 +1,6 @@
 #include "render/vector_unit.h"
 
-#include <array>
-
 namespace render {
-
-namespace {
-
-// Every unit, the fastest first: the first that this processor has is the one that runs.
-constexpr std::array kFastestFirst{VectorUnit::Avx2Fma, VectorUnit::Portable};
-
-}  // namespace
 
 bool HasVectorUnit(VectorUnit unit) {
   switch (unit) {
@@ -27,7 +18,7 @@ bool HasVectorUnit(VectorUnit unit) {
 }
 
 VectorUnit DetectVectorUnit() {
-  for (const VectorUnit unit : kFastestFirst) {
+  for (const VectorUnit unit : kVectorUnits) {
     if (HasVectorUnit(unit)) return unit;
   }
   return VectorUnit::Portable;

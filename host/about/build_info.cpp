@@ -13,7 +13,13 @@ std::string_view NumberFormatName() {
 }
 
 std::string_view VectorUnitName() {
-  return render::DetectVectorUnit() == render::VectorUnit::Avx2Fma ? "avx2+fma" : "portable";
+  switch (render::DetectVectorUnit()) {
+    case render::VectorUnit::Portable:
+      return "portable";
+    case render::VectorUnit::Avx2Fma:
+      return "avx2+fma";
+  }
+  return "portable";
 }
 
 std::string VersionText() {

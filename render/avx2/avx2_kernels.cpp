@@ -6,7 +6,6 @@
 namespace render::avx2 {
 
 void InitKernels(Kernels& kernels) {
-  kernels.unit = VectorUnit::Avx2Fma;
   InitCastKernels(kernels);
   InitComposeKernels(kernels);
 }

@@ -142,7 +142,6 @@ void ComposeBlock(FrameTarget target, const ComposeColumns& columns, FrameBlock 
 }  // namespace
 
 void InitKernels(Kernels& kernels) {
-  kernels.unit = VectorUnit::Portable;
   kernels.setUpRays = SetUpRays;
   kernels.finishColumns = FinishColumns;
   kernels.textureColumns = TextureColumns;

@@ -70,11 +70,16 @@ inline bool SetUpRay(const Starting& starting, std::size_t col, Rays& rays) {
          FirstBoundaryDistance(rays.ry[col], starting.fracY, rays.distY[col], rays.stepY[col]);
 }
 
+// 1 / depth of column col's hit, in float32 (as every last step takes it).
+inline float InverseDepth(const Rays& rays, std::size_t col) {
+  return kUnitsPerCell / rays.hitDistance[col];
+}
+
 // Column col finished and stored: invDepth, wallTop, wallBottom, texU and wallTexture. False:
 // a guard fired, and nothing is stored.
 inline bool FinishColumn(const Finishing& finishing, const Rays& rays, std::size_t col,
                          ColumnBuffers& buffers) {
-  const float invDepth = kUnitsPerCell / rays.hitDistance[col];  // all float32
+  const float invDepth = InverseDepth(rays, col);
   std::int16_t wallTop = 0;
   std::int16_t wallBottom = 0;
   std::int16_t texU = 0;

@@ -10,7 +10,6 @@
 
 #include "motion/viewer.h"
 #include "render/column_buffers.h"
-#include "render/private/cast_kernels.h"
 #include "render/private/kernels.h"
 #include "render/private/ray_caster.h"
 
@@ -43,6 +42,10 @@ void CastColumnsFast(const motion::Viewer& viewer, const CastStart& start,
 // The steps of CastColumnsFast around its kernels, for a caller of the kernels themselves (their
 // benchmark), and the inputs they take.
 namespace cast_detail {
+
+struct Finishing;
+struct Rays;
+struct Starting;
 
 // What every column's set-up uses.
 Starting StartingFor(const motion::Viewer& viewer, const CastStart& start);

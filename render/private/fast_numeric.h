@@ -8,12 +8,6 @@
 // x86-64 has SSE2 always: the fast steps use its scalar conversions. Elsewhere (WebAssembly,
 // arm64) they round with the C++ builtin instead.
 #if defined(__x86_64__)
-#define MAZEWALK_X86_VECTOR_UNITS 1
-#else
-#define MAZEWALK_X86_VECTOR_UNITS 0
-#endif
-
-#if MAZEWALK_X86_VECTOR_UNITS
 #include <emmintrin.h>
 #endif
 
@@ -25,7 +19,7 @@ namespace render {
 // worker threads take the caller's. Elsewhere the builtin rint rounds by the same mode, and its
 // result converts exactly.
 inline std::int32_t RoundDoubleToInt32(double value) {
-#if MAZEWALK_X86_VECTOR_UNITS
+#if defined(__x86_64__)
   return _mm_cvtsd_si32(_mm_set_sd(value));
 #else
   return static_cast<std::int32_t>(__builtin_rint(value));

@@ -2,12 +2,13 @@
 
 namespace render {
 
-Kernels KernelsFor([[maybe_unused]] VectorUnit unit) {
+Kernels KernelsFor(VectorUnit unit) {
   Kernels kernels;
   portable::InitKernels(kernels);
 #if MAZEWALK_AVX2_KERNELS
   if (unit == VectorUnit::Avx2Fma) avx2::InitKernels(kernels);
 #endif
+  kernels.unit = unit;
   return kernels;
 }
 

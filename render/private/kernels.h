@@ -6,12 +6,12 @@
 // once, for the unit DetectVectorUnit finds. Nothing here includes a unit's folder: the units
 // include this.
 //
-// A unit is added by: its value in VectorUnit and its detection in HasVectorUnit, with its place
-// among the fastest first (render/vector_unit.cpp); its folder, built in render/CMakeLists.txt,
-// whose kernels are internal to its sources and whose init, declared below, assigns them into
-// the table (the assignment checks each one's signature); its line in KernelsFor
-// (kernels.cpp); and its value in the lists the kernel tests and the kernel benchmark go
-// through (tests/render/vector_units.h, bench/kernel_bench.cpp).
+// A unit is added by: its value in VectorUnit and its place among the fastest first in
+// kVectorUnits (vector_unit.h), the one list that the detection, the kernel tests and the
+// kernel benchmark go through; its case in HasVectorUnit (vector_unit.cpp) and in the switches
+// that name it (the compiler points to each); its folder, built in render/CMakeLists.txt, whose
+// init, declared below, assigns its kernels into the table (the assignment checks each one's
+// signature); and its line in KernelsFor (kernels.cpp).
 #pragma once
 
 #include <cstddef>
@@ -53,7 +53,7 @@ using ComposeBlockKernel = void(FrameTarget target, const ComposeColumns& column
                                 FrameBlock block);
 
 struct Kernels {
-  VectorUnit unit = VectorUnit::Portable;
+  VectorUnit unit = VectorUnit::Portable;  // set by KernelsFor, not by the inits
   SetUpRaysKernel* setUpRays = nullptr;
   FinishColumnsKernel* finishColumns = nullptr;
   TextureColumnsKernel* textureColumns = nullptr;

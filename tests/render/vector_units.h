@@ -11,8 +11,7 @@
 
 namespace vector_units {
 
-inline const auto kEveryUnit =
-    ::testing::Values(render::VectorUnit::Portable, render::VectorUnit::Avx2Fma);
+inline const auto kEveryUnit = ::testing::ValuesIn(render::kVectorUnits);
 
 inline std::string NameOf(render::VectorUnit unit) {
   switch (unit) {
