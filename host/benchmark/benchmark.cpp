@@ -18,6 +18,7 @@
 #include "host/benchmark/private/bundled_walk.h"
 #include "host/common/exit_status.h"
 #include "host/common/failure.h"
+#include "host/common/file_kind.h"
 #include "host/common/standard_output.h"
 #include "host/outputs/output_file.h"
 #include "host/outputs/run_statistics.h"
@@ -55,11 +56,7 @@ Result<std::optional<std::string>> ReadWalkFile(const std::filesystem::path& pla
   struct stat status {};
   if (fstat(descriptor, &status) != 0) return refused("cannot read: " + ErrorText(errno));
   if (!S_ISREG(status.st_mode)) {
-    const char* kind = S_ISDIR(status.st_mode)    ? "a directory"
-                       : S_ISFIFO(status.st_mode) ? "a FIFO"
-                       : S_ISSOCK(status.st_mode) ? "a socket"
-                                                  : "a device";
-    return refused(std::string("is ") + kind + ", not a regular file");
+    return refused(std::string("is ") + KindOfFile(status.st_mode) + ", not a regular file");
   }
   std::string bytes;
   std::array<char, 65536> buffer{};

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "host/common/exit_status.h"
+#include "host/common/file_kind.h"
 #include "host/common/plain_text.h"
 #include "host/common/quoted_excerpt.h"
 #include "host/common/text_lines.h"
@@ -170,11 +171,8 @@ std::string SettingsFile::Admit(const std::string& path) const {
   if (S_ISCHR(status.st_mode) && stat("/dev/null", &null) == 0 && null.st_rdev == status.st_rdev) {
     return {};
   }
-  const char* kind = S_ISFIFO(status.st_mode)                             ? "a FIFO"
-                     : S_ISSOCK(status.st_mode)                           ? "a socket"
-                     : S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode) ? "a device"
-                                                                          : "no file";
-  refused_ = Failure{path + ": is " + kind + ", not a regular file", exit_status::kBadInput};
+  refused_ = Failure{path + ": is " + KindOfFile(status.st_mode) + ", not a regular file",
+                     exit_status::kBadInput};
   return refused_->message;
 }
 

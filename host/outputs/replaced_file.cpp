@@ -6,11 +6,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <utility>
+
+#include "host/common/file_kind.h"
 
 namespace host {
 namespace {
@@ -25,7 +28,7 @@ std::string Reason(int number) {
   return std::generic_category().message(number);
 }
 
-Failure BadPath(const std::filesystem::path& path, const char* what) {
+Failure BadPath(const std::filesystem::path& path, const std::string& what) {
   return {path.string() + ": " + what, exit_status::kBadInput};
 }
 
@@ -33,14 +36,11 @@ Failure CannotCreate(const std::filesystem::path& path, const std::string& reaso
   return {path.string() + ": cannot create: " + reason, exit_status::kOutputFailed};
 }
 
-// What a non-regular file is; nullptr for a regular file.
-const char* NotRegular(mode_t mode) {
+// What a non-regular file is; none for a regular file.
+std::optional<std::string> NotRegular(mode_t mode) {
+  if (S_ISREG(mode)) return std::nullopt;
   if (S_ISDIR(mode)) return "is a directory";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "is a device, not a regular file";
-  if (S_ISFIFO(mode)) return "is a FIFO, not a regular file";
-  if (S_ISSOCK(mode)) return "is a socket, not a regular file";
-  if (!S_ISREG(mode)) return "is not a regular file";
-  return nullptr;
+  return std::string("is ") + KindOfFile(mode) + ", not a regular file";
 }
 
 constexpr std::string_view kLetters = "abcdefghijklmnopqrstuvwxyz0123456789";
@@ -136,7 +136,7 @@ Result<std::filesystem::path> ReplacementTarget(const std::filesystem::path& pat
       return CannotCreate(path, Reason(errno));
     }
     if (!S_ISLNK(status.st_mode)) {
-      if (const char* what = NotRegular(status.st_mode)) return BadPath(path, what);
+      if (const auto what = NotRegular(status.st_mode)) return BadPath(path, *what);
       return current;
     }
     if (links == kMostLinks) return BadPath(path, "is a loop of symbolic links");
