@@ -16,6 +16,7 @@
 #include "host/about/build_info.h"
 #include "host/benchmark/private/benchmark_figures.h"
 #include "host/benchmark/private/bundled_walk.h"
+#include "host/common/error_text.h"
 #include "host/common/exit_status.h"
 #include "host/common/failure.h"
 #include "host/common/file_kind.h"
@@ -33,10 +34,6 @@ namespace {
 constexpr const char* kWalkName = "benchmark.keys";
 // Far above the walk installed (under 5 KB), far below what a mistake in its place could hold.
 constexpr std::size_t kLargestWalk = std::size_t{1} << 20;
-
-std::string ErrorText(int number) {
-  return std::generic_category().message(number);
-}
 
 Failure NotInstalled(std::string message) {
   return {"--benchmark: " + std::move(message), exit_status::kInternalFailure};
