@@ -6,7 +6,6 @@
 
 #include <array>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <optional>
 #include <sstream>
@@ -160,7 +159,7 @@ Result<BundledWalk> LoadBundledWalk(const std::vector<std::filesystem::path>& pl
     std::istringstream text(bytes);
     Result<KeyScript> script = ParseKeyScript(text, place.string());
     if (!script) return NotInstalled(script.failure().message);
-    return BundledWalk{std::move(script).Release(), hash};
+    return BundledWalk{std::move(script).Take(), hash};
   }
   return NotInstalled("the walk it plays is not installed (looked for " + looked + ")");
 }
@@ -180,7 +179,7 @@ int RunBenchmark(const BenchmarkOptions& options) {
   if (!options.statsJsonPath.empty()) {
     Result<OutputFile> opened = OutputFile::Open(options.statsJsonPath);
     if (!opened) return Report(opened.failure());
-    json.emplace(std::move(opened).Release());
+    json.emplace(std::move(opened).Take());
   }
   BenchmarkFigures figures{ConditionsOf(options, *walk), {}};
   const SignalWatch signals;

@@ -182,7 +182,7 @@ std::vector<CLI::ConfigItem> SettingsFile::from_config(std::istream& input) cons
     refused_ = std::move(taken).TakeFailure();
     return {};
   }
-  return std::move(taken).Release();
+  return std::move(taken).Take();
 }
 
 Result<std::vector<CLI::ConfigItem>> SettingsFile::Read(std::istream& input) const {
