@@ -6,7 +6,6 @@
 
 #include <array>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <optional>
 #include <sstream>
@@ -16,8 +15,10 @@
 #include "host/about/build_info.h"
 #include "host/benchmark/private/benchmark_figures.h"
 #include "host/benchmark/private/bundled_walk.h"
+#include "host/common/error_text.h"
 #include "host/common/exit_status.h"
 #include "host/common/failure.h"
+#include "host/common/file_kind.h"
 #include "host/common/standard_output.h"
 #include "host/outputs/output_file.h"
 #include "host/outputs/run_statistics.h"
@@ -32,10 +33,6 @@ namespace {
 constexpr const char* kWalkName = "benchmark.keys";
 // Far above the walk installed (under 5 KB), far below what a mistake in its place could hold.
 constexpr std::size_t kLargestWalk = std::size_t{1} << 20;
-
-std::string ErrorText(int number) {
-  return std::generic_category().message(number);
-}
 
 Failure NotInstalled(std::string message) {
   return {"--benchmark: " + std::move(message), exit_status::kInternalFailure};
@@ -55,11 +52,7 @@ Result<std::optional<std::string>> ReadWalkFile(const std::filesystem::path& pla
   struct stat status {};
   if (fstat(descriptor, &status) != 0) return refused("cannot read: " + ErrorText(errno));
   if (!S_ISREG(status.st_mode)) {
-    const char* kind = S_ISDIR(status.st_mode)    ? "a directory"
-                       : S_ISFIFO(status.st_mode) ? "a FIFO"
-                       : S_ISSOCK(status.st_mode) ? "a socket"
-                                                  : "a device";
-    return refused(std::string("is ") + kind + ", not a regular file");
+    return refused(std::string("is ") + KindOfFile(status.st_mode) + ", not a regular file");
   }
   std::string bytes;
   std::array<char, 65536> buffer{};
@@ -166,7 +159,7 @@ Result<BundledWalk> LoadBundledWalk(const std::vector<std::filesystem::path>& pl
     std::istringstream text(bytes);
     Result<KeyScript> script = ParseKeyScript(text, place.string());
     if (!script) return NotInstalled(script.failure().message);
-    return BundledWalk{std::move(script).Release(), hash};
+    return BundledWalk{std::move(script).Take(), hash};
   }
   return NotInstalled("the walk it plays is not installed (looked for " + looked + ")");
 }
@@ -186,7 +179,7 @@ int RunBenchmark(const BenchmarkOptions& options) {
   if (!options.statsJsonPath.empty()) {
     Result<OutputFile> opened = OutputFile::Open(options.statsJsonPath);
     if (!opened) return Report(opened.failure());
-    json.emplace(std::move(opened).Release());
+    json.emplace(std::move(opened).Take());
   }
   BenchmarkFigures figures{ConditionsOf(options, *walk), {}};
   const SignalWatch signals;

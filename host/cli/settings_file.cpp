@@ -12,8 +12,10 @@
 #include <utility>
 
 #include "host/common/exit_status.h"
+#include "host/common/file_kind.h"
 #include "host/common/plain_text.h"
 #include "host/common/quoted_excerpt.h"
+#include "host/common/text_lines.h"
 
 namespace host {
 namespace {
@@ -72,29 +74,10 @@ std::optional<std::string> ValueOf(std::string_view text) {
   return std::string(text);
 }
 
-// Longer lines and files are refused unread past these, so that no file can make the reader
-// hold more (a settings file is a few short lines; a path in one is at most a line).
-constexpr std::size_t kLongestLine = 4096;
+// Longer files are refused unread past this, so that no file can make the reader hold more (a
+// settings file is a few short lines; a path in one is at most a line).
 constexpr std::size_t kLargestFile = 65536;
-constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
-constexpr std::string_view kUtf16LittleEndianMark = "\xFF\xFE";
-constexpr std::string_view kUtf16BigEndianMark = "\xFE\xFF";
 constexpr char kDelete = 0x7F;
-
-// One line without its "\n", counting the bytes read into `bytes`; false at the end of the text.
-// A line is cut just past kLongestLine, and the text just past kLargestFile, the rest unread.
-bool ReadLine(std::streambuf& text, std::string& line, std::size_t& bytes) {
-  line.clear();
-  while (bytes <= kLargestFile) {
-    const int c = text.sbumpc();
-    if (c == std::char_traits<char>::eof()) return false;
-    ++bytes;
-    if (c == '\n') return true;
-    line.push_back(static_cast<char>(c));
-    if (line.size() > kLongestLine) return true;
-  }
-  return true;
-}
 
 // Why `content`, a setting's line without its blanks at either end, cannot be one, if it holds a
 // control character: a value holding one would reach its option cut short (a NUL) or a terminal
@@ -138,9 +121,7 @@ Result<std::vector<SettingsLine>> ParseSettings(std::istream& text) {
   std::size_t number = 0;
   std::size_t bytes = 0;
   std::string line;
-  for (bool more = true; more;) {
-    more = ReadLine(*text.rdbuf(), line, bytes);
-    if (!more && line.empty()) break;
+  while (ReadLine(*text.rdbuf(), line, bytes, kLargestFile)) {
     ++number;
     const auto bad = [&](const std::string& why) {
       return Failure{std::to_string(number) + ": " + why, exit_status::kBadInput};
@@ -148,27 +129,11 @@ Result<std::vector<SettingsLine>> ParseSettings(std::istream& text) {
     if (bytes > kLargestFile) {
       return bad("the settings file is longer than " + std::to_string(kLargestFile) + " bytes");
     }
-    if (line.size() > kLongestLine) {
-      return bad("the line is longer than " + std::to_string(kLongestLine) +
-                 " bytes: " + QuotedExcerpt(line));
-    }
-    std::string_view content = line;
-    if (number == 1) {
-      if (content.starts_with(kUtf16LittleEndianMark) || content.starts_with(kUtf16BigEndianMark)) {
-        return bad(
-            "the settings file is UTF-16 text (it starts with a UTF-16 byte-order mark); save "
-            "it as UTF-8 or ASCII");
-      }
-      if (content.starts_with(kUtf8ByteOrderMark)) content.remove_prefix(kUtf8ByteOrderMark.size());
-    }
-    content = Trimmed(content);
-    // A carriage return ends a line only before its "\n": lines ended by it alone would be read
-    // as one, every line after a comment's a comment too.
-    if (content.find('\r') != std::string_view::npos) {
-      return bad(
-          "a carriage return inside the line: lines must end in a line feed (LF or CR LF), not "
-          "in a carriage return alone");
-    }
+    // Measured before the byte-order mark is taken off, as the line was read.
+    if (line.size() > kLongestLine) return bad(LineTooLong(line));
+    const Result<std::string_view> checked = LineContent(line, number == 1, "the settings file");
+    if (!checked) return bad(checked.failure().message);
+    const std::string_view content = *checked;
     if (content.empty() || content.front() == '#') continue;
     if (const std::optional<std::string> control = ControlCharacterIn(content, line)) {
       return bad(*control);
@@ -206,11 +171,8 @@ std::string SettingsFile::Admit(const std::string& path) const {
   if (S_ISCHR(status.st_mode) && stat("/dev/null", &null) == 0 && null.st_rdev == status.st_rdev) {
     return {};
   }
-  const char* kind = S_ISFIFO(status.st_mode)                             ? "a FIFO"
-                     : S_ISSOCK(status.st_mode)                           ? "a socket"
-                     : S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode) ? "a device"
-                                                                          : "no file";
-  refused_ = Failure{path + ": is " + kind + ", not a regular file", exit_status::kBadInput};
+  refused_ = Failure{path + ": is " + KindOfFile(status.st_mode) + ", not a regular file",
+                     exit_status::kBadInput};
   return refused_->message;
 }
 
@@ -220,7 +182,7 @@ std::vector<CLI::ConfigItem> SettingsFile::from_config(std::istream& input) cons
     refused_ = std::move(taken).TakeFailure();
     return {};
   }
-  return std::move(taken).Release();
+  return std::move(taken).Take();
 }
 
 Result<std::vector<CLI::ConfigItem>> SettingsFile::Read(std::istream& input) const {

@@ -33,7 +33,7 @@ class [[nodiscard]] Result {
   const Value* operator->() const { return &std::get<0>(held_); }
   const Failure& failure() const { return std::get<1>(held_); }
   // The value or the failure, moved out (what MAZEWALK_TRY takes).
-  Value Release() && { return std::move(std::get<0>(held_)); }
+  Value Take() && { return std::move(std::get<0>(held_)); }
   Failure TakeFailure() && { return std::move(std::get<1>(held_)); }
 
  private:
@@ -49,7 +49,7 @@ class [[nodiscard]] Result<void> {
 
   explicit operator bool() const { return !failed_; }
   const Failure& failure() const { return failure_; }
-  void Release() && {}
+  void Take() && {}
   Failure TakeFailure() && { return std::move(failure_); }
 
  private:
@@ -68,7 +68,7 @@ class [[nodiscard]] Result<void> {
     if (!mazewalk_try_result_) {                            \
       return std::move(mazewalk_try_result_).TakeFailure(); \
     }                                                       \
-    std::move(mazewalk_try_result_).Release();              \
+    std::move(mazewalk_try_result_).Take();                 \
   })
 
 // "mazewalk: MESSAGE\n", the program's line.

@@ -6,10 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <string>
 #include <utility>
 
+#include "host/common/error_text.h"
 #include "host/common/standard_output.h"
 
 namespace host {
@@ -18,7 +18,7 @@ namespace {
 constexpr mode_t kNewFileMode = 0666;  // less the umask, as for any new file
 
 Failure CannotCreate(const std::filesystem::path& path, int number) {
-  return {path.string() + ": cannot create: " + std::generic_category().message(number)};
+  return {path.string() + ": cannot create: " + ErrorText(number)};
 }
 
 }  // namespace
@@ -95,7 +95,7 @@ Result<std::FILE*> OpenStream(int descriptor, const std::string& refusal) {
   if (stream == nullptr) {
     const int number = errno;
     close(descriptor);
-    return Failure{refusal + ": " + std::strerror(number)};
+    return Failure{refusal + ": " + ErrorText(number)};
   }
   return stream;
 }

@@ -6,11 +6,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <utility>
+
+#include "host/common/error_text.h"
+#include "host/common/file_kind.h"
 
 namespace host {
 namespace {
@@ -21,11 +25,7 @@ constexpr int kMostNameTries = 100;
 constexpr mode_t kNewFileMode = 0666;  // less the umask, as for any new file
 constexpr mode_t kPermissionBits = 07777;
 
-std::string Reason(int number) {
-  return std::generic_category().message(number);
-}
-
-Failure BadPath(const std::filesystem::path& path, const char* what) {
+Failure BadPath(const std::filesystem::path& path, const std::string& what) {
   return {path.string() + ": " + what, exit_status::kBadInput};
 }
 
@@ -33,14 +33,11 @@ Failure CannotCreate(const std::filesystem::path& path, const std::string& reaso
   return {path.string() + ": cannot create: " + reason, exit_status::kOutputFailed};
 }
 
-// What a non-regular file is; nullptr for a regular file.
-const char* NotRegular(mode_t mode) {
+// What a non-regular file is; none for a regular file.
+std::optional<std::string> NotRegular(mode_t mode) {
+  if (S_ISREG(mode)) return std::nullopt;
   if (S_ISDIR(mode)) return "is a directory";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "is a device, not a regular file";
-  if (S_ISFIFO(mode)) return "is a FIFO, not a regular file";
-  if (S_ISSOCK(mode)) return "is a socket, not a regular file";
-  if (!S_ISREG(mode)) return "is not a regular file";
-  return nullptr;
+  return std::string("is ") + KindOfFile(mode) + ", not a regular file";
 }
 
 constexpr std::string_view kLetters = "abcdefghijklmnopqrstuvwxyz0123456789";
@@ -133,10 +130,10 @@ Result<std::filesystem::path> ReplacementTarget(const std::filesystem::path& pat
     struct stat status {};
     if (lstat(current.c_str(), &status) != 0) {
       if (errno == ENOENT) return current;  // created new; a missing folder shows on creation
-      return CannotCreate(path, Reason(errno));
+      return CannotCreate(path, ErrorText(errno));
     }
     if (!S_ISLNK(status.st_mode)) {
-      if (const char* what = NotRegular(status.st_mode)) return BadPath(path, what);
+      if (const auto what = NotRegular(status.st_mode)) return BadPath(path, *what);
       return current;
     }
     if (links == kMostLinks) return BadPath(path, "is a loop of symbolic links");
@@ -172,13 +169,13 @@ Result<FileBeside> FileBeside::Make(const std::filesystem::path& target,
       errno = EEXIST;
     }
   }
-  if (descriptor < 0) return CannotCreate(path, Reason(errno));
+  if (descriptor < 0) return CannotCreate(path, ErrorText(errno));
   std::FILE* file = fdopen(descriptor, "wb");
   if (file == nullptr) {
     const int number = errno;
     close(descriptor);
     unlink(temporary.c_str());
-    return CannotCreate(path, Reason(number));
+    return CannotCreate(path, ErrorText(number));
   }
   return FileBeside(target, std::move(temporary), file);
 }
@@ -213,7 +210,7 @@ Result<void> ReplaceFile(const std::filesystem::path& path,
   if (!write(partial.File())) {
     const int number = errno;
     return Failure{path.string() + ": cannot write the image" +
-                   (number != 0 ? ": " + Reason(number) : std::string())};
+                   (number != 0 ? ": " + ErrorText(number) : std::string())};
   }
   if (const std::error_code error = partial.PutInPlace()) {
     return Failure{path.string() + ": cannot write: " + error.message()};

@@ -108,7 +108,7 @@ class HostedRun::ProgramHost final : public runtime::Host {
     if (settings.pace) {
       Result<Pacer> pacer = Pacer::For(*settings.pace);
       if (pacer) {
-        pacer_.emplace(std::move(pacer).Release());
+        pacer_.emplace(std::move(pacer).Take());
       } else {
         refused_ = std::move(pacer).TakeFailure();
       }

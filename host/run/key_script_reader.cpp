@@ -21,6 +21,7 @@
 #include "host/common/exit_status.h"
 #include "host/common/plain_text.h"
 #include "host/common/quoted_excerpt.h"
+#include "host/common/text_lines.h"
 #include "pc/facts.h"
 
 namespace host {
@@ -28,11 +29,6 @@ namespace {
 
 constexpr std::string_view kBlanks = " \t\r";
 constexpr unsigned kLargestByte = 0xFF;
-// Longer lines are refused unread, so that no input can make the reader hold more than this.
-constexpr std::size_t kLongestLine = 4096;
-constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
-constexpr std::string_view kUtf16LittleEndianMark = "\xFF\xFE";
-constexpr std::string_view kUtf16BigEndianMark = "\xFE\xFF";
 
 // Splits "PASS BYTE" into its two fields; anything else is not a script line.
 std::optional<std::pair<std::string_view, std::string_view>> SplitFields(std::string_view line) {
@@ -74,17 +70,9 @@ class KeyScriptReader::Parser {
   // The script line that `text` holds; none for a comment or a blank line.
   NextKeyScriptLine Line(std::string_view text) {
     ++lineNumber_;
-    if (lineNumber_ == 1) text = MAZEWALK_TRY(WithoutByteOrderMark(text));
-    if (text.size() > kLongestLine) {
-      return Fail("the line is longer than " + std::to_string(kLongestLine) +
-                  " bytes: " + QuotedExcerpt(text));
-    }
-    const std::string_view line = Trimmed(text);
-    if (line.find('\r') != std::string_view::npos) {
-      return Fail(
-          "a carriage return inside the line: lines must end in a line feed (LF or CR LF), "
-          "not in a carriage return alone");
-    }
+    const Result<std::string_view> content = LineContent(text, lineNumber_ == 1, "the script");
+    if (!content) return Fail(content.failure().message);
+    const std::string_view line = *content;
     if (line.empty() || line.front() == '#') return kNoLine;
     const auto fields = SplitFields(line);
     if (!fields) return Fail("expected \"PASS BYTE\", found " + QuotedExcerpt(line));
@@ -111,18 +99,6 @@ class KeyScriptReader::Parser {
  private:
   Failure Fail(const std::string& what) const {
     return {name_ + ":" + std::to_string(lineNumber_) + ": " + what, exit_status::kBadInput};
-  }
-
-  // A UTF-8 mark is taken as the encoding's signature; a UTF-16 one means text that would read
-  // as nonsense byte by byte.
-  Result<std::string_view> WithoutByteOrderMark(std::string_view text) const {
-    if (text.starts_with(kUtf8ByteOrderMark)) return text.substr(kUtf8ByteOrderMark.size());
-    if (text.starts_with(kUtf16LittleEndianMark) || text.starts_with(kUtf16BigEndianMark)) {
-      return Fail(
-          "the script is UTF-16 text (it starts with a UTF-16 byte-order mark); "
-          "save it as UTF-8 or ASCII");
-    }
-    return text;
   }
 
   Result<std::uint64_t> Pass(std::string_view field) {
@@ -162,29 +138,13 @@ class KeyScriptReader::Parser {
   std::uint64_t lastLineNumber_ = 0;
 };
 
-namespace {
-
-// One line without its "\n"; false at the end of the text. A line longer than kLongestLine
-// is cut just past that length, the rest of it unread.
-bool ReadLine(std::streambuf& text, std::string& line) {
-  line.clear();
-  for (int c = text.sbumpc(); c != std::char_traits<char>::eof(); c = text.sbumpc()) {
-    if (c == '\n') return true;
-    line.push_back(static_cast<char>(c));
-    if (line.size() > kLongestLine) return true;
-  }
-  return !line.empty();
-}
-
-}  // namespace
-
 KeyScriptReader::KeyScriptReader(std::streambuf& text, std::string name)
     : text_(text), parser_(std::make_unique<Parser>(std::move(name))) {}
 
 KeyScriptReader::~KeyScriptReader() = default;
 
 NextKeyScriptLine KeyScriptReader::Next() {
-  while (!ended_ && ReadLine(text_, line_)) {
+  while (!ended_ && ReadLine(text_, line_, bytes_)) {
     if (const std::optional<KeyScriptLine> line = MAZEWALK_TRY(parser_->Line(line_))) return line;
   }
   if (!ended_) {

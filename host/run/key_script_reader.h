@@ -10,6 +10,7 @@
 // run.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <istream>
@@ -69,6 +70,7 @@ class KeyScriptReader final : public KeyScriptLines {
   std::streambuf& text_;
   std::unique_ptr<Parser> parser_;
   std::string line_;
+  std::size_t bytes_ = 0;  // read so far, which ReadLine counts
   bool ended_ = false;
 };
 

@@ -78,7 +78,7 @@ TEST(HostedRunTest, SwitchingOffEndsAWaitForTheScriptsNextLine) {
   Result<std::unique_ptr<KeyScriptLines>> script =
       OpenKeyScript("/dev/fd/" + std::to_string(pipeEnds[0]));
   ASSERT_TRUE(script) << script.failure().message;
-  ScriptedKeySource keys(std::move(script).Release());
+  ScriptedKeySource keys(std::move(script).Take());
   close(pipeEnds[0]);  // the script holds its own descriptor
   HostedRun run(keys, {Pace{}, ConsoleAt::Screen});
   ASSERT_TRUE(run.Start());

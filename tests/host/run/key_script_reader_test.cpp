@@ -32,7 +32,7 @@ KeyScript Parse(const std::string& text) {
     ADD_FAILURE() << "refused: " << script.failure().message;
     return {};
   }
-  return std::move(script).Release();
+  return std::move(script).Take();
 }
 
 // The message of a refusal the test expects, which ends a run as bad input.
