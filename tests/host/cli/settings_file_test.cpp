@@ -1,19 +1,14 @@
 #include "host/cli/private/settings_file.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/support/command_line.h"
@@ -121,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadLineCase{"pace = 50\rscaling = integer\r",
                     "1: a carriage return inside the line: lines must end in a line feed (LF or "
                     "CR LF), not in a carriage return alone"},
-        BadLineCase{"\xFF\xFEp\0a\0",
+        BadLineCase{std::string("\xFF\xFEp\0a\0", 6),
                     "1: the settings file is UTF-16 text (it starts with a UTF-16 byte-order "
                     "mark); save it as UTF-8 or ASCII"}),
     testing_support::NameEachCaseBy([](const BadLineCase& c) { return c.text.substr(0, 40); }));
