@@ -18,12 +18,18 @@ namespace base {
 // and runs the hand-backs (its counts are plain members). It fills the slot of each job's
 // sequence number and submits it; the workers claim the submitted jobs in order, each one job
 // at a time; the jobs are handed back in the order submitted. The slot of job n is filled again
-// only once job n - slots has been handed back. A submission is published by a release store
-// of the count submitted, a finished job by one of its slot's stamp, so a job needs no locking
-// of its own.
+// only once job n - slots has been handed back. A submission is published by an exchange of
+// the count submitted, a finished job by one of its slot's stamp, so a job needs no locking of
+// its own.
 // Unpaced runs hand jobs over within microseconds, so a waiting thread spins a while (up to
 // kSpinning) before it sleeps, and a paced run's idle workers use no processor. Sleepers wait
 // on 32-bit words, which the kernel's futex takes as they are.
+// Where a store must be seen before the load that follows it (the flag a sleeper raises, the
+// count a submission publishes), the store is an exchange: a read-modify-write is a full
+// barrier on every processor and under every emulator, while a plain store may still sit in
+// the store buffer of a host that emulates a weaker one (qemu-user on x86-64 lets the load
+// pass it, and a wake-up is lost). On x86-64 a sequentially consistent store is an exchange
+// anyway.
 template <typename Job>
 class OrderedWork {
  public:
@@ -103,7 +109,7 @@ class OrderedWork {
       // spinning before this store is seen below, and one that stops after it sees the job.
       // A spinning worker takes the job without a wake-up, which costs this thread a system
       // call and the woken worker tens of microseconds.
-      submitted_.store(next_, std::memory_order_seq_cst);
+      submitted_.exchange(next_, std::memory_order_seq_cst);
       if (spinners_.load(std::memory_order_seq_cst) == 0) WakeASleeper();
     }
     HandBackDone(handBack);
@@ -167,7 +173,7 @@ class OrderedWork {
       if (!SpinFor(done)) {
         // Only this thread waits on a stamp. A worker that stores one after the flag is up
         // notifies; one that stored it before is seen by the load after the flag went up.
-        handBackWaits_.store(true, std::memory_order_seq_cst);
+        handBackWaits_.exchange(true, std::memory_order_seq_cst);
         for (std::uint32_t seen = slot.doneFor.load(std::memory_order_seq_cst); seen != stamp;
              seen = slot.doneFor.load(std::memory_order_seq_cst)) {
           slot.doneFor.wait(seen, std::memory_order_seq_cst);
@@ -234,7 +240,7 @@ class OrderedWork {
     while (Claim(job)) {
       Slot& slot = slots_[job % slots_.size()];
       work_(slot.job);
-      slot.doneFor.store(StampOf(job), std::memory_order_seq_cst);
+      slot.doneFor.exchange(StampOf(job), std::memory_order_seq_cst);
       if (handBackWaits_.load(std::memory_order_seq_cst)) slot.doneFor.notify_one();
     }
   }

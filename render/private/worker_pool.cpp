@@ -106,7 +106,11 @@ void WorkerPool::Release(Trampoline trampoline, void* job, int count, int grain)
   grain_.store(std::max(grain, 1), std::memory_order_relaxed);
   done_.store(0, std::memory_order_relaxed);
   const std::uint32_t generation = generation_.load(std::memory_order_relaxed) + 1;
-  generation_.store(generation, std::memory_order_release);
+  // An exchange rather than a store: notify_all then looks for sleepers, and only a
+  // read-modify-write keeps that look after the new generation on every processor and
+  // emulator (under qemu-user on x86-64 the look can pass a plain store, and the wake-up is
+  // lost).
+  generation_.exchange(generation, std::memory_order_acq_rel);
   generation_.notify_all();
   TakePieces(0, generation);
   const auto all = static_cast<std::uint32_t>(count);

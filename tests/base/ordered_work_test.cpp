@@ -48,7 +48,7 @@ class Flags {
   explicit Flags(std::size_t count) : flags_(count) {}
   void Raise(int index) {
     std::atomic<bool>& flag = flags_[static_cast<std::size_t>(index)];
-    flag.store(true);
+    flag.exchange(true);  // a full barrier before notify_all looks for waiters
     flag.notify_all();
   }
   void AwaitRaised(int index) {
