@@ -369,10 +369,6 @@ Result<void> CheckSetting(const std::string& name, const std::string& value) {
 // The value of `setting` that `options` hold, as the settings file would give it; empty for none.
 std::string ValueInEffect(const CommandLine& line, const Options& options, const Setting& setting) {
   const std::string_view name = setting.name;
-  const auto given = [&]() -> std::string {
-    const CLI::Option* option = line.app.get_option("--" + std::string(name));
-    return option->count() > 0 ? option->results().front() : "";
-  };
   const auto truth = [](bool value) { return std::string(value ? "true" : "false"); };
   if (name == "pace") {
     if (line.pace->count() > 0) return line.paceText;
@@ -384,7 +380,9 @@ std::string ValueInEffect(const CommandLine& line, const Options& options, const
   if (name == "screenshot-dir") return options.window.screenshotDirectory.string();
   if (name == "hints") return truth(options.window.hints);
   if (name == "wasd") return truth(options.window.wasd);
-  return given();  // window and scale, which are given as they stand
+  // window and scale, which Options keep as the size they give.
+  const CLI::Option* option = line.app.get_option("--" + std::string(name));
+  return option->count() > 0 ? option->results().front() : "";
 }
 
 // --write-config's file, where the settings are read from by default.

@@ -39,12 +39,14 @@ enum class SettingRuns { Window, Every };
 
 // A setting of the file, and what the file --write-config writes says of it.
 struct Setting {
-  std::string_view name;  // its option's long name
-  SettingRuns runs;
-  std::string_view standsFor;  // another setting that this one replaces, or none
-  std::string_view byDefault;  // the value in effect without it; empty: none, the option unset
-  std::string_view example;    // without a default: the value the written file shows, commented
-  std::string_view about;      // the written file's comment on it
+  std::string_view name = {};  // its option's long name
+  SettingRuns runs = SettingRuns::Window;
+  std::string_view standsFor = {};  // another setting that this one replaces, or none
+  // The value in effect without the setting; none (empty) where the option is then unset, and
+  // the written file shows `example` commented out instead.
+  std::string_view byDefault = {};
+  std::string_view example = {};
+  std::string_view about = {};  // the written file's comment on it
 };
 
 // Every setting, in the order the written file and --print-config list them.
