@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cctype>
 #include <memory>
 #include <sstream>
 #include <vector>
@@ -21,9 +22,13 @@ constexpr const char* kKeys =
     "Keys in the window (the first key shows the maze):\n"
     "  Up, Down               walk forward, backward (the keypad's arrows too)\n"
     "  Left, Right            turn\n"
+    "  W, S, A, D             as Up, Down, Left, Right (unless --no-wasd)\n"
     "  Escape                 end the walk; the rate stays until one more key\n"
     "  Alt+Enter              full screen on or off\n"
     "  F12                    save a screenshot\n"
+    "A game controller, plugged in at any time:\n"
+    "  D-pad, left stick      as the arrows\n"
+    "  Start, B               as Escape\n"
     "\n"
     "Key scripts, traces, outputs and exit statuses: man mazewalk";
 
@@ -133,6 +138,25 @@ std::string UnknownOptionMessage(const CLI::App& app, std::string_view typed) {
   if (nearest.empty() && startingSo.size() == 1) nearest = startingSo.front();
   std::string message = "unknown option " + std::string(name);
   return nearest.empty() ? message + " (see --help)" : message + "; did you mean " + nearest + "?";
+}
+
+std::optional<std::string> UnknownShortOption(const CLI::App& app, std::string_view typed) {
+  if (typed.size() != 2 || typed[0] != '-' ||
+      std::isalpha(static_cast<unsigned char>(typed[1])) == 0)
+    return std::nullopt;
+  const char letter = typed[1];
+  const char other = static_cast<char>(std::isupper(static_cast<unsigned char>(letter))
+                                           ? std::tolower(static_cast<unsigned char>(letter))
+                                           : std::toupper(static_cast<unsigned char>(letter)));
+  for (const CLI::Option* option : app.get_options()) {
+    for (const std::string& shortName : option->get_snames()) {
+      if (shortName == std::string(1, other)) {
+        return "unknown option " + std::string(typed) + "; did you mean -" + shortName + " (--" +
+               option->get_lnames().front() + ")?";
+      }
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace host

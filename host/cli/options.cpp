@@ -8,6 +8,7 @@
 
 #include "host/about/build_info.h"
 #include "host/cli/private/help_text.h"
+#include "host/cli/private/settings_commands.h"
 #include "host/cli/private/settings_file.h"
 #include "host/common/count.h"
 #include "host/common/exit_status.h"
@@ -54,6 +55,9 @@ struct CommandLine {
   std::string statsText;
   CLI::Option* stats = nullptr;
   CLI::Option* config = nullptr;
+  CLI::Option* noConfig = nullptr;
+  bool printConfig = false;
+  CLI::Option* writeConfig = nullptr;
   std::string screenshotAtText;
   CLI::Option* screenshotAt = nullptr;
   std::string captureEveryText;
@@ -162,7 +166,7 @@ struct CommandLine {
     screenshotAt->needs(screenshot);
     app.set_help_flag("-h,--help", "print this help and exit")->group(kHelpGroup);
     app.set_version_flag(
-           "--version",
+           "-V,--version",
            [] {
              std::string text = VersionText();
              text.pop_back();  // CLI11 ends the line itself
@@ -195,11 +199,28 @@ struct CommandLine {
         },
         ""));
     // Seen as the command line is read, before CLI11 turns to the file.
-    app.add_flag_callback(
-           "--no-config", [this] { config->default_str(""); }, "read no settings file")
-        ->trigger_on_parse()
-        ->excludes(config)
-        ->group(kWindowGroup);
+    noConfig = app.add_flag_callback(
+                      "--no-config", [this] { config->default_str(""); }, "read no settings file")
+                   ->trigger_on_parse()
+                   ->excludes(config)
+                   ->group(kWindowGroup);
+    app.add_flag("--print-config", printConfig,
+                 "print the settings file read and every setting in effect, with where it came "
+                 "from (default, FILE:LINE or the command line), and exit")
+        ->group(kHelpGroup);
+    // The file there is not read: it is not to be replaced, whatever it holds.
+    writeConfig = app.add_flag_callback(
+                         "--write-config", [this] { config->default_str(""); },
+                         "write a settings file with every setting at its default, each with "
+                         "a comment, where the settings are read from (not over one), and exit")
+                      ->trigger_on_parse()
+                      ->group(kHelpGroup);
+    for (CLI::Option* option : app.get_options()) {
+      const std::string& name = option->get_name();
+      if (option != writeConfig && name != "--help" && name != "--version") {
+        writeConfig->excludes(option);
+      }
+    }
     settingsFile = std::make_shared<SettingsFile>(
         app,
         [this] {
@@ -345,6 +366,39 @@ Result<void> CheckSetting(const std::string& name, const std::string& value) {
   return {};
 }
 
+// The value of `setting` that `options` hold, as the settings file would give it; empty for none.
+std::string ValueInEffect(const CommandLine& line, const Options& options, const Setting& setting) {
+  const std::string_view name = setting.name;
+  const auto truth = [](bool value) { return std::string(value ? "true" : "false"); };
+  if (name == "pace") {
+    if (line.pace->count() > 0) return line.paceText;
+    return options.pace && !options.benchmark ? std::string(setting.byDefault) : "max";
+  }
+  if (name == "threads") return line.threadsText;
+  if (name == "scaling") return std::string(NameOf(options.window.scaling));
+  if (name == "fullscreen") return truth(options.window.fullscreen);
+  if (name == "screenshot-dir") return options.window.screenshotDirectory.string();
+  if (name == "hints") return truth(options.window.hints);
+  if (name == "wasd") return truth(options.window.wasd);
+  // window and scale, which Options keep as the size they give.
+  const CLI::Option* option = line.app.get_option("--" + std::string(name));
+  return option->count() > 0 ? option->results().front() : "";
+}
+
+// --write-config's file, where the settings are read from by default.
+int WriteSettings(std::ostream& out, std::ostream& error) {
+  const std::filesystem::path path = DefaultSettingsFile();
+  if (path.empty()) {
+    return Report(error, BadInput("--write-config: no folder to write the settings file in: "
+                                  "neither XDG_CONFIG_HOME nor HOME is an absolute path"));
+  }
+  if (const Result<void> written = WriteDefaultSettings(path); !written) {
+    return Report(error, written.failure());
+  }
+  out << "wrote the default settings to " << path.string() << '\n';
+  return exit_status::kNormal;
+}
+
 }  // namespace
 
 std::variant<Options, int> ParseCommandLine(int argc, const char* const* argv, std::ostream& out,
@@ -362,14 +416,25 @@ std::variant<Options, int> ParseCommandLine(int argc, const char* const* argv, s
         if (argument.starts_with("--")) {
           return Report(error, BadInput(UnknownOptionMessage(line.app, argument)));
         }
+        // "-v" for "-V": the one letter in the other case.
+        if (const std::optional<std::string> message = UnknownShortOption(line.app, argument)) {
+          return Report(error, BadInput(*message));
+        }
       }
     }
     const int status = line.app.exit(failure, out, error);
     return status == 0 ? exit_status::kNormal : exit_status::kBadInput;
   }
+  if (line.writeConfig->count() > 0) return WriteSettings(out, error);
   if (const auto refused = line.SettingsRefused()) return Report(error, *refused);
   Result<Options> options = Resolve(line);
   if (!options) return Report(error, options.failure());
+  if (line.printConfig) {
+    out << SettingsInEffect(
+        *line.settingsFile, line.noConfig->count() > 0 ? NoFile::NoneAsked : NoFile::Looked,
+        [&](const Setting& setting) { return ValueInEffect(line, *options, setting); });
+    return exit_status::kNormal;
+  }
   return *options;
 }
 

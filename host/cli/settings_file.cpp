@@ -20,34 +20,48 @@
 namespace host {
 namespace {
 
-// Which runs a setting is for: the window's, or every run (a headless run takes its keys and
-// pace from the command line alone, the same wherever it runs).
-enum class Runs { Window, Every };
-
-struct Setting {
-  std::string_view name;
-  Runs runs;
-  std::string_view standsFor = {};  // another setting that this one replaces
-};
-
+// The defaults are the options' own (the written file read back gives them, as the tests check).
 constexpr std::array kSettings = {
-    Setting{"pace", Runs::Window},
-    Setting{"threads", Runs::Every},
-    Setting{"scaling", Runs::Window},
-    Setting{"fullscreen", Runs::Window},
-    Setting{"window", Runs::Window, "scale"},
-    Setting{"scale", Runs::Window, "window"},
-    Setting{"screenshot-dir", Runs::Window},
-    Setting{"hints", Runs::Window},
-    Setting{"wasd", Runs::Window},
+    Setting{.name = "pace",
+            .runs = SettingRuns::Window,
+            .byDefault = "35",
+            .about = "passes per second in the window, 0.01 to 1000000, or max for no pacing"},
+    Setting{.name = "threads",
+            .runs = SettingRuns::Every,
+            .byDefault = "auto",
+            .about = "threads that draw each pass, 1 to 256, or auto for every processor it may "
+                     "run on"},
+    Setting{.name = "scaling",
+            .runs = SettingRuns::Window,
+            .byDefault = "sharp",
+            .about = "how the screen's pixels are enlarged: sharp, nearest or integer"},
+    Setting{.name = "fullscreen",
+            .runs = SettingRuns::Window,
+            .byDefault = "false",
+            .about = "start in full screen (Alt+Enter leaves it): true or false"},
+    Setting{.name = "window",
+            .runs = SettingRuns::Window,
+            .standsFor = "scale",
+            .example = "1280x960",
+            .about = "the window's size, 320x240 to 8192x8192 (default: the largest that fits)"},
+    Setting{.name = "scale",
+            .runs = SettingRuns::Window,
+            .standsFor = "window",
+            .example = "4",
+            .about = "or a window of N times 320x240 pixels, N from 1 to 16"},
+    Setting{.name = "screenshot-dir",
+            .runs = SettingRuns::Window,
+            .example = "~/Pictures",
+            .about = "the existing folder where F12 saves screenshots (default: the current one)"},
+    Setting{.name = "hints",
+            .runs = SettingRuns::Window,
+            .byDefault = "true",
+            .about = "the keys' hints over the picture: true or false"},
+    Setting{.name = "wasd",
+            .runs = SettingRuns::Window,
+            .byDefault = "true",
+            .about = "W, A, S and D as the Up, Left, Down and Right arrows: true or false"},
 };
-
-const Setting* SettingNamed(std::string_view name) {
-  for (const Setting& setting : kSettings) {
-    if (setting.name == name) return &setting;
-  }
-  return nullptr;
-}
 
 std::string SettingNames() {
   std::string names;
@@ -57,11 +71,12 @@ std::string SettingNames() {
   return names;
 }
 
-// The value after "=": quoted, or up to a "#" that starts it or follows a blank.
+// The value after "=": quoted (in double or single quotes), or up to a "#" that starts it or
+// follows a blank.
 std::optional<std::string> ValueOf(std::string_view text) {
   text = Trimmed(text);
-  if (!text.empty() && text.front() == '"') {
-    const std::size_t closing = text.find('"', 1);
+  if (!text.empty() && (text.front() == '"' || text.front() == '\'')) {
+    const std::size_t closing = text.find(text.front(), 1);
     if (closing == std::string_view::npos) return std::nullopt;
     const std::string_view rest = Trimmed(text.substr(closing + 1));
     if (!rest.empty() && rest.front() != '#') return std::nullopt;
@@ -101,6 +116,17 @@ std::string WithHomeFolder(const std::string& value) {
 }
 
 }  // namespace
+
+std::span<const Setting> AllSettings() {
+  return kSettings;
+}
+
+const Setting* SettingNamed(std::string_view name) {
+  for (const Setting& setting : kSettings) {
+    if (setting.name == name) return &setting;
+  }
+  return nullptr;
+}
 
 std::filesystem::path DefaultSettingsFile() {
   const char* configHome = std::getenv("XDG_CONFIG_HOME");
@@ -177,6 +203,8 @@ std::string SettingsFile::Admit(const std::string& path) const {
 }
 
 std::vector<CLI::ConfigItem> SettingsFile::from_config(std::istream& input) const {
+  lines_.clear();
+  taken_.clear();
   Result<std::vector<CLI::ConfigItem>> taken = Read(input);
   if (!taken) {
     refused_ = std::move(taken).TakeFailure();
@@ -200,20 +228,50 @@ Result<std::vector<CLI::ConfigItem>> SettingsFile::Read(std::istream& input) con
                      exit_status::kBadInput};
     }
   }
-  const bool headless = Given("headless");
-  std::vector<CLI::ConfigItem> taken;
+  read_ = true;
+  lines_ = *parsed;
+  // The benchmark's pace is its own, and it opens no window.
+  windowless_ = Given("headless") || Given("benchmark");
   for (const SettingsLine& line : *parsed) {
     const Setting& setting = *SettingNamed(line.name);
-    if (headless && setting.runs == Runs::Window) continue;
+    if (windowless_ && setting.runs == SettingRuns::Window) continue;
     if (Given(line.name) || (!setting.standsFor.empty() && Given(std::string(setting.standsFor))))
       continue;
     // A later line replaces an earlier one of the same setting, or of the one it stands for.
-    std::erase_if(taken, [&](const CLI::ConfigItem& item) {
-      return item.name == line.name || item.name == setting.standsFor;
+    std::erase_if(taken_, [&](const SettingsLine& taken) {
+      return taken.name == line.name || taken.name == setting.standsFor;
     });
-    taken.push_back({{}, line.name, {WithHomeFolder(line.value)}});
+    taken_.push_back({line.number, line.name, WithHomeFolder(line.value)});
   }
+  std::vector<CLI::ConfigItem> taken;
+  for (const SettingsLine& line : taken_) taken.push_back({{}, line.name, {line.value}});
   return taken;
+}
+
+std::string SettingsFile::SourceOf(const Setting& setting) const {
+  const auto lineOf = [&](std::string_view name) {
+    return std::find_if(taken_.begin(), taken_.end(),
+                        [&](const SettingsLine& line) { return line.name == name; });
+  };
+  const std::string path = path_();
+  const auto place = [&](const SettingsLine& line) {
+    return path + ":" + std::to_string(line.number);
+  };
+  if (const auto taken = lineOf(setting.name); taken != taken_.end()) return place(*taken);
+  // The file's last line of the setting, which this run leaves out.
+  const auto last = std::find_if(lines_.rbegin(), lines_.rend(), [&](const SettingsLine& line) {
+    return line.name == setting.name;
+  });
+  std::string source = Given(std::string(setting.name)) ? "command line" : "default";
+  if (last == lines_.rend()) return source;
+  if (windowless_ && setting.runs == SettingRuns::Window) {
+    return source + "; " + place(*last) + " is for the window only";
+  }
+  if (Given(std::string(setting.name))) return source + ", over " + place(*last);
+  if (const auto other = lineOf(setting.standsFor); other != taken_.end()) {
+    return source + "; " + place(*last) + " gives way to " + place(*other);
+  }
+  return source + "; " + place(*last) + " gives way to --" + std::string(setting.standsFor);
 }
 
 }  // namespace host

@@ -21,6 +21,12 @@ printf '\xFF\xFE1\0 \0001\0\n\0' >utf16.keys
 printf '# mine\nfullscreen\n' >line.conf
 printf 'trace = walk.trace\n' >name.conf
 printf 'pace = 50\n\nscaling = bilinear\n' >value.conf
+printf "pace = 50\nscaling = 'integer\n" >quote.conf
+# The default settings file holds only a comment: no setting for the other cases, and a file
+# that --write-config must leave alone.
+mkdir -p config/mazewalk
+printf '# mine\n' >config/mazewalk/mazewalk.conf
+export XDG_CONFIG_HOME=$PWD/config
 
 # One case a line: expected status | expected standard error | arguments (one a field, ';').
 cases=$(cat <<'CASES'
@@ -55,12 +61,17 @@ cases=$(cat <<'CASES'
 2|mazewalk: value.conf:3: --scaling: bilinear not in {sharp,nearest,integer}|--config;value.conf;--scaling;sharp
 2|mazewalk: --config: File does not exist: missing.conf (see --help)|--config;missing.conf
 2|mazewalk: --config excludes --no-config (see --help)|--config;value.conf;--no-config
+2|mazewalk: quote.conf:2: scaling: a quoted value must end with its quote and the line|--config;quote.conf
+2|mazewalk: unknown option -v; did you mean -V (--version)?|-v
+2|mazewalk: PWD/config/mazewalk/mazewalk.conf: already exists, and is left as it is (edit it, or remove it to write the default one)|--write-config
+2|mazewalk: --pace excludes --write-config (see --help)|--write-config;--pace;50
 CASES
 )
 
 listing() { find . -printf '%p %y %s\n' | sort; }
 before=$(listing)
 while IFS='|' read -r expected_status expected_error fields; do
+  expected_error=${expected_error//PWD/$PWD}
   IFS=';' read -ra arguments <<<"$fields"
   # A trailing empty field is an empty argument.
   [[ $fields == *';' ]] && arguments+=("")

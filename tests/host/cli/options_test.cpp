@@ -72,7 +72,8 @@ TEST(OptionsTest, HelpAndVersionEndAtOnceWithStatusZero) {
   // and none of the parser's own tags.
   for (const char* part :
        {"\nWalking:\n", "\nOutputs:\n", "\nWindow (not with --headless):\n", "\nSpeed:\n",
-        "\n  Escape ", "\n  F12 ", "man mazewalk", "--config FILE "}) {
+        "\n  Escape ", "\n  F12 ", "\n  W, S, A, D ", "\n  D-pad, left stick ", "\n  Start, B ",
+        "man mazewalk", "--config FILE "}) {
     EXPECT_THAT(help.out, HasSubstr(part));
   }
   for (const char* tag : {"Needs:", "Excludes:", ":POSITIVE", ":INT", ":{", "TEXT", "{false}"}) {
@@ -81,11 +82,14 @@ TEST(OptionsTest, HelpAndVersionEndAtOnceWithStatusZero) {
   std::istringstream lines(help.out);
   for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
 
-  const Parsed version = Parse({"--version"});
-  ASSERT_TRUE(std::holds_alternative<int>(version.result));
-  EXPECT_EQ(std::get<int>(version.result), 0);
-  EXPECT_THAT(version.out, MatchesRegex("mazewalk [0-9.]+\ncommit: +[^\n]+\nnumbers: +80-bit "
-                                        "extended[^\n]+\nvector units: +[^\n]+\n"));
+  for (const char* flag : {"--version", "-V"}) {
+    const Parsed version = Parse({flag});
+    ASSERT_TRUE(std::holds_alternative<int>(version.result)) << flag;
+    EXPECT_EQ(std::get<int>(version.result), 0) << flag;
+    EXPECT_THAT(version.out, MatchesRegex("mazewalk [0-9.]+\ncommit: +[^\n]+\nnumbers: +80-bit "
+                                          "extended[^\n]+\nvector units: +[^\n]+\n"))
+        << flag;
+  }
 }
 
 TEST(OptionsTest, BenchmarkTakesItsRunsTheDrawingAndTheJsonFigures) {

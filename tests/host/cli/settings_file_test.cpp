@@ -13,6 +13,7 @@
 
 #include "tests/support/command_line.h"
 #include "tests/support/fifo_ends.h"
+#include "tests/support/saved_variable.h"
 #include "tests/support/test_names.h"
 
 namespace host {
@@ -20,6 +21,7 @@ namespace {
 
 using testing_support::ParseArguments;
 using testing_support::Parsed;
+using testing_support::SavedVariable;
 
 struct LinesCase {
   const char* name;
@@ -52,6 +54,12 @@ INSTANTIATE_TEST_SUITE_P(
         LinesCase{"quoted",
                   "screenshot-dir = \"my shots # 2\"  # there\n",
                   {{1, "screenshot-dir", "my shots # 2"}}},
+        LinesCase{"single-quoted, as TOML's literal strings",
+                  "scaling = 'integer'\nscreenshot-dir = 'a # b'  # mine\n",
+                  {{1, "scaling", "integer"}, {2, "screenshot-dir", "a # b"}}},
+        LinesCase{"one quote inside the other",
+                  "screenshot-dir = \"it's\"\n",
+                  {{1, "screenshot-dir", "it's"}}},
         LinesCase{"CR LF",
                   "threads = 4\r\nhints = false\r\n",
                   {{1, "threads", "4"}, {2, "hints", "false"}}},
@@ -99,6 +107,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "1: screenshot-dir: a quoted value must end with its quote and the line"},
         BadLineCase{"screenshot-dir = \"a\" b\n",
                     "1: screenshot-dir: a quoted value must end with its quote and the line"},
+        BadLineCase{"hints = true\nscaling = 'integer\n",
+                    "2: scaling: a quoted value must end with its quote and the line"},
+        BadLineCase{"scaling = 'integer\"\n",
+                    "1: scaling: a quoted value must end with its quote and the line"},
         // A line or a file past its length is refused unread beyond it, its excerpt short; a
         // control character shows escaped, wherever it is in the line.
         BadLineCase{"pace = 50\n# " + std::string(100'000, 'x') + "\x01\n",
@@ -164,6 +176,21 @@ TEST_F(SettingsFileTest, ItsValuesAreTaken) {
   EXPECT_EQ(options.window.screenshotDirectory, folder_);
 }
 
+// A quoted value reaches its option without the quotes, and is checked as that option's.
+TEST_F(SettingsFileTest, QuotedValuesAreTakenWithoutTheirQuotes) {
+  const std::string file =
+      Write("scaling = \"integer\"\npace = '50'\nfullscreen = \"true\"\nwindow = '800x600'\n");
+  const Options options = ParsedOptions({"--config", file.c_str()});
+  EXPECT_EQ(options.window.scaling, Scaling::Integer);
+  EXPECT_EQ(options.pace, Pace{50.0});
+  EXPECT_TRUE(options.window.fullscreen);
+  EXPECT_EQ(options.window.size, (PixelSize{800, 600}));
+  const Parsed bad = ParseArguments({"--config", Write("scaling = \"bilinear\"\n").c_str()});
+  ASSERT_TRUE(std::holds_alternative<int>(bad.result));
+  EXPECT_EQ(bad.error,
+            "mazewalk: " + file + ":1: --scaling: bilinear not in {sharp,nearest,integer}\n");
+}
+
 TEST_F(SettingsFileTest, TheCommandLineWins) {
   const std::string file =
       Write("scaling = integer\npace = 50\nthreads = 3\nhints = false\nscale = 2\n");
@@ -192,6 +219,17 @@ TEST_F(SettingsFileTest, AHeadlessRunTakesOnlyTheThreads) {
   EXPECT_TRUE(options.headless);
   EXPECT_EQ(options.pace, Pace{});
   EXPECT_EQ(options.render.threads, 2u);
+}
+
+// The benchmark's pace is its own and it opens no window: the window's settings are left out of
+// it, as out of a headless run, instead of refused as options it excludes.
+TEST_F(SettingsFileTest, TheBenchmarkTakesOnlyTheThreads) {
+  const std::string file = Write("pace = 50\nscaling = nearest\nscale = 2\nthreads = 2\n");
+  const Options options = ParsedOptions({"--config", file.c_str(), "--benchmark"});
+  EXPECT_TRUE(options.benchmark);
+  EXPECT_EQ(options.render.threads, 2u);
+  EXPECT_EQ(options.window.scaling, Scaling::Sharp);
+  EXPECT_EQ(options.window.size, std::nullopt);
 }
 
 TEST_F(SettingsFileTest, ABadLineIsRefusedWithFileAndLineWhateverTheCommandLine) {
@@ -223,27 +261,6 @@ TEST_F(SettingsFileTest, ABadLineIsSaidBeforeAnythingCLI11FindsAfterTheFile) {
         << argument;
   }
 }
-
-// The environment as the test found it, put back at its end.
-class SavedVariable {
- public:
-  explicit SavedVariable(const char* name) : name_(name) {
-    if (const char* value = std::getenv(name)) value_ = value;
-  }
-  ~SavedVariable() {
-    if (value_) {
-      setenv(name_, value_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-  SavedVariable(const SavedVariable&) = delete;
-  SavedVariable& operator=(const SavedVariable&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> value_;
-};
 
 TEST_F(SettingsFileTest, TheDefaultFileIsInTheConfigFolderUnlessNoneIsAskedFor) {
   const SavedVariable configHome("XDG_CONFIG_HOME");
