@@ -7,7 +7,7 @@ set -euo pipefail
 binary=$1
 root=${2:-$(dirname "${BASH_SOURCE[0]}")/..}
 readme=$root/README.md
-manual=$root/docs/mazewalk.1.scd
+manual=$root/docs/mazewalk.6.scd
 
 # The long options in the text on standard input, one a line, each once.
 long_options() { grep -oE -- '--[a-z][a-z0-9-]*' | sort -u; }
@@ -38,5 +38,5 @@ compare() {
   done
 }
 compare README.md "$printed" "$tabled" "the table of options"
-compare docs/mazewalk.1.scd "$printed" "$entered" "the entries of OPTIONS and OUTPUTS"
+compare docs/mazewalk.6.scd "$printed" "$entered" "the entries of OPTIONS and OUTPUTS"
 exit $status

@@ -3,10 +3,13 @@
 # does, in a build folder of its own (or, with "this", the build under test, for the sanitized
 # builds): installs it into a temporary prefix and checks the installed tree; uninstalls it;
 # then makes the Debian package (cpack -G DEB), unpacks it into a scratch root and checks that
-# tree the same way, the binary stripped and the dependencies named. The checks of a tree: every
-# file is there, the installed program replays an example script exactly and finds the
-# benchmark's walk, the manual page renders and documents every option that --help lists, the
-# desktop entry, the AppStream metainfo and the icons are valid, the completion completes.
+# tree the same way, the binary stripped, the dependencies named, lintian --pedantic silent (when
+# lintian is installed), and its manual page and changelog the same when made on other days.
+# The checks of a tree: every file is there, the program in games/, the installed program
+# replays an example script exactly and finds the benchmark's walk, the manual pages are
+# compressed and the program's renders and documents every option that --help lists, the
+# desktop entry is named by the AppStream ID and starts the installed program, the metainfo and
+# the icons are valid, the completion completes.
 #   tests/e2e/install_run.sh BUILD SOURCE OUT fresh|this [CXX]
 set -euo pipefail
 build=$1
@@ -15,7 +18,7 @@ out=$3
 mode=$4
 compiler=${5:-c++}
 source "$(dirname "$0")/checks.sh"
-for tool in man desktop-file-validate appstreamcli; do
+for tool in man desktop-file-validate appstreamcli gzip; do
   command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/ensure-packages test)"
 done
 rm -rf "$out"
@@ -37,22 +40,36 @@ else
 fi
 
 sizes=(16 32 48 64 128 256)
-installed_files=(bin/mazewalk share/man/man1/mazewalk.1 share/applications/mazewalk.desktop
+installed_files=(games/mazewalk share/man/man6/mazewalk.6.gz share/man/man5/mazewalk.conf.5.gz
   share/bash-completion/completions/mazewalk share/mazewalk/benchmark.keys
   share/doc/mazewalk/copyright)
 for size in "${sizes[@]}"; do
   installed_files+=("share/icons/hicolor/${size}x${size}/apps/mazewalk.png")
 done
 
-check_tree() {  # ROOT: the prefix the program is installed under
-  local root=$1 file size metainfo
+# ROOT [PREFIX]: the tree the program is installed in, for the prefix it was installed for (the
+# package's /usr, unpacked into ROOT/usr), ROOT itself by default.
+check_tree() {
+  local root=$1 prefix=${2:-$1} file size metainfo page
   for file in "${installed_files[@]}"; do
     [[ -f $root/$file ]] || fail "$root has no $file"
   done
   metainfo=("$root"/share/metainfo/*.metainfo.xml)
   [[ -f ${metainfo[0]} ]] || fail "$root has no AppStream metainfo in share/metainfo"
-  local mazewalk=$root/bin/mazewalk
+  local id desktop
+  id=$(basename "${metainfo[0]}" .metainfo.xml)
+  desktop=$root/share/applications/$id.desktop
+  [[ -f $desktop ]] || fail "$root has no desktop entry named by the AppStream ID $id"
+  [[ $(find "$root/share/applications" -type f | wc -l) == 1 ]] ||
+    fail "$root has desktop entries besides $id.desktop: $(ls "$root/share/applications")"
+  local mazewalk=$root/games/mazewalk
   [[ -x $mazewalk ]] || fail "the installed program cannot be run"
+  [[ ! -e $root/bin ]] || fail "$root has a bin folder: $(ls "$root/bin")"
+
+  # Every manual page compressed, as Debian installs them.
+  while IFS= read -r -d '' page; do
+    [[ $page == *.gz ]] && gzip -t "$page" || fail "the manual page $page is not compressed"
+  done < <(find "$root/share/man" -type f -print0)
 
   # The installed program replays an example script exactly, and its benchmark finds its walk.
   replays_to "$source_dir/tests/scripts/walk.keys" "$source_dir/tests/scripts/walk.trace" \
@@ -63,7 +80,7 @@ check_tree() {  # ROOT: the prefix the program is installed under
 
   # The manual page renders, and names every option of --help.
   # Plain text: man strips the formatting when its output is no terminal.
-  LC_ALL=C MANWIDTH=200 man -l "$root/share/man/man1/mazewalk.1" >manual.txt 2>man.err
+  LC_ALL=C MANWIDTH=200 man -l "$root/share/man/man6/mazewalk.6.gz" >manual.txt 2>man.err
   [[ -s manual.txt && ! -s man.err ]] || fail "man -l did not render the page: $(cat man.err)"
   local section option options
   for section in NAME SYNOPSIS OPTIONS 'KEY SCRIPTS' TRACES 'EXIT STATUS' FILES; do
@@ -77,12 +94,14 @@ check_tree() {  # ROOT: the prefix the program is installed under
       fail "the manual page does not document $option"
   done
 
-  # The desktop entry is valid and starts the installed name; the metainfo is valid and the
-  # tree's desktop entry and icons agree with it; the icons are square PNGs of their sizes.
-  desktop-file-validate "$root/share/applications/mazewalk.desktop" ||
-    fail "the desktop entry does not validate"
-  grep -qx 'Exec=mazewalk' "$root/share/applications/mazewalk.desktop" ||
-    fail "the desktop entry does not start mazewalk"
+  # The desktop entry is valid and starts the installed program by its path (games/ is not on
+  # every PATH); the metainfo is valid, launches that entry, and the tree's desktop entry and
+  # icons agree with it; the icons are square PNGs of their sizes.
+  desktop-file-validate "$desktop" || fail "the desktop entry does not validate"
+  grep -qx "Exec=$prefix/games/mazewalk" "$desktop" ||
+    fail "the desktop entry does not start $prefix/games/mazewalk: $(grep Exec= "$desktop")"
+  grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "${metainfo[0]}" ||
+    fail "the metainfo does not launch $id.desktop"
   appstreamcli validate --no-net --pedantic "${metainfo[0]}" >appstream.txt 2>&1 ||
     fail "the AppStream metainfo does not validate: $(cat appstream.txt)"
   appstreamcli validate-tree --no-net "$root" >appstream-tree.txt 2>&1 ||
@@ -107,6 +126,14 @@ check_tree() {  # ROOT: the prefix the program is installed under
   }
   [[ $(complete_words "$mazewalk" --sca | sort | tr '\n' ' ') == "--scale --scaling " ]] ||
     fail "completing --sca gave [$(complete_words "$mazewalk" --sca | tr '\n' ' ')]"
+  # Typed by its name where games/ is not on the PATH (root's), the installed program answers.
+  grep -q "program=$prefix/games/mazewalk\$" "$completion" ||
+    fail "the completion does not fall back on $prefix/games/mazewalk"
+  if [[ $prefix == "$root" ]]; then
+    [[ $(PATH=/usr/bin:/bin complete_words mazewalk --sca | sort | tr '\n' ' ') == \
+      "--scale --scaling " ]] ||
+      fail "completing --sca off the PATH gave [$(PATH=/usr/bin:/bin complete_words mazewalk --sca)]"
+  fi
   [[ $(complete_words "$mazewalk" --scaling "" | tr '\n' ' ') == "sharp nearest integer " ]] ||
     fail "completing --scaling gave [$(complete_words "$mazewalk" --scaling "" | tr '\n' ' ')]"
   [[ $(complete_words "$mazewalk" --threads "" | head -n 2 | tr '\n' ' ') == "auto 1 " ]] ||
@@ -154,8 +181,41 @@ if [[ $mode == fresh ]]; then
       fail "the package does not depend on $library: $depends"
   done
   dpkg -x "${package[0]}" root
-  check_tree root/usr
-  ! readelf -S root/usr/bin/mazewalk | grep -Eq '\.(symtab|debug_info)' ||
+  check_tree root/usr /usr
+  ! readelf -S root/usr/games/mazewalk | grep -Eq '\.(symtab|debug_info)' ||
     fail "the packaged binary is not stripped"
+
+  # Debian's own checks, the pedantic and informational ones too, find nothing to say beyond
+  # the overrides that the package gives with their reasons.
+  if command -v lintian >/dev/null; then
+    lintian --pedantic --display-info "${package[0]}" >lintian.txt 2>lintian.err ||
+      fail "lintian failed: $(cat lintian.txt lintian.err)"
+    [[ ! -s lintian.txt ]] || fail "lintian found: $(cat lintian.txt)"
+  else
+    echo "lintian is not installed (scripts/ensure-packages test): its checks are skipped"
+  fi
+
+  # The manual page and the changelog are dated by the commit, not the day they are made: made
+  # again on other days, each is the same bytes as the package's.
+  if command -v faketime >/dev/null; then
+    remade_on() {  # DAY SCRIPT PACKAGED DEFINITION...: SCRIPT's file made on DAY is PACKAGED
+      local day=$1 script=$2 packaged=$3
+      shift 3
+      faketime "$day" cmake "$@" -DGZIP="$(command -v gzip)" \
+        -DSOURCE_DIR="$source_dir" -DOUTPUT="$out/remade.gz" -P "$source_dir/cmake/$script" ||
+        fail "$script failed on $day"
+      cmp -s remade.gz "root/$packaged" ||
+        fail "$packaged made on $day differs from the package's: $(zcat remade.gz | head -n 5)"
+    }
+    for day in '2031-05-01 12:00:00' '2040-12-31 23:59:59'; do
+      remade_on "$day" manual_page.cmake usr/share/man/man6/mazewalk.6.gz \
+        -DSCDOC="$(command -v scdoc)" -DSOURCE="$source_dir/docs/mazewalk.6.scd"
+      remade_on "$day" debian_changelog.cmake usr/share/doc/mazewalk/changelog.Debian.gz \
+        -DPACKAGE=mazewalk -DVERSION="$(dpkg-deb -f "${package[0]}" Version)" \
+        -DMAINTAINER="$(dpkg-deb -f "${package[0]}" Maintainer)"
+    done
+  else
+    echo "faketime is not installed (scripts/ensure-packages test): the dates are not checked"
+  fi
 fi
 echo "install checks passed"
