@@ -115,8 +115,10 @@ void FramesInFlight::ShowAll(runtime::RunTime& rt, RenderCounts& counts) {
     rt.PutShownFrame();
     throw;
   }
-  // Display memory holds the last frame before the frames' buffers can go.
+  // Display memory holds the last frame before the frames' buffers can go. That frame stays in
+  // its pixels, so a frame after it that repeats it can still be shown from them.
   rt.PutShownFrame();
+  shownDisplayWrites_ = rt.DisplayWrites();
 }
 
 // The pixels a slot's next frame is composed into: its own, unless they are the frame shown

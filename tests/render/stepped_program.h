@@ -67,9 +67,10 @@ class SteppedProgram {
     state_.renderer.Cast(viewer, state_.worldMap, state_.columnBuffers);
     Show(viewer, state_.columnBuffers, rows != nullptr ? *rows : state_.rowDistanceTable, pass);
   }
-  // A pass of the renderer alone, shown from the columns cast last.
-  void Show(const motion::Viewer& viewer, const world::RowDistanceTable& rows, std::uint64_t pass) {
-    state_.renderer.Show(rt_, viewer, state_.columnBuffers, rows, state_.textureAtlas,
+  // A pass of the renderer alone, shown from these columns and rows.
+  void Show(const motion::Viewer& viewer, const render::ColumnBuffers& columns,
+            const world::RowDistanceTable& rows, std::uint64_t pass) {
+    state_.renderer.Show(rt_, viewer, columns, rows, state_.textureAtlas,
                          runtime::PassReport{.pass = pass});
   }
   void ShowFramesInFlight() { state_.renderer.ShowFramesInFlight(rt_); }
