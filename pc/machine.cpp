@@ -35,6 +35,7 @@ void Machine::Out(std::uint16_t port, std::uint8_t value) {
       dacComponent_ = 0;
       break;
     case Port::DacData: {
+      ++displayWrites_;
       // The DAC keeps 6 bits of each byte and moves to the next entry after blue by itself.
       constexpr std::uint8_t kSixBits = 0x3F;
       StoreByte(&dac_[dacWriteIndex_ * 3u + dacComponent_], value & kSixBits);
@@ -55,6 +56,7 @@ DisplayView Machine::Display() const {
 }
 
 void Machine::LoadColours(const std::array<DacColour, kDacEntries>& colours) {
+  ++displayWrites_;
   for (std::uint32_t i = 0; i < kDacEntries; ++i) {
     StoreByte(&dac_[i * 3], colours[i].red);
     StoreByte(&dac_[i * 3 + 1], colours[i].green);

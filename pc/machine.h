@@ -32,8 +32,12 @@ class Machine final : public KeyboardSink {
   // --- memory -----------------------------------------------------------------------------
   // Every byte is reached through relaxed atomic accesses: plain loads and stores on x86-64,
   // and well defined while the host shows display memory that the program is rewriting.
+  // Every pointer into memory is handed out here, so a segment that reaches display memory
+  // counts as a write of it (DisplayWrites).
   std::uint8_t* SegmentBase(std::uint16_t segment) {
-    return memory_.get() + (static_cast<std::uint32_t>(segment) << 4);
+    const std::uint32_t base = static_cast<std::uint32_t>(segment) << 4;
+    if (base < kDisplayEnd && base + kSegmentReach > kDisplayStart) ++displayWrites_;
+    return memory_.get() + base;
   }
   static std::uint8_t LoadByte(const std::uint8_t* at) { return pc::LoadByte(at); }
   static void StoreByte(std::uint8_t* at, std::uint8_t value) { pc::StoreByte(at, value); }
@@ -54,11 +58,18 @@ class Machine final : public KeyboardSink {
   DacColour Colour(std::uint32_t index) const { return Display().Colour(index); }
   void LoadColours(const std::array<DacColour, kDacEntries>& colours);
   DisplayView Display() const;
+  // How many times display memory, the colour table or the video mode may have changed: each
+  // pointer handed out that reaches display memory (a poke, a byte segment, the console's and
+  // the BIOS's own writes), each colour-table write and each mode set. Equal counts at two
+  // moments mean that none of them changed in between. The program's thread's count: the
+  // host reads the display through DisplayView, which counts nothing.
+  std::uint64_t DisplayWrites() const { return displayWrites_; }
 
   // --- video ------------------------------------------------------------------------------
   // The mode register as the host sees it; the video BIOS routine sets it.
   std::uint8_t VideoMode() const { return videoMode_.load(std::memory_order_relaxed); }
   void SetVideoModeRegister(std::uint8_t mode) {
+    ++displayWrites_;
     videoMode_.store(mode, std::memory_order_relaxed);
   }
   bool HasGraphicsMode() const { return hasGraphicsMode_; }
@@ -79,6 +90,10 @@ class Machine final : public KeyboardSink {
   // On a cache-line boundary, as every paragraph-aligned segment then is: threads that draw
   // different 64-byte blocks of a display row then never share a line.
   static constexpr std::align_val_t kMemoryAlignment{64};
+  static constexpr std::uint32_t kDisplayStart = static_cast<std::uint32_t>(kDisplaySegment) << 4;
+  static constexpr std::uint32_t kDisplayEnd =
+      kDisplayStart + static_cast<std::uint32_t>(kDisplayBytes);
+  static constexpr std::uint32_t kSegmentReach = 0x10000;  // the 64 KiB an offset reaches
   struct AlignedDelete {
     void operator()(std::uint8_t* memory) const { ::operator delete[](memory, kMemoryAlignment); }
   };
@@ -88,6 +103,7 @@ class Machine final : public KeyboardSink {
   std::uint8_t dacComponent_ = 0;  // 0 red, 1 green, 2 blue
   std::atomic<std::uint8_t> videoMode_{kTextMode};
   bool hasGraphicsMode_ = true;
+  std::uint64_t displayWrites_ = 0;
 
   std::uint8_t keyboardLatch_ = 0;
   std::uint8_t lastKeyboardRead_ = 0;

@@ -12,6 +12,7 @@
 #include "render/private/frames_in_flight.h"
 #include "render/private/ray_caster.h"
 #include "runtime/run_time.h"
+#include "world/lookup_tables.h"
 
 namespace render {
 
@@ -22,6 +23,16 @@ namespace {
 constexpr unsigned kFewestThreadsInFlight = 4;
 
 }  // namespace
+
+// The fast path's last composition into display memory: its inputs, and the display's count
+// (RunTime::DisplayWrites) once its pass was reported.
+struct LastComposition {
+  bool held = false;  // display memory holds its whole frame
+  std::uint64_t displayWrites = 0;
+  motion::Viewer viewer;
+  ColumnBuffers columns;
+  world::RowDistanceTable rows;
+};
 
 Renderer::Renderer(RenderSettings settings) : settings_(settings) {}
 Renderer::~Renderer() = default;
@@ -67,6 +78,7 @@ void Renderer::Prepare(const world::TextureAtlas& textureAtlas) {
   }
   fast_ = std::move(fast);
   flight_ = std::move(flight);
+  if (!flight_) last_ = std::make_unique<LastComposition>();
 }
 
 void Renderer::Cast(const motion::Viewer& viewer, const world::WorldMap& worldMap,
@@ -102,12 +114,43 @@ void Renderer::Show(runtime::RunTime& rt, const motion::Viewer& viewer,
                     const ColumnBuffers& columnBuffers,
                     const world::RowDistanceTable& rowDistanceTable,
                     const world::TextureAtlas& textureAtlas, const runtime::PassReport& report) {
-  if (!flight_) {
+  if (flight_) {
+    flight_->Hand(rt, viewer, columnBuffers, rowDistanceTable, report, counts_);
+    return;
+  }
+  if (!last_) {
     Compose(rt, viewer, columnBuffers, rowDistanceTable, textureAtlas);
     rt.ReportPass(report);
     return;
   }
-  flight_->Hand(rt, viewer, columnBuffers, rowDistanceTable, report, counts_);
+  if (HoldsFrameOf(rt, viewer, columnBuffers, rowDistanceTable)) {
+    ++counts_.reusedFrames;
+    // The one thing the composition leaves besides its pixels: the byte segment it selected.
+    rt.SetByteSegment(pc::kDisplaySegment);
+  } else {
+    last_->held = false;  // a composition that faults leaves part of its frame
+    Compose(rt, viewer, columnBuffers, rowDistanceTable, textureAtlas);
+    last_->viewer = viewer;
+    last_->columns = columnBuffers;
+    last_->rows = rowDistanceTable;
+    last_->held = true;
+  }
+  rt.ReportPass(report);
+  last_->displayWrites = rt.DisplayWrites();
+}
+
+// Whether display memory holds the frame that composing these inputs would write. It held the
+// last composition's whole frame when that pass was reported; the display's count has not moved
+// since, so nothing has taken a pointer into display memory (a poke, the console, a mode set, a
+// byte segment selected on it, a frame put there) nor written the colour table, and the
+// program's own byte writes between passes are the keyboard poll's, into the BIOS data segment
+// it selects first. Composing inputs equal bit for bit writes those same bytes (SameBits).
+bool Renderer::HoldsFrameOf(const runtime::RunTime& rt, const motion::Viewer& viewer,
+                            const ColumnBuffers& columnBuffers,
+                            const world::RowDistanceTable& rowDistanceTable) const {
+  return last_->held && rt.DisplayWrites() == last_->displayWrites &&
+         SameBits(viewer, last_->viewer) && SameBits(rowDistanceTable, last_->rows) &&
+         SameBits(columnBuffers, last_->columns);
 }
 
 void Renderer::ShowFramesInFlight(runtime::RunTime& rt) {

@@ -26,6 +26,7 @@ namespace render {
 
 class FastPath;
 class FramesInFlight;
+struct LastComposition;
 
 class Renderer {
  public:
@@ -55,7 +56,10 @@ class Renderer {
   void Compose(runtime::RunTime& rt, const motion::Viewer& viewer,
                const ColumnBuffers& columnBuffers, const world::RowDistanceTable& rowDistanceTable,
                const world::TextureAtlas& textureAtlas);
-  // The pass's frame composed and the pass reported (ReportPass). With frames in flight, the
+  // The pass's frame composed and the pass reported (ReportPass). On the fast path, a pass whose
+  // inputs are the last composition's, bit for bit, onto a display nothing wrote since, is
+  // reported with the frame display memory still holds (RenderCounts::reusedFrames); frames in
+  // flight reuse the frame shown before in the same way. With frames in flight, the
   // pass's cast and frame are made on another thread into columns and pixels of their own, and
   // shown (put into display memory, then reported) by a later call, in pass order; a frame the
   // fast composition cannot draw is composed by the reference at its showing, into display
@@ -69,10 +73,15 @@ class Renderer {
   void ShowFramesInFlight(runtime::RunTime& rt);
 
  private:
+  bool HoldsFrameOf(const runtime::RunTime& rt, const motion::Viewer& viewer,
+                    const ColumnBuffers& columnBuffers,
+                    const world::RowDistanceTable& rowDistanceTable) const;
+
   RenderSettings settings_;
   RenderCounts counts_;
   std::unique_ptr<FastPath> fast_;
   std::unique_ptr<FramesInFlight> flight_;
+  std::unique_ptr<LastComposition> last_;  // the fast path's, without frames in flight
 };
 
 }  // namespace render

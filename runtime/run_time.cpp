@@ -243,6 +243,10 @@ void RunTime::ShowComposedFrame(std::span<const std::uint8_t, pc::kDisplayBytes>
   host_.PassComposed(report, DisplayFrame());
 }
 
+std::uint64_t RunTime::DisplayWrites() const {
+  return machine_.DisplayWrites();
+}
+
 std::span<const std::uint8_t, pc::kDisplayBytes> RunTime::DisplayFrame() const {
   return std::span<const std::uint8_t, pc::kDisplayBytes>(machine_.SegmentBase(pc::kDisplaySegment),
                                                           pc::kDisplayBytes);

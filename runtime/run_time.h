@@ -14,6 +14,7 @@
 //   ShowComposedFrame          a frame composed away from display memory, shown in pass order
 //   PutShownFrame              that frame put into display memory before its pixels go
 //   ReportComposedPass         a frame in flight composed into display memory, shown to the host
+//   DisplayWrites              how often display memory or the colours may have changed
 //   ReadMapItem                the next item of the built-in rows (the map)
 //   random                     the run's random sequence (the texture atlas's draws)
 //   SetByteSegment             the segment that the byte accesses below reach
@@ -82,6 +83,9 @@ class RunTime {
   // A frame in flight composed into display memory at its showing: its report as
   // WithPortByte gave it.
   void ReportComposedPass(const PassReport& report) { host_.PassComposed(report, DisplayFrame()); }
+  // The machine's count of the moments display memory, the colour table or the video mode may
+  // have changed (pc::Machine::DisplayWrites): the same count twice, nothing changed between.
+  std::uint64_t DisplayWrites() const;
 
   std::int16_t ReadMapItem() { return rowReader_.ReadMapItem(); }
   // The run's random sequence; the texture atlas takes its draws from it.

@@ -1,7 +1,9 @@
 #include "render/private/frame_composer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstring>
 
 #include "pc/facts.h"
 #include "render/render_constants.h"
@@ -134,7 +136,34 @@ class ColumnPainter {
   const world::TextureAtlas& atlas_;
 };
 
+template <typename Array>
+bool SameArrayBits(const Array& a, const Array& b) {
+  return std::memcmp(a.data(), b.data(), sizeof a) == 0;
+}
+
+bool SameFloatBits(float a, float b) {
+  return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
+
 }  // namespace
+
+bool SameBits(const motion::Viewer& a, const motion::Viewer& b) {
+  return SameFloatBits(a.x, b.x) && SameFloatBits(a.y, b.y) && SameFloatBits(a.angle, b.angle) &&
+         SameFloatBits(a.floorOffsetX, b.floorOffsetX) &&
+         SameFloatBits(a.floorOffsetY, b.floorOffsetY) && SameFloatBits(a.fracX, b.fracX) &&
+         SameFloatBits(a.fracY, b.fracY) && a.bobPhase == b.bobPhase && a.bobHeight == b.bobHeight;
+}
+
+// The fast composition's guard flag is left out: it picks the path, not the bytes.
+bool SameBits(const ColumnBuffers& a, const ColumnBuffers& b) {
+  return SameArrayBits(a.wallTop, b.wallTop) && SameArrayBits(a.wallBottom, b.wallBottom) &&
+         SameArrayBits(a.texU, b.texU) && SameArrayBits(a.wallTexture, b.wallTexture) &&
+         SameArrayBits(a.rayX, b.rayX) && SameArrayBits(a.rayY, b.rayY);
+}
+
+bool SameBits(const world::RowDistanceTable& a, const world::RowDistanceTable& b) {
+  return SameArrayBits(a.rows, b.rows);
+}
 
 void ComposeFrame(runtime::RunTime& rt, const motion::Viewer& viewer,
                   const ColumnBuffers& columnBuffers,

@@ -21,4 +21,12 @@ void ComposeFrame(runtime::RunTime& rt, const motion::Viewer& viewer,
                   const world::RowDistanceTable& rowDistanceTable,
                   const world::TextureAtlas& textureAtlas);
 
+// A composition, on either path, writes every pixel of the frame and reads only the viewer, the
+// column buffers, the row distances and the atlas (which never changes once built): inputs
+// equal bit for bit give the same frame, byte for byte. Bits, not values: 0 and -0 are equal
+// values that may round apart, and a NaN is unequal to itself.
+bool SameBits(const motion::Viewer& a, const motion::Viewer& b);
+bool SameBits(const ColumnBuffers& a, const ColumnBuffers& b);
+bool SameBits(const world::RowDistanceTable& a, const world::RowDistanceTable& b);
+
 }  // namespace render

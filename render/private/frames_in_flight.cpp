@@ -69,16 +69,37 @@ void FramesInFlight::Hand(runtime::RunTime& rt, const motion::Viewer& viewer,
   FrameBatch& batch = *filling_;
   FrameInFlight& frame = batch.frames[batch.count++];
   GivePixels(frame);
+  frame.repeat = RepeatsLastHanded(viewer, columnBuffers, rowDistanceTable);
   frame.viewer = viewer;
   frame.cast = casting_;
   frame.worldMap = worldMap_;
   if (!frame.cast) frame.columns = columnBuffers;
   frame.rows = rowDistanceTable;
   frame.report = rt.WithPortByte(report);
+  NoteHanded(frame);
   if (batch.count == framesPerBatch_) {
     filling_ = nullptr;
     frames_.Submit(show);
   }
+}
+
+// A frame's cast is made from its viewer in the one map of the run, so two frames that both
+// cast, from viewers equal bit for bit, cast the same columns; before the first cast a frame
+// takes the columns it is handed, which are then compared themselves.
+bool FramesInFlight::RepeatsLastHanded(const motion::Viewer& viewer,
+                                       const ColumnBuffers& columnBuffers,
+                                       const world::RowDistanceTable& rowDistanceTable) const {
+  return handed_ && handedCast_ == casting_ && SameBits(viewer, handedViewer_) &&
+         SameBits(rowDistanceTable, handedRows_) &&
+         (casting_ || SameBits(columnBuffers, handedColumns_));
+}
+
+void FramesInFlight::NoteHanded(const FrameInFlight& frame) {
+  handed_ = true;
+  handedCast_ = frame.cast;
+  handedViewer_ = frame.viewer;
+  handedRows_ = frame.rows;
+  if (!frame.cast) handedColumns_ = frame.columns;
 }
 
 void FramesInFlight::ShowAll(runtime::RunTime& rt, RenderCounts& counts) {
@@ -94,8 +115,10 @@ void FramesInFlight::ShowAll(runtime::RunTime& rt, RenderCounts& counts) {
     rt.PutShownFrame();
     throw;
   }
-  // Display memory holds the last frame before the frames' buffers can go.
+  // Display memory holds the last frame before the frames' buffers can go. That frame stays in
+  // its pixels, so a frame after it that repeats it can still be shown from them.
   rt.PutShownFrame();
+  shownDisplayWrites_ = rt.DisplayWrites();
 }
 
 // The pixels a slot's next frame is composed into: its own, unless they are the frame shown
@@ -119,6 +142,7 @@ void FramesInFlight::Make(FrameInFlight& frame) const {
   frame.composed = false;
   frame.fault = nullptr;
   frame.report.hasDigest = false;
+  if (frame.repeat) return;
   try {
     if (frame.cast) CastFrame(frame);
     if (!FastCompositionApplies(frame.viewer, frame.columns, frame.rows)) return;
@@ -185,6 +209,29 @@ void FramesInFlight::ShowBatch(runtime::RunTime& rt, const FrameBatch& batch,
 void FramesInFlight::ShowFrame(runtime::RunTime& rt, const FrameInFlight& frame,
                                RenderCounts& counts) {
   if (dropping_) return;
+  if (frame.repeat) {
+    // The frame before it was composed whole into lastShown_'s pixels, which no worker writes
+    // while they are the frame shown last (GivePixels), and the display's count has not moved
+    // since its showing: nothing wrote display memory or the colour table in between (see
+    // Renderer::HoldsFrameOf). Its inputs being that frame's, so are its pixels and its hash.
+    if (shownInPixels_ && rt.DisplayWrites() == shownDisplayWrites_) {
+      ++counts.reusedFrames;
+      runtime::PassReport report = frame.report;
+      report.hasDigest = shownHasDigest_;
+      report.digest = shownDigest_;
+      rt.ShowComposedFrame(lastShown_->bytes, report);
+      shownDisplayWrites_ = rt.DisplayWrites();
+      return;
+    }
+    // Otherwise made here, as a worker would have made it (without its hash, which the trace
+    // then works out itself).
+    FrameInFlight made = frame;
+    made.repeat = false;
+    Make(made);
+    ShowFrame(rt, made, counts);
+    return;
+  }
+  shownInPixels_ = false;
   if (frame.cast) {
     ++(frame.fastCast ? counts.fastCasts : counts.referenceCasts);
     counts.columnsCastAgain += frame.columnsCastAgain;
@@ -197,6 +244,10 @@ void FramesInFlight::ShowFrame(runtime::RunTime& rt, const FrameInFlight& frame,
     ++counts.fastCompositions;
     lastShown_ = frame.pixels;
     rt.ShowComposedFrame(frame.pixels->bytes, frame.report);
+    shownInPixels_ = true;
+    shownHasDigest_ = frame.report.hasDigest;
+    shownDigest_ = frame.report.digest;
+    shownDisplayWrites_ = rt.DisplayWrites();
     return;
   }
   // Every earlier frame is in display memory; a fault of this composition ends the run here.

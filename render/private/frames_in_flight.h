@@ -51,6 +51,9 @@ struct FrameInFlight {
   ColumnBuffers columns;
   world::RowDistanceTable rows;
   runtime::PassReport report;  // with its port byte
+  // Its inputs are the frame's before it, bit for bit (FramesInFlight::Hand): no worker makes
+  // it, and its showing shows that frame again (or makes it, if it cannot).
+  bool repeat = false;
   // What the worker did: the cast's path and its columns cast again, whether the fast
   // composition drew the frame (if not, the reference composes it at its showing), and the
   // fault that ended its cast.
@@ -98,6 +101,9 @@ class FramesInFlight {
   void Digest(FrameBatch& batch) const;
   void ShowBatch(runtime::RunTime& rt, const FrameBatch& batch, RenderCounts& counts);
   void ShowFrame(runtime::RunTime& rt, const FrameInFlight& frame, RenderCounts& counts);
+  bool RepeatsLastHanded(const motion::Viewer& viewer, const ColumnBuffers& columnBuffers,
+                         const world::RowDistanceTable& rowDistanceTable) const;
+  void NoteHanded(const FrameInFlight& frame);
 
   const FastPath& fast_;
   std::fenv_t environment_;
@@ -117,6 +123,18 @@ class FramesInFlight {
   std::vector<std::unique_ptr<FramePixels>> buffers_;
   std::vector<FramePixels*> unused_;  // the buffers no slot holds
   const FramePixels* lastShown_ = nullptr;
+  // The inputs of the frame handed last (its columns only before the first cast).
+  bool handed_ = false;
+  bool handedCast_ = false;
+  motion::Viewer handedViewer_;
+  world::RowDistanceTable handedRows_;
+  ColumnBuffers handedColumns_;
+  // Whether the frame shown last is in lastShown_'s pixels, composed whole, with its hash if
+  // it had one, and the display's count (RunTime::DisplayWrites) just after its showing.
+  bool shownInPixels_ = false;
+  bool shownHasDigest_ = false;
+  std::uint64_t shownDigest_ = 0;
+  std::uint64_t shownDisplayWrites_ = 0;
 };
 
 }  // namespace render
