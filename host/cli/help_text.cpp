@@ -24,6 +24,8 @@ constexpr const char* kKeys =
     "  Escape                 end the walk; the rate stays until one more key\n"
     "  Alt+Enter              full screen on or off\n"
     "  F12                    save a screenshot\n"
+    "  F10                    the next window size (whole multiples of 320x240)\n"
+    "  F11                    the next scaling (sharp, nearest, integer)\n"
     "\n"
     "Key scripts, traces, outputs and exit statuses: man mazewalk";
 
