@@ -1,7 +1,6 @@
 #include "host/window/private/hints.h"
 
 #include <algorithm>
-#include <array>
 #include <utility>
 
 namespace host {
@@ -16,9 +15,13 @@ std::string Row(const std::string& keys, const std::string& does) {
 }
 
 // The window's own keys, which work in a walk and a playback alike.
-const std::array<std::string, 4> kDisplayRows{Row("F12", "screenshot"),
-                                              Row("Alt+Enter", "full screen"),
-                                              Row("F10", "window size"), Row("F11", "scaling")};
+void AddWindowKeys(std::vector<std::string>& lines) {
+  for (const auto& [keys, does] :
+       {std::pair{"F12", "screenshot"}, std::pair{"Alt+Enter", "full screen"},
+        std::pair{"F10", "window size"}, std::pair{"F11", "scaling"}}) {
+    lines.push_back(Row(keys, does));
+  }
+}
 
 std::string Shortened(const std::string& name) {
   if (name.size() <= kLongestName) return name;
@@ -33,14 +36,14 @@ std::vector<std::string> StartLines(const HintState& state) {
     lines.push_back(Row("d-pad or stick", "walk and turn"));
     lines.push_back(Row("Start or B", "end the walk"));
   }
-  lines.insert(lines.end(), kDisplayRows.begin(), kDisplayRows.end());
+  AddWindowKeys(lines);
   return lines;
 }
 
 std::vector<std::string> PlaybackLines(const std::string& name) {
   std::vector<std::string> lines{"playing " + Shortened(name), "",
                                  Row("Escape", "end the playback")};
-  lines.insert(lines.end(), kDisplayRows.begin(), kDisplayRows.end());
+  AddWindowKeys(lines);
   return lines;
 }
 
