@@ -282,7 +282,7 @@ std::optional<PixelSize> SdlDisplay::StepWindowSize() {
   // Restored first: a maximised window keeps its size whatever it is asked.
   SDL_RestoreWindow(window_);
   SDL_SetWindowSize(window_, next.width, next.height);
-  const int centred = SDL_WINDOWPOS_CENTERED_DISPLAY(std::max(display, 0));
+  const auto centred = static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(std::max(display, 0)));
   SDL_SetWindowPosition(window_, centred, centred);
   return next;
 }
