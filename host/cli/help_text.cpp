@@ -26,6 +26,8 @@ constexpr const char* kKeys =
     "  Escape                 end the walk; the rate stays until one more key\n"
     "  Alt+Enter              full screen on or off\n"
     "  F12                    save a screenshot\n"
+    "  F10                    the next window size (whole multiples of 320x240)\n"
+    "  F11                    the next scaling (sharp, nearest, integer)\n"
     "A game controller, plugged in at any time:\n"
     "  D-pad, left stick      as the arrows\n"
     "  Start, B               as Escape\n"

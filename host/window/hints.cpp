@@ -1,6 +1,7 @@
 #include "host/window/private/hints.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace host {
 namespace {
@@ -11,6 +12,15 @@ constexpr std::size_t kLongestName = 30;
 std::string Row(const std::string& keys, const std::string& does) {
   constexpr std::size_t kKeyColumn = 20;
   return keys + std::string(kKeyColumn - std::min(keys.size(), kKeyColumn - 1), ' ') + does;
+}
+
+// The window's own keys, which work in a walk and a playback alike.
+void AddWindowKeys(std::vector<std::string>& lines) {
+  for (const auto& [keys, does] :
+       {std::pair{"F12", "screenshot"}, std::pair{"Alt+Enter", "full screen"},
+        std::pair{"F10", "window size"}, std::pair{"F11", "scaling"}}) {
+    lines.push_back(Row(keys, does));
+  }
 }
 
 std::string Shortened(const std::string& name) {
@@ -26,14 +36,15 @@ std::vector<std::string> StartLines(const HintState& state) {
     lines.push_back(Row("d-pad or stick", "walk and turn"));
     lines.push_back(Row("Start or B", "end the walk"));
   }
-  lines.push_back(Row("F12", "screenshot"));
-  lines.push_back(Row("Alt+Enter", "full screen"));
+  AddWindowKeys(lines);
   return lines;
 }
 
 std::vector<std::string> PlaybackLines(const std::string& name) {
-  return {"playing " + Shortened(name), "", Row("Escape", "end the playback"),
-          Row("F12", "screenshot"), Row("Alt+Enter", "full screen")};
+  std::vector<std::string> lines{"playing " + Shortened(name), "",
+                                 Row("Escape", "end the playback")};
+  AddWindowKeys(lines);
+  return lines;
 }
 
 // 1 until `from`, then down to 0 over kFade.
@@ -60,6 +71,24 @@ std::optional<Hint> Hints::At(const HintState& state, Clock::time_point now) con
   const double opacity = typedAt_ ? FadingFrom(*typedAt_, now) : 1.0;
   if (opacity <= 0.0) return std::nullopt;
   return Hint{StartLines(state), HintPlace::Middle, opacity};
+}
+
+void Notices::Say(NoticeOf kind, std::vector<std::string> lines, Clock::time_point now) {
+  if (kind != NoticeOf::Screenshot) {
+    std::erase_if(notices_, [kind](const Notice& notice) { return notice.kind == kind; });
+  }
+  notices_.push_back({kind, std::move(lines), now});
+  if (notices_.size() > kMostShown) notices_.pop_front();
+}
+
+std::optional<Hint> Notices::At(Clock::time_point now) {
+  while (!notices_.empty() && FadingFrom(notices_.front().said + kShown, now) <= 0.0)
+    notices_.pop_front();
+  if (notices_.empty()) return std::nullopt;
+  Hint hint{{}, HintPlace::Bottom, FadingFrom(notices_.back().said + kShown, now)};
+  for (const Notice& notice : notices_)
+    hint.lines.insert(hint.lines.end(), notice.lines.begin(), notice.lines.end());
+  return hint;
 }
 
 }  // namespace host

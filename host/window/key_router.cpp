@@ -17,12 +17,27 @@ bool IsEscape(PcKey key) {
   return !key.extended && key.make == pc::keyboard::kEscapeMakeCode;
 }
 
+// The window's keys that stand alone. F10 is a PC key, but the program takes no function keys
+// (any key starts the walk, and F10 no longer does).
+WindowAction WindowKey(SDL_Scancode scancode) {
+  switch (scancode) {
+    case SDL_SCANCODE_F12:
+      return WindowAction::Screenshot;
+    case SDL_SCANCODE_F10:
+      return WindowAction::StepWindowSize;
+    case SDL_SCANCODE_F11:
+      return WindowAction::NextScaling;
+    default:
+      return WindowAction::Nothing;
+  }
+}
+
 }  // namespace
 
 WindowAction KeyRouter::KeyDown(SDL_Scancode scancode, bool altHeld, Clock::time_point now) {
-  if (scancode == SDL_SCANCODE_F12) {
+  if (const WindowAction action = WindowKey(scancode); action != WindowAction::Nothing) {
     windowKeys_.insert(scancode);
-    return WindowAction::Screenshot;
+    return action;
   }
   if (IsEnter(scancode) && (altHeld || pendingAlt_)) {
     windowKeys_.insert(scancode);

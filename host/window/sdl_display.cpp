@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "host/picture/true_colour.h"
+#include "host/window/private/display_toggles.h"
 #include "host/window/private/window_icon.h"
 #include "pc/font.h"
 
@@ -36,9 +37,12 @@ std::string SdlFailure(const char* what) {
   return std::string(what) + ": " + SDL_GetError();
 }
 
-std::optional<PixelSize> UsableArea() {
+std::optional<PixelSize> UsableArea(int display) {
   SDL_Rect area{};
-  if (SDL_GetDisplayUsableBounds(0, &area) != 0 || area.w <= 0 || area.h <= 0) return std::nullopt;
+  if (display < 0 || SDL_GetDisplayUsableBounds(display, &area) != 0 || area.w <= 0 ||
+      area.h <= 0) {
+    return std::nullopt;
+  }
   return PixelSize{area.w, area.h};
 }
 
@@ -69,7 +73,7 @@ void SetIcon(SDL_Window* window) {
 }  // namespace
 
 Result<std::unique_ptr<SdlDisplay>> SdlDisplay::Open(const WindowOptions& options) {
-  const PixelSize size = options.size ? *options.size : DefaultWindow(UsableArea());
+  const PixelSize size = options.size ? *options.size : DefaultWindow(UsableArea(0));
   // Hidden and untitled until the renderer exists: creating the renderer may replace the
   // window by a new one, and nobody should find or see the one that goes away.
   SDL_Window* window =
@@ -78,13 +82,14 @@ Result<std::unique_ptr<SdlDisplay>> SdlDisplay::Open(const WindowOptions& option
   if (window == nullptr) {
     return Failure{SdlFailure("cannot open a window")};
   }
-  SDL_SetWindowMinimumSize(window, kSmallestWindow.width, kSmallestWindow.height);
   SDL_Renderer* renderer = CreateRenderer(window);
   if (renderer == nullptr) {
     const Failure failure{SdlFailure("cannot draw in the window")};
     SDL_DestroyWindow(window);
     return failure;
   }
+  // After the renderer: a window it makes anew keeps no minimum its old one had.
+  SDL_SetWindowMinimumSize(window, kSmallestWindow.width, kSmallestWindow.height);
   SDL_Texture* screen =
       SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                         pc::kScreenWidth, pc::kScreenHeight);
@@ -116,7 +121,9 @@ SdlDisplay::SdlDisplay(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* 
 }
 
 SdlDisplay::~SdlDisplay() {
-  if (hintText_ != nullptr) SDL_DestroyTexture(hintText_);
+  for (const HintText& text : hintTexts_) {
+    if (text.texture != nullptr) SDL_DestroyTexture(text.texture);
+  }
   if (sharpTexture_ != nullptr) SDL_DestroyTexture(sharpTexture_);
   SDL_DestroyTexture(screen_);
   SDL_DestroyRenderer(renderer_);
@@ -168,18 +175,20 @@ SDL_Texture* SdlDisplay::UploadSharp(const DisplaySnapshot& screen, PixelSize si
   return sharpTexture_;
 }
 
-SDL_Texture* SdlDisplay::HintText(const std::vector<std::string>& lines, int margin) {
-  if (hintText_ != nullptr && hintLines_ == lines && hintMargin_ == margin) return hintText_;
-  if (hintText_ != nullptr) SDL_DestroyTexture(hintText_);
-  hintLines_ = lines;
-  hintMargin_ = margin;
+SDL_Texture* SdlDisplay::HintTexture(HintText& text, const std::vector<std::string>& lines,
+                                     int margin) {
+  if (text.texture != nullptr && text.lines == lines && text.margin == margin) return text.texture;
+  if (text.texture != nullptr) SDL_DestroyTexture(text.texture);
+  text.texture = nullptr;
+  text.lines = lines;
+  text.margin = margin;
   std::size_t columns = 0;
   for (const std::string& line : lines) columns = std::max(columns, line.size());
   const int rows = static_cast<int>(lines.size());
-  hintSize_ = {static_cast<int>(columns) * pc::kGlyphSize + 2 * margin,
+  text.size = {static_cast<int>(columns) * pc::kGlyphSize + 2 * margin,
                rows * kHintLineHeight - (kHintLineHeight - pc::kGlyphSize) + 2 * margin};
   std::vector<std::uint32_t> pixels(
-      static_cast<std::size_t>(hintSize_.width) * static_cast<std::size_t>(hintSize_.height),
+      static_cast<std::size_t>(text.size.width) * static_cast<std::size_t>(text.size.height),
       kHintBox);
   for (int row = 0; row < rows; ++row) {
     const std::string& line = lines[static_cast<std::size_t>(row)];
@@ -190,41 +199,47 @@ SDL_Texture* SdlDisplay::HintText(const std::vector<std::string>& lines, int mar
           if ((glyph[static_cast<std::size_t>(y)] & (0x80 >> x)) == 0) continue;
           const int left = margin + static_cast<int>(column) * pc::kGlyphSize + x;
           const int top = margin + row * kHintLineHeight + y;
-          pixels[static_cast<std::size_t>(top * hintSize_.width + left)] = kHintInk;
+          pixels[static_cast<std::size_t>(top * text.size.width + left)] = kHintInk;
         }
       }
     }
   }
-  hintText_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
-                                hintSize_.width, hintSize_.height);
-  if (hintText_ == nullptr) return nullptr;
-  SDL_UpdateTexture(hintText_, nullptr, pixels.data(),
-                    hintSize_.width * static_cast<int>(sizeof(std::uint32_t)));
-  SDL_SetTextureBlendMode(hintText_, SDL_BLENDMODE_BLEND);
-  SDL_SetTextureScaleMode(hintText_, SDL_ScaleModeNearest);
-  return hintText_;
+  text.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+                                   text.size.width, text.size.height);
+  if (text.texture == nullptr) return nullptr;
+  SDL_UpdateTexture(text.texture, nullptr, pixels.data(),
+                    text.size.width * static_cast<int>(sizeof(std::uint32_t)));
+  SDL_SetTextureBlendMode(text.texture, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(text.texture, SDL_ScaleModeNearest);
+  return text.texture;
 }
 
 void SdlDisplay::DrawHint(const Hint& hint, const SDL_Rect& picture) {
   const bool middle = hint.place == HintPlace::Middle;
-  SDL_Texture* text = HintText(hint.lines, middle ? kHintMargin : kHintMarginBesideTheRate);
-  if (text == nullptr) return;
+  HintText& text = hintTexts_[static_cast<std::size_t>(hint.place)];
+  SDL_Texture* texture =
+      HintTexture(text, hint.lines, middle ? kHintMargin : kHintMarginBesideTheRate);
+  if (texture == nullptr) return;
+  const PixelSize size = text.size;
   const int wanted = picture.w * kMiddleHintPercentOfWidth / 100;
-  int scale =
-      middle ? (wanted + hintSize_.width / 2) / hintSize_.width : picture.w / pc::kScreenWidth;
-  while (scale > 1 && hintSize_.width * scale > picture.w) --scale;
+  int scale = middle ? (wanted + size.width / 2) / size.width : picture.w / pc::kScreenWidth;
+  while (scale > 1 && size.width * scale > picture.w) --scale;
   scale = std::max(1, scale);
-  const int width = hintSize_.width * scale;
-  const int height = hintSize_.height * scale;
-  const SDL_Rect box = middle ? SDL_Rect{picture.x + (picture.w - width) / 2,
-                                         picture.y + (picture.h - height) / 2, width, height}
-                              : SDL_Rect{picture.x + picture.w - width, picture.y, width, height};
-  SDL_SetTextureAlphaMod(text,
+  const int width = size.width * scale;
+  const int height = size.height * scale;
+  SDL_Rect box{picture.x + picture.w - width, picture.y, width, height};  // beside the rate
+  if (middle) {
+    box = {picture.x + (picture.w - width) / 2, picture.y + (picture.h - height) / 2, width,
+           height};
+  } else if (hint.place == HintPlace::Bottom) {
+    box = {picture.x, picture.y + picture.h - height, width, height};
+  }
+  SDL_SetTextureAlphaMod(texture,
                          static_cast<Uint8>(std::clamp(hint.opacity, 0.0, 1.0) * 255.0 + 0.5));
-  SDL_RenderCopy(renderer_, text, nullptr, &box);
+  SDL_RenderCopy(renderer_, texture, nullptr, &box);
 }
 
-void SdlDisplay::Present(const DisplaySnapshot& screen, const std::optional<Hint>& hint) {
+void SdlDisplay::Present(const DisplaySnapshot& screen, const std::vector<Hint>& hints) {
   PixelSize output;
   if (SDL_GetRendererOutputSize(renderer_, &output.width, &output.height) != 0) return;
   const ScreenLayout layout = LayOutScreen(scaling_, output, largestTexture_);
@@ -244,13 +259,32 @@ void SdlDisplay::Present(const DisplaySnapshot& screen, const std::optional<Hint
     SDL_RenderClear(renderer_);
   }
   SDL_RenderCopy(renderer_, shown, nullptr, &picture);
-  if (hint) DrawHint(*hint, picture);
+  for (const Hint& hint : hints) DrawHint(hint, picture);
   SDL_RenderPresent(renderer_);
 }
 
-void SdlDisplay::ToggleFullscreen() {
-  const bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-  SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+bool SdlDisplay::Fullscreen() const {
+  return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
+bool SdlDisplay::ToggleFullscreen() {
+  const bool fullscreen = !Fullscreen();
+  SDL_SetWindowFullscreen(window_, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  return fullscreen;
+}
+
+std::optional<PixelSize> SdlDisplay::StepWindowSize() {
+  if (Fullscreen()) return std::nullopt;
+  PixelSize current;
+  SDL_GetWindowSize(window_, &current.width, &current.height);
+  const int display = SDL_GetWindowDisplayIndex(window_);
+  const PixelSize next = NextWindowSize(current, UsableArea(display));
+  // Restored first: a maximised window keeps its size whatever it is asked.
+  SDL_RestoreWindow(window_);
+  SDL_SetWindowSize(window_, next.width, next.height);
+  const auto centred = static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(std::max(display, 0)));
+  SDL_SetWindowPosition(window_, centred, centred);
+  return next;
 }
 
 void SdlDisplay::SetTitle(const std::string& title) {

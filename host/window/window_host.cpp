@@ -26,9 +26,11 @@
 #include "host/run/hosted_run.h"
 #include "host/run/scripted_key_source.h"
 #include "host/run/signal_watch.h"
+#include "host/window/private/display_toggles.h"
 #include "host/window/private/gamepads.h"
 #include "host/window/private/hints.h"
 #include "host/window/private/key_router.h"
+#include "host/window/private/pictures_folder.h"
 #include "host/window/private/sdl_display.h"
 #include "host/window/private/window_screenshot.h"
 #include "host/window/private/window_title.h"
@@ -88,16 +90,16 @@ class PlaybackKeys final : public KeySource {
 class PresentedPicture {
  public:
   // Whether the screen (display memory and its colours, black outside the graphics mode) and
-  // `hint` differ from what was presented; if so, they are what will be (Screen()). Display
+  // `hints` differ from what was presented; if so, they are what will be (Screen()). Display
   // memory is taken as the program is writing it: a picture may show half of one frame and
   // half of the next, as on the real adapter.
-  bool Changes(const pc::DisplayView& display, const std::optional<Hint>& hint) {
+  bool Changes(const pc::DisplayView& display, const std::vector<Hint>& hints) {
     latest_ =
         display.VideoMode() == pc::kGraphicsMode ? TakeDisplaySnapshot(display) : DisplaySnapshot{};
-    const bool changed = !presented_ || latest_ != screen_ || hint != hint_;
+    const bool changed = !presented_ || latest_ != screen_ || hints != hints_;
     if (changed) {
       screen_ = latest_;
-      hint_ = hint;
+      hints_ = hints;
       presented_ = true;
     }
     return changed;
@@ -110,12 +112,12 @@ class PresentedPicture {
   bool presented_ = false;
   DisplaySnapshot screen_;
   DisplaySnapshot latest_;
-  std::optional<Hint> hint_;
+  std::vector<Hint> hints_;
 };
 
 // An F12 screenshot being written on a thread of its own, so that the window goes on.
 struct ScreenshotJob {
-  std::filesystem::path directory;
+  ScreenshotFolder folder;
   std::optional<DisplaySnapshot> snapshot;
   std::optional<Result<SavedScreenshot>> saved;
 };
@@ -138,7 +140,8 @@ class EventLoop {
         hints_(Clock::now()),
         showsHints_(options.window.hints),
         hintState_{options.window.wasd, false, std::move(playing), false},
-        screenshotDirectory_(options.window.screenshotDirectory),
+        screenshotFolder_(
+            ScreenshotFolderFor(options.window.screenshotDirectory, ProcessEnvironment)),
         framePeriod_(std::chrono::duration_cast<Clock::duration>(window.RefreshPeriod())) {}
 
   // Returns when the window was closed, the playback ended by Escape, the program ended or a
@@ -153,9 +156,9 @@ class EventLoop {
       screenshots_.HandBackDone([this](const ScreenshotJob& job) { Saved(job); });
       if (now >= nextFrame) {
         window_.SetTitle(title_.At(now));
-        const std::optional<host::Hint> hint = Hint(now);
-        if (presented_.Changes(display_, hint)) {
-          window_.Present(presented_.Screen(), hint);
+        const std::vector<host::Hint> hints = HintsAt(now);
+        if (presented_.Changes(display_, hints)) {
+          window_.Present(presented_.Screen(), hints);
           nextFrame = NextFrame(nextFrame, now);
         } else {
           nextFrame = now + framePeriod_;
@@ -224,7 +227,20 @@ class EventLoop {
         Screenshot();
         break;
       case WindowAction::ToggleFullscreen:
-        window_.ToggleFullscreen();
+        Say(NoticeOf::Fullscreen, window_.ToggleFullscreen() ? "full screen" : "in a window");
+        presented_.Invalidate();
+        break;
+      case WindowAction::StepWindowSize:
+        if (const std::optional<PixelSize> size = window_.StepWindowSize()) {
+          Say(NoticeOf::WindowSize, WindowSizeNotice(*size));
+        } else {
+          Say(NoticeOf::WindowSize, "full screen: Alt+Enter for a window");
+        }
+        presented_.Invalidate();
+        break;
+      case WindowAction::NextScaling:
+        window_.SetScaling(NextScaling(window_.ShownScaling()));
+        Say(NoticeOf::Scaling, ScalingNotice(window_.ShownScaling()));
         presented_.Invalidate();
         break;
       case WindowAction::EndPlayback:
@@ -240,18 +256,20 @@ class EventLoop {
   void Screenshot() {
     const auto handBack = [this](const ScreenshotJob& job) { Saved(job); };
     ScreenshotJob& job = screenshots_.Next(handBack);
-    job.directory = screenshotDirectory_;
+    job.folder = screenshotFolder_;
     job.snapshot = TakeDisplaySnapshot(display_);
     job.saved.reset();
     screenshots_.Submit(handBack);
   }
 
-  // Said on standard error and, for two seconds, in the title.
+  // Said on standard error, for two seconds in the title, and a little longer over the picture.
   void Saved(const ScreenshotJob& job) {
     const Result<SavedScreenshot>& saved = *job.saved;
     if (!saved) {
       Report(saved.failure().message);
       title_.Announce("screenshot not saved: " + saved.failure().message, Clock::now());
+      notices_.Say(NoticeOf::Screenshot, ScreenshotFailedNotice(saved.failure().message),
+                   Clock::now());
       return;
     }
     const SavedScreenshot& names = *saved;
@@ -259,18 +277,25 @@ class EventLoop {
     title_.Announce(
         "saved " + names.exact.filename().string() + " and " + names.shared.filename().string(),
         Clock::now());
+    notices_.Say(NoticeOf::Screenshot,
+                 ScreenshotNotice(names, job.folder, ProcessEnvironment("HOME")), Clock::now());
   }
+
+  void Say(NoticeOf kind, std::string line) { notices_.Say(kind, {std::move(line)}, Clock::now()); }
 
   void Send(Clock::time_point now) {
     for (const std::uint8_t byte : router_.TakeBytes()) keyboard_.KeyboardSend(byte);
     if (router_.Typed()) hints_.Typed(now);
   }
 
-  std::optional<host::Hint> Hint(Clock::time_point now) {
-    if (!showsHints_) return std::nullopt;
+  std::vector<host::Hint> HintsAt(Clock::time_point now) {
+    std::vector<host::Hint> hints;
+    if (!showsHints_) return hints;
     hintState_.controllerConnected = gamepads_.AnyConnected();
     hintState_.waitsForKey = watch_.WaitsForKey();
-    return hints_.At(hintState_, now);
+    if (auto hint = hints_.At(hintState_, now)) hints.push_back(std::move(*hint));
+    if (auto notice = notices_.At(now)) hints.push_back(std::move(*notice));
+    return hints;
   }
 
   pc::KeyboardSink& keyboard_;
@@ -280,14 +305,21 @@ class EventLoop {
   WindowTitle title_;
   KeyRouter router_;
   Gamepads gamepads_;
-  Hints hints_;
+  host::Hints hints_;
+  Notices notices_;
   const bool showsHints_;
   HintState hintState_;
-  const std::filesystem::path screenshotDirectory_;
+  const ScreenshotFolder screenshotFolder_;
   const Clock::duration framePeriod_;
   PresentedPicture presented_;
   base::OrderedWork<ScreenshotJob> screenshots_{
-      1, [](ScreenshotJob& job) { job.saved = SaveScreenshot(job.directory, *job.snapshot); }};
+      1, [](ScreenshotJob& job) {
+        if (Result<void> made = MakeScreenshotFolder(job.folder); !made) {
+          job.saved = made.failure();
+          return;
+        }
+        job.saved = SaveScreenshot(job.folder.path, *job.snapshot);
+      }};
   bool closed_ = false;
 };
 

@@ -89,11 +89,14 @@ void AddWindowOptions(CLI::App& app, WindowOptions& options, CLI::Option& headle
   }));
   CLI::Option* directory =
       app.add_option("--screenshot-dir", options.screenshotDirectory,
-                     "where F12 saves its screenshots (default: the current directory)")
+                     "where F12 saves its screenshots (default: mazewalk/ in the pictures folder, "
+                     "made on first use)")
           ->check(CLI::ExistingDirectory.description(""))
           ->type_name("DIR");
-  CLI::Option* hints = app.add_flag("--hints,!--no-hints", options.hints,
-                                    "the keys' hints over the picture (default: shown)");
+  CLI::Option* hints =
+      app.add_flag("--hints,!--no-hints", options.hints,
+                   "the keys' hints and the notices of F12, Alt+Enter, F10 and F11 over "
+                   "the picture (default: shown)");
   CLI::Option* wasd = app.add_flag("--wasd,!--no-wasd", options.wasd,
                                    "W, A, S and D as the Up, Left, Down and Right arrows "
                                    "(default: on)");

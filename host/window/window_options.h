@@ -20,9 +20,9 @@ struct WindowOptions {
   Scaling scaling = Scaling::Sharp;
   bool fullscreen = false;
   std::optional<PixelSize> size;              // --window or --scale; none: DefaultWindow
-  std::filesystem::path screenshotDirectory;  // empty: the current directory
-  bool hints = true;                          // drawn over the picture, in the window only
-  bool wasd = true;                           // W, A, S and D send the arrows' codes
+  std::filesystem::path screenshotDirectory;  // empty: the pictures folder (pictures_folder.h)
+  bool hints = true;  // and notices, drawn over the picture, in the window only
+  bool wasd = true;   // W, A, S and D send the arrows' codes
 };
 
 // "WIDTHxHEIGHT", each side a count (digits only) from the smallest window (320 x 240) to 8192.

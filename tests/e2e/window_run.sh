@@ -3,9 +3,10 @@
 # Escape, save a screenshot with F12, photograph the window, press a key to leave; the title
 # says what to do at each step. Then the launcher case (no terminal at all), the three ways of
 # scaling measured from photographs (without the hints, which are drawn over the picture), the
-# hints themselves and W walking, a script played in the window, runs ended by signals,
-# standard error closed, full screen and closing under a window manager, and the loss of the X
-# server. Skips (77) when there is no Xvfb.
+# hints themselves and W walking, F10 and F11 stepping the window's size and scaling, a script
+# played in the window, runs ended by signals, standard error closed, full screen (with F12's
+# notice on the screen and not in its file) and closing under a window manager, and the loss of
+# the X server. Skips (77) when there is no Xvfb.
 set -euo pipefail
 mazewalk=$1
 pixel_spans=$2
@@ -18,6 +19,11 @@ done
 rm -rf "$out"
 mkdir -p "$out"
 cd "$out"
+# F12 saves in the pictures folder unless told otherwise: the test's own, which the first F12
+# makes.
+export XDG_PICTURES_DIR=$PWD/pictures
+export HOME=${HOME:-$PWD}
+pictures=pictures/mazewalk
 
 xvfb_pid=""
 program_pid=""
@@ -150,7 +156,8 @@ spans() {  # name rows|columns
 start_program walk.log --no-hints
 expect_title '^mazewalk - press a key to start$' "before the first key"
 walk_and_end
-screenshot .
+[[ ! -e $pictures ]] || fail "the pictures folder was made before F12"
+screenshot "$pictures"
 saved_glyphs=$(rate_text_glyphs "$saved" 1 1 0 0 0)
 read -r width height < <(window_size)
 [[ "$width x $height" =~ ^(640\ x\ 480|960\ x\ 720|1280\ x\ 960|1600\ x\ 1200)$ ]] ||
@@ -240,7 +247,7 @@ for mode in sharp integer; do
   hold Up 0.5
   hold Escape 0.2
   sleep 0.5
-  screenshot .
+  screenshot "$pictures"
   if [[ $mode == sharp ]]; then
     measure sharp "$left" "$top" "$picture_width" "$picture_height"
     for axis in rows columns; do
@@ -266,6 +273,34 @@ for mode in launched sharp integer; do
   convert "$mode.png" -crop "$crop" +repage -scale 400% "$mode-zoomed.png"
 done
 convert launched-zoomed.png sharp-zoomed.png integer-zoomed.png +append scaling-side-by-side.png
+
+# --- F11 steps the scaling (sharp, nearest, integer) and F10 the window through the whole
+# multiples of 320 x 240 that fit the screen, then back to the smallest; neither reaches the
+# program, and with --no-hints nothing is drawn over the picture (or it would not measure).
+start_launched toggles --window 1100x500 --no-hints --record toggles.keys
+hold Up 0.5
+hold Escape 0.2
+sleep 0.5
+xdotool key F11
+sleep 0.3
+xdotool key F11
+sleep 0.5
+screenshot "$pictures"
+measure toggled 230 50 640 400
+spans toggled rows | grep -Eq '^rows: 2x200 blended 0 ' || fail "F11 twice: $(spans toggled rows)"
+spans toggled columns | grep -Eq '^columns: 2x320 blended 0 ' ||
+  fail "F11 twice: $(spans toggled columns)"
+for size in "960 720" "1280 960" "320 240" "640 480"; do
+  xdotool key F10
+  sleep 0.5
+  [[ $(window_size) == "$size" ]] || fail "F10 gave a window of $(window_size), not $size"
+done
+xprop -id "$window" WM_NORMAL_HINTS | grep -q 'minimum size: 320 by 240$' ||
+  fail "the window's smallest size: $(xprop -id "$window" WM_NORMAL_HINTS)"
+xdotool key space
+finish_program
+((status == 0)) || fail "the run with F10 and F11 ended with $status: $(cat toggles.err)"
+! grep -Eq '^[0-9]+ 0x(44|C4|57|D7)$' toggles.keys || fail "F10 or F11 reached the program"
 
 # --- The hints: drawn over the picture in the window, never into display memory. On the start
 # screen the window shows the keys while F12 saves one plain colour; W walks as Up; at the end
@@ -364,7 +399,7 @@ done
 program_pid=$!
 find_window closed-error.out
 walk_and_end
-screenshot .
+screenshot "$pictures"
 xdotool key space
 finish_program
 ((status == 0)) || fail "with standard error closed the exit status was $status"
@@ -407,13 +442,42 @@ start_launched fullscreen --fullscreen --no-hints
 hold Up 0.5
 hold Escape 0.2
 sleep 0.5
-screenshot .
+screenshot "$pictures"
 measure fullscreen 0 32 1280 960
 spans fullscreen columns | grep -Eq '^columns: 4x320 blended 0 ' ||
   fail "full screen: $(spans fullscreen columns)"
 press alt F4
 finish_program
 ((status == 0)) || fail "closing the full screen gave exit status $status"
+
+# F12's notice in full screen: at the bottom left of the picture on the screen, where the run
+# above without hints showed no white, and no part of the files: a second F12 while the first's
+# notice stands saves the same pixels. The window manager keeps the window from 320 x 240 down.
+start_launched notice --fullscreen
+hold Up 0.5
+hold Escape 0.2
+sleep 0.5
+screenshot "$pictures"
+first=$saved
+import -window root notice-fullscreen.png
+notice_region=600x120+0+860
+[[ $(region_colours notice-fullscreen.png "$notice_region" | tr '\n' ' ') == *"#FFFFFF"* ]] ||
+  fail "no notice of F12 in full screen: $(region_colours notice-fullscreen.png "$notice_region")"
+! grep -q '#FFFFFF' <(region_colours fullscreen.png "$notice_region") ||
+  fail "white where the notice goes without one"
+sleep 1
+screenshot "$pictures"
+[[ $saved != "$first" ]] || fail "the second F12 saved no file of its own"
+cmp -s <(convert "$first" ppm:-) <(convert "$saved" ppm:-) ||
+  fail "the screenshot taken under the notice differs from the one before it"
+press alt Return
+xdotool windowsize "$window" 200 150
+sleep 1
+read -r width height < <(window_size)
+((width >= 320 && height >= 240)) || fail "the window was made $width x $height"
+press alt F4
+finish_program
+((status == 0)) || fail "the run with F12's notice ended with $status: $(cat notice.err)"
 kill "$window_manager_pid"
 wait "$window_manager_pid" 2>/dev/null || true
 window_manager_pid=""

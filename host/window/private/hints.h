@@ -1,9 +1,11 @@
 // The hints the window draws over its picture, never into display memory: the keys on the
-// start screen until the first key, "press a key to leave" beside the rate at the end, and
-// what keys a playback takes while it starts.
+// start screen until the first key, "press a key to leave" beside the rate at the end, what
+// keys a playback takes while it starts, and the notices of the window's own keys (which
+// screenshot was saved, full screen or not, the scaling, the window's size) at the bottom.
 #pragma once
 
 #include <chrono>
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,7 +15,9 @@ namespace host {
 enum class HintPlace {
   Middle,         // in the middle of the picture
   BesideTheRate,  // at the top right, on the line of the rate
+  Bottom,         // at the bottom left, at the screen's scale
 };
+constexpr std::size_t kHintPlaces = 3;
 
 struct Hint {
   std::vector<std::string> lines;
@@ -45,6 +49,30 @@ class Hints {
  private:
   Clock::time_point start_;
   std::optional<Clock::time_point> typedAt_;
+};
+
+// What a notice tells of: a newer notice of the same kind takes the older one's place, except
+// that each screenshot keeps its own.
+enum class NoticeOf { Screenshot, Fullscreen, Scaling, WindowSize };
+
+// The notices that stand at a moment: each for kShown, then fading out over Hints::kFade; the
+// newest last, at most kMostShown of them. The box fades with its newest notice.
+class Notices {
+ public:
+  using Clock = std::chrono::steady_clock;
+  static constexpr std::chrono::seconds kShown{3};
+  static constexpr std::size_t kMostShown = 3;
+
+  void Say(NoticeOf kind, std::vector<std::string> lines, Clock::time_point now);
+  std::optional<Hint> At(Clock::time_point now);
+
+ private:
+  struct Notice {
+    NoticeOf kind;
+    std::vector<std::string> lines;
+    Clock::time_point said;
+  };
+  std::deque<Notice> notices_;
 };
 
 }  // namespace host

@@ -1,5 +1,5 @@
-// Where the window's inputs go: the keys that belong to the window (F12, Alt+Enter), and the
-// PC keyboard's bytes for the rest, from the keyboard and game controllers alike. While a
+// Where the window's inputs go: the keys that belong to the window (F12, Alt+Enter, F10, F11), and
+// the PC keyboard's bytes for the rest, from the keyboard and game controllers alike. While a
 // script plays, nothing reaches the program and Escape ends the playback.
 #pragma once
 
@@ -17,7 +17,14 @@
 
 namespace host {
 
-enum class WindowAction { Nothing, Screenshot, ToggleFullscreen, EndPlayback };
+enum class WindowAction {
+  Nothing,
+  Screenshot,
+  ToggleFullscreen,
+  StepWindowSize,
+  NextScaling,
+  EndPlayback,
+};
 
 // Who the window's keys are for: the program, or nobody while a script plays.
 enum class KeysFor { Program, Playback };
@@ -66,7 +73,8 @@ class KeyRouter {
   Typematic typematic_;
   std::vector<std::uint8_t> bytes_;
   bool typed_ = false;
-  // The press and release of the window's own keys (F12, Enter of Alt+Enter) reach nobody.
+  // The press and release of the window's own keys (F12, F10, F11, Enter of Alt+Enter) reach
+  // nobody.
   std::set<SDL_Scancode> windowKeys_;
   // An Alt press waits for the next key: with Enter it was the window's, and the program
   // never sees it; with any other key, or let go alone, it is sent as it came.

@@ -30,11 +30,18 @@ class SdlDisplay {
   SdlDisplay& operator=(const SdlDisplay&) = delete;
 
   // `screen`, display memory and its colours as the window shows them (black outside the
-  // graphics mode). With vertical sync this waits for it. The hint is drawn over the picture in
-  // the window only.
-  void Present(const DisplaySnapshot& screen, const std::optional<Hint>& hint = std::nullopt);
-  void ToggleFullscreen();
+  // graphics mode). With vertical sync this waits for it. The hints are drawn over the picture
+  // in the window only, at most one in each place.
+  void Present(const DisplaySnapshot& screen, const std::vector<Hint>& hints = {});
+  // Returns whether the window fills the screen now.
+  bool ToggleFullscreen();
+  bool Fullscreen() const;
   void SetTitle(const std::string& title);
+  Scaling ShownScaling() const { return scaling_; }
+  void SetScaling(Scaling scaling) { scaling_ = scaling; }
+  // The next of the window's steps of size (display_toggles.h), centred on its display; none in
+  // full screen, which keeps the screen's size.
+  std::optional<PixelSize> StepWindowSize();
 
   // Whether Present waits for the display's vertical sync.
   bool SyncsToDisplay() const { return syncsToDisplay_; }
@@ -46,10 +53,16 @@ class SdlDisplay {
   void Upload(const DisplaySnapshot& screen);
   // The sharp enlargement's texture at `size`, made anew when the size changes.
   SDL_Texture* UploadSharp(const DisplaySnapshot& screen, PixelSize size);
-  void DrawHint(const Hint& hint, const SDL_Rect& picture);
-  // The hint's text in the console's font, white on a dark box with `margin` around it, one
+  // A hint's text in the console's font, white on a dark box with a margin around it, one
   // texel a font pixel; made anew when the text changes.
-  SDL_Texture* HintText(const std::vector<std::string>& lines, int margin);
+  struct HintText {
+    SDL_Texture* texture = nullptr;
+    std::vector<std::string> lines;
+    int margin = 0;
+    PixelSize size;
+  };
+  void DrawHint(const Hint& hint, const SDL_Rect& picture);
+  SDL_Texture* HintTexture(HintText& text, const std::vector<std::string>& lines, int margin);
 
   SDL_Window* window_;
   SDL_Renderer* renderer_;
@@ -57,10 +70,7 @@ class SdlDisplay {
   SDL_Texture* sharpTexture_ = nullptr;
   SharpPicture sharpPicture_{{0, 0}};
   Scaling scaling_;
-  SDL_Texture* hintText_ = nullptr;
-  std::vector<std::string> hintLines_;
-  int hintMargin_ = 0;
-  PixelSize hintSize_;
+  std::array<HintText, kHintPlaces> hintTexts_;
   int largestTexture_ = 0;
   bool syncsToDisplay_ = false;
   std::string title_;

@@ -31,7 +31,9 @@ TEST(HintsTest, TheKeysShowUntilTheFirstKeyThenFade) {
             "arrows or W A S D   walk and turn\n"
             "Escape              end the walk\n"
             "F12                 screenshot\n"
-            "Alt+Enter           full screen\n");
+            "Alt+Enter           full screen\n"
+            "F10                 window size\n"
+            "F11                 scaling\n");
   hints.Typed(start + 20s);
   hints.Typed(start + 20s + 100ms);  // only the first key counts
   EXPECT_EQ(hints.At(state, start + 20s)->opacity, 1.0);
@@ -54,7 +56,9 @@ TEST(HintsTest, SayWhatWalksWithoutWasdAndWithAController) {
             "d-pad or stick      walk and turn\n"
             "Start or B          end the walk\n"
             "F12                 screenshot\n"
-            "Alt+Enter           full screen\n");
+            "Alt+Enter           full screen\n"
+            "F10                 window size\n"
+            "F11                 scaling\n");
 }
 
 TEST(HintsTest, AtTheEndTheyAskForTheLastKeyBesideTheRate) {
@@ -78,12 +82,42 @@ TEST(HintsTest, APlaybackSaysWhatPlaysForAMomentAndTakesNoLastKey) {
             "\n"
             "Escape              end the playback\n"
             "F12                 screenshot\n"
-            "Alt+Enter           full screen\n");
+            "Alt+Enter           full screen\n"
+            "F10                 window size\n"
+            "F11                 scaling\n");
   EXPECT_EQ(shown->opacity, 1.0);
   EXPECT_DOUBLE_EQ(hints.At(state, start + Hints::kPlaybackShown + Hints::kFade / 2)->opacity, 0.5);
   EXPECT_EQ(hints.At(state, start + Hints::kPlaybackShown + Hints::kFade), std::nullopt);
   state.waitsForKey = true;
   EXPECT_EQ(hints.At(state, start + 60s), std::nullopt);
+}
+
+// Each notice stands for its time and then fades; a newer one of the same kind replaces the
+// older, screenshots stack, and the oldest goes when there are too many. The box fades with
+// the newest.
+TEST(NoticesTest, StandInTurnAndFadeWithTheNewest) {
+  const Clock::time_point start{};
+  Notices notices;
+  EXPECT_EQ(notices.At(start), std::nullopt);
+  notices.Say(NoticeOf::Scaling, {"scaling: nearest"}, start);
+  notices.Say(NoticeOf::Screenshot, {"saved one.png", "and one-1280x960.png"}, start + 1s);
+  notices.Say(NoticeOf::Scaling, {"scaling: integer"}, start + 2s);
+  EXPECT_EQ(
+      notices.At(start + 2s),
+      (Hint{
+          {"saved one.png", "and one-1280x960.png", "scaling: integer"}, HintPlace::Bottom, 1.0}));
+  // The screenshot's time is over and its fade too; the scaling is half faded.
+  const Clock::time_point later = start + 2s + Notices::kShown + Hints::kFade / 2;
+  EXPECT_EQ(notices.At(later), (Hint{{"scaling: integer"}, HintPlace::Bottom, 0.5}));
+  EXPECT_EQ(notices.At(start + 2s + Notices::kShown + Hints::kFade), std::nullopt);
+
+  for (const char* name : {"a", "b", "c", "d"})
+    notices.Say(NoticeOf::Screenshot, {name}, start + 10s);
+  notices.Say(NoticeOf::Fullscreen, {"full screen"}, start + 11s);
+  notices.Say(NoticeOf::Fullscreen, {"in a window"}, start + 12s);
+  EXPECT_EQ(Text(notices.At(start + 12s)), "c\nd\nin a window\n");
+  // The older notices' fade does not dim the box while a newer one stands.
+  EXPECT_EQ(notices.At(start + 10s + Notices::kShown + Hints::kFade / 2)->opacity, 1.0);
 }
 
 }  // namespace

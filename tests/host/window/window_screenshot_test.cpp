@@ -58,5 +58,37 @@ TEST(WindowScreenshotTest, ACopyThatCannotBeWrittenTakesTheExactFileWithIt) {
   std::filesystem::remove_all(folder);
 }
 
+// The notice over the picture names both files and the folder, the home folder as "~" and a
+// long folder cut from the front so that the box stays within the smallest window.
+TEST(WindowScreenshotTest, TheNoticeSaysWhichFilesAndWhere) {
+  const SavedScreenshot names{
+      "/home/walker/Pictures/mazewalk/mazewalk-20270102-050000.png",
+      "/home/walker/Pictures/mazewalk/mazewalk-20270102-050000-1280x960.png"};
+  struct Case {
+    std::filesystem::path folder;
+    std::optional<std::string> home;
+    std::string where;
+  };
+  for (const Case& c : {
+           Case{"/home/walker/Pictures/mazewalk", "/home/walker", "in ~/Pictures/mazewalk"},
+           Case{"/home/walker/Pictures/mazewalk", std::nullopt,
+                "in /home/walker/Pictures/mazewalk"},
+           Case{"/home/walkers/shots", "/home/walker", "in /home/walkers/shots"},
+           Case{"shots", "/home/walker", "in shots"},
+           Case{"", "/home/walker", "in the current folder"},
+           Case{"/media/a-rather-long-name-for-a-disk/pictures/mazewalk", std::nullopt,
+                "in ...-name-for-a-disk/pictures/mazewalk"},
+       }) {
+    const std::vector<std::string> lines = ScreenshotNotice(names, {c.folder, true}, c.home);
+    EXPECT_EQ(lines, (std::vector<std::string>{"screenshot saved:", "mazewalk-20270102-050000.png",
+                                               "mazewalk-20270102-050000-1280x960.png", c.where}));
+    for (const std::string& line : lines) EXPECT_LE(line.size(), 40u) << line;
+  }
+  EXPECT_EQ(ScreenshotFailedNotice("cannot make the folder /home/walker/Pictures/mazewalk: "
+                                   "Permission denied"),
+            (std::vector<std::string>{"screenshot not saved:", "cannot make the folder",
+                                      "/home/walker/Pictures/mazewalk:", "Permission denied"}));
+}
+
 }  // namespace
 }  // namespace host
