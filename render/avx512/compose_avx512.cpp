@@ -124,6 +124,23 @@ MAZEWALK_AVX512_STEP __m512i LookUpWalls(const WallStrips& strips, __m512i low) 
   return _mm512_mask_blend_epi8(_mm512_movepi8_mask(low), left, right);
 }
 
+// The texture rows gained over some screen rows, as the quotient and remainder (below span) of
+// their number x 32 / span.
+struct RowGain {
+  __m512i quotient;
+  __m512i remainder;
+};
+
+// Two gains added, or a gain added to the texture row and remainder of a row: as both
+// remainders are below span, their sum carries at most once.
+MAZEWALK_AVX512_STEP RowGain Add(const RowGain& first, const RowGain& second, __m512i span) {
+  const __m512i sum = _mm512_add_epi32(first.remainder, second.remainder);
+  const __mmask16 carry = _mm512_cmpge_epi32_mask(sum, span);
+  const __m512i quotient = _mm512_add_epi32(first.quotient, second.quotient);
+  return {.quotient = _mm512_mask_add_epi32(quotient, carry, quotient, _mm512_set1_epi32(1)),
+          .remainder = _mm512_mask_sub_epi32(sum, carry, sum, span)};
+}
+
 // Sixteen lanes: the group's eight columns twice over, for a step's two rows.
 struct Lanes {
   __m512 rayX;
@@ -131,19 +148,20 @@ struct Lanes {
   __m512i wallTop;
   __m512i wallBottom;
   __m512i span;
-  // The texture rows gained per two screen rows, as quotient and remainder of 64 / span.
-  __m512i stepQuotient;
-  __m512i stepRemainder;
-  __m512i texV;
-  __m512i remainder;
+  // The texture rows gained from a tile's first step to its steps 1, 2 and 3, and to the next
+  // tile's first: each step's texture row comes from the tile's first alone, so that the steps
+  // do not wait on each other.
+  RowGain gains[kSteps];
+  // Texture row and remainder of the tile's first step.
+  RowGain walls;
 };
 
 MAZEWALK_AVX512_STEP __m512i LoadInts(const std::int32_t* at) {
   return _mm512_broadcast_i32x8(_mm256_load_si256(reinterpret_cast<const __m256i*>(at)));
 }
 
-// Two rows' step from one row's (quotient q and remainder s of 32 / span, s < span): 64 / span
-// is 2q + 2s / span, and 2s < 2 span carries at most once.
+// A step's gain of two rows from one row's (quotient q and remainder s of 32 / span, s < span):
+// 64 / span is 2q + 2s / span, and 2s < 2 span carries at most once; the others are its sums.
 MAZEWALK_AVX512_STEP Lanes LoadLanes(const ComposeColumns& columns, int group) {
   const auto at = static_cast<std::size_t>(group);
   Lanes lanes{};
@@ -152,12 +170,12 @@ MAZEWALK_AVX512_STEP Lanes LoadLanes(const ComposeColumns& columns, int group) {
   lanes.wallTop = LoadInts(&columns.wallTop[at]);
   lanes.wallBottom = LoadInts(&columns.wallBottom[at]);
   lanes.span = LoadInts(&columns.span[at]);
-  const __m512i twiceRemainder = _mm512_slli_epi32(LoadInts(&columns.stepRemainder[at]), 1);
-  const __mmask16 carry = _mm512_cmpge_epi32_mask(twiceRemainder, lanes.span);
-  const __m512i twiceQuotient = _mm512_slli_epi32(LoadInts(&columns.stepQuotient[at]), 1);
-  lanes.stepQuotient =
-      _mm512_mask_add_epi32(twiceQuotient, carry, twiceQuotient, _mm512_set1_epi32(1));
-  lanes.stepRemainder = _mm512_mask_sub_epi32(twiceRemainder, carry, twiceRemainder, lanes.span);
+  const RowGain row = {.quotient = LoadInts(&columns.stepQuotient[at]),
+                       .remainder = LoadInts(&columns.stepRemainder[at])};
+  lanes.gains[0] = Add(row, row, lanes.span);
+  lanes.gains[1] = Add(lanes.gains[0], lanes.gains[0], lanes.span);
+  lanes.gains[2] = Add(lanes.gains[1], lanes.gains[0], lanes.span);
+  lanes.gains[3] = Add(lanes.gains[1], lanes.gains[1], lanes.span);
   return lanes;
 }
 
@@ -174,24 +192,28 @@ MAZEWALK_AVX512_STEP void StartWalls(Lanes& lanes, int r) {
       _mm512_slli_epi32(_mm512_sub_epi32(RowsOf(r), lanes.wallTop), kTexelRowShift);
   const __m512 quotient =
       _mm512_div_ps(_mm512_cvtepi32_ps(numerator), _mm512_cvtepi32_ps(lanes.span));
-  lanes.texV = _mm512_cvt_roundps_epi32(quotient, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
-  lanes.remainder = _mm512_sub_epi32(numerator, _mm512_mullo_epi32(lanes.texV, lanes.span));
-}
-
-// Two rows on: the same integers as dividing afresh, the remainder staying below span.
-MAZEWALK_AVX512_STEP void StepWalls(Lanes& lanes) {
-  lanes.texV = _mm512_add_epi32(lanes.texV, lanes.stepQuotient);
-  lanes.remainder = _mm512_add_epi32(lanes.remainder, lanes.stepRemainder);
-  const __mmask16 carry = _mm512_cmpge_epi32_mask(lanes.remainder, lanes.span);
-  lanes.remainder = _mm512_mask_sub_epi32(lanes.remainder, carry, lanes.remainder, lanes.span);
-  lanes.texV = _mm512_mask_add_epi32(lanes.texV, carry, lanes.texV, _mm512_set1_epi32(1));
+  lanes.walls.quotient =
+      _mm512_cvt_roundps_epi32(quotient, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+  lanes.walls.remainder =
+      _mm512_sub_epi32(numerator, _mm512_mullo_epi32(lanes.walls.quotient, lanes.span));
 }
 
 // A wall lane's texture row lies in 0 ... 31 (its row is within the span); the others' bytes
 // are not used, and the mask keeps their index within the strips.
-MAZEWALK_AVX512_STEP __m512i WallIndices(const Lanes& lanes) {
-  return _mm512_add_epi32(_mm512_and_si512(lanes.texV, _mm512_set1_epi32(kTexelMask)),
+MAZEWALK_AVX512_STEP __m512i StripIndices(__m512i texV) {
+  return _mm512_add_epi32(_mm512_and_si512(texV, _mm512_set1_epi32(kTexelMask)),
                           _mm512_load_si512(kStripOffsets.data()));
+}
+
+// The tile's four steps' strip indices, the texture rows then moved on to the next tile's: the
+// same integers as dividing afresh on every row.
+MAZEWALK_AVX512_STEP void WallTile(Lanes& lanes, __m512i (&indices)[kSteps]) {
+  indices[0] = StripIndices(lanes.walls.quotient);
+#pragma GCC unroll 3
+  for (int step = 1; step < kSteps; ++step) {
+    indices[step] = StripIndices(Add(lanes.walls, lanes.gains[step - 1], lanes.span).quotient);
+  }
+  lanes.walls = Add(lanes.walls, lanes.gains[kSteps - 1], lanes.span);
 }
 
 // Sky: as in the AVX2 unit, one FMA rounds the exact product rx x d (at most 48 bits) once onto
@@ -237,22 +259,32 @@ inline std::uint64_t TileBits(__mmask16 lanes, int step) {
 }
 
 // Where a group's rows change class: above `skyEnd` every lane is sky, from `floorStart` on
-// every lane is floor; the rows between take the general step.
+// every lane is floor; the rows between take the general step, but for those from `wallStart`
+// to `wallEnd`, where every lane is wall (none when wallStart >= wallEnd).
 struct GroupRuns {
   int skyEnd;
   int floorStart;
+  int wallStart;
+  int wallEnd;
 };
 
 inline GroupRuns RunsOf(const ComposeColumns& columns, int group, int firstRow, int endRow) {
   int lowestTop = endRow;
   int lowestFloor = firstRow;
+  int highestTop = firstRow;
+  int highestBottom = endRow;
   for (int lane = 0; lane < kLanes; ++lane) {
     const auto at = static_cast<std::size_t>(group + lane);
     lowestTop = std::min(lowestTop, columns.wallTop[at]);
     lowestFloor = std::max({lowestFloor, columns.wallTop[at], columns.wallBottom[at]});
+    highestTop = std::max(highestTop, columns.wallTop[at]);
+    highestBottom = std::min(highestBottom, columns.wallBottom[at]);
   }
   const int skyEnd = std::clamp(lowestTop, firstRow, endRow);
-  return {.skyEnd = skyEnd, .floorStart = std::clamp(lowestFloor, skyEnd, endRow)};
+  return {.skyEnd = skyEnd,
+          .floorStart = std::clamp(lowestFloor, skyEnd, endRow),
+          .wallStart = highestTop,
+          .wallEnd = highestBottom};
 }
 
 // Guarded floor pixels of a tile: their byte again in extended precision. Rare, so kept out of
@@ -290,10 +322,15 @@ class GroupPainter {
 
   // Each class's indices are worked out only where the tile has a pixel of it: in a wall's rows
   // most tiles are wall alone.
-  MAZEWALK_AVX512_STEP void Mixed(Lanes& lanes, int firstRow, int endRow) {
+  MAZEWALK_AVX512_STEP void Mixed(Lanes& lanes, int firstRow, int endRow, const GroupRuns& runs) {
     const WallStrips strips = LoadStrips(columns_, group_);
     for (int r = firstRow; r < endRow; r += kTileRows) {
       __m512i walls[kSteps];
+      if (r >= runs.wallStart && r + kTileRows <= runs.wallEnd) {
+        WallTile(lanes, walls);
+        Store(r, endRow, LookUpWalls(strips, Pack(walls, false).low), 0);
+        continue;
+      }
       std::uint64_t skyPixels = 0;
       std::uint64_t floorPixels = 0;
 #pragma GCC unroll 4
@@ -303,9 +340,8 @@ class GroupPainter {
         const __mmask16 aboveBottom = _mm512_cmpgt_epi32_mask(lanes.wallBottom, rows);
         skyPixels |= TileBits(skyLanes, step);
         floorPixels |= TileBits(static_cast<__mmask16>(~(skyLanes | aboveBottom)), step);
-        walls[step] = WallIndices(lanes);
-        StepWalls(lanes);
       }
+      WallTile(lanes, walls);
       __m512i bytes = LookUpWalls(strips, Pack(walls, false).low);
       std::uint64_t guarded = 0;
       if ((skyPixels | floorPixels) != 0) {
@@ -420,7 +456,7 @@ MAZEWALK_AVX512 void ComposeBlock(FrameTarget target, const ComposeColumns& colu
     painter.Sky(lanes, firstRow, runs.skyEnd);
     if (runs.skyEnd < runs.floorStart) {
       StartWalls(lanes, runs.skyEnd);
-      painter.Mixed(lanes, runs.skyEnd, runs.floorStart);
+      painter.Mixed(lanes, runs.skyEnd, runs.floorStart, runs);
     }
     painter.Floor(lanes, runs.floorStart, endRow);
   }
