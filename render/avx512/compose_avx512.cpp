@@ -100,7 +100,8 @@ MAZEWALK_AVX512_STEP __m512i LookUpSection(const std::uint8_t* section, const Ti
 }
 
 // A group's wall texels: each column's strip of its texture (texel texV of column k at byte
-// 32k + texV), 256 bytes in four vectors.
+// 32k + texV), 256 bytes in four vectors. The last strip of the last texture ends where the sky's
+// section begins, so every load stays within the texel bytes.
 struct WallStrips {
   __m512i pairs[4];
 };
@@ -298,7 +299,7 @@ inline GroupRuns RunsOf(const ComposeColumns& columns, int group, int firstRow, 
   }
 }
 
-// A tile's eight row distances, and each step's two of them.
+// A tile's eight row distances (StepDistances spreads each step's two over its lanes).
 struct TileDistances {
   __m256 rows;
 };
