@@ -33,6 +33,8 @@ const char* BenchNameOf(render::VectorUnit unit) {
       return "portable";
     case render::VectorUnit::Avx2Fma:
       return "avx2";
+    case render::VectorUnit::Avx512:
+      return "avx512";
   }
   return "unknown";
 }

@@ -2,8 +2,8 @@
 # Each folder is one layer and includes only the layers under it:
 #   driver -> render -> motion -> world -> runtime -> pc     (the program, its services, the PC)
 #   driver -> input -> world                                 (the keyboard, beside the motion)
-#   render/portable, render/avx2 -> render: the kernels, each set apart from the other; render
-#   includes neither (each fills the kernel table through its own init)
+#   render/portable, render/avx2, render/avx512 -> render: the kernels, each set apart from the
+#   others; render includes none of them (each fills the kernel table through its own init)
 #   host/cli -> host/headless, host/window -> host/outputs -> host/picture, host/run -> host/common
 #   host/cli -> host/benchmark -> host/outputs, host/run, host/about
 #   host/cli -> host/about -> render/vector_unit.h   (what the build is, for --version)
@@ -37,6 +37,7 @@ declare -A allowed=(
   [render]="$program|world/|motion/|render/[^/]+$"
   [render/portable]="$program|world/|motion/|render/[^/]+$|render/portable/"
   [render/avx2]="$program|world/|motion/|render/[^/]+$|render/avx2/"
+  [render/avx512]="$program|world/|motion/|render/[^/]+$|render/avx512/"
   [driver]="$program|world/|input/|motion/|render/|driver/"
   [host/common]='base/|pc/|runtime/|host/common/'
   [host/run]="$entry|host/common/|host/run/"

@@ -18,6 +18,8 @@ std::string_view VectorUnitName() {
       return "portable";
     case render::VectorUnit::Avx2Fma:
       return "avx2+fma";
+    case render::VectorUnit::Avx512:
+      return "avx512";
   }
   return "portable";
 }
@@ -32,9 +34,17 @@ std::string VersionText() {
   }
   text += MAZEWALK_SOFTWARE_EXTENDED ? "numbers:      80-bit extended, computed in software\n"
                                      : "numbers:      80-bit extended, computed by the x87\n";
-  text += render::DetectVectorUnit() == render::VectorUnit::Avx2Fma
-              ? "vector units: AVX2 and FMA, for the fast drawing path\n"
-              : "vector units: none for the fast drawing path (its portable steps)\n";
+  switch (render::DetectVectorUnit()) {
+    case render::VectorUnit::Avx512:
+      text += "vector units: AVX-512, AVX2 and FMA, for the fast drawing path\n";
+      break;
+    case render::VectorUnit::Avx2Fma:
+      text += "vector units: AVX2 and FMA, for the fast drawing path\n";
+      break;
+    case render::VectorUnit::Portable:
+      text += "vector units: none for the fast drawing path (its portable steps)\n";
+      break;
+  }
   return text;
 }
 

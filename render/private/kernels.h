@@ -1,9 +1,9 @@
 // The fast path's kernels, one table per vector unit (as a codec's DSP set-up). Each kernel
 // kind's signature is written once, here; each unit has one init, in its own folder, that puts
 // its kernels into the table: the portable unit's (portable/) fills every entry, a vector
-// unit's (avx2/) overrides the entries it has kernels of its own for. KernelsFor calls them in
-// that order; it is the one place that knows which instructions run, and the renderer asks it
-// once, for the unit DetectVectorUnit finds. Nothing here includes a unit's folder: the units
+// unit's (avx2/, avx512/) overrides the entries it has kernels of its own for. KernelsFor calls
+// them in that order; it is the one place that knows which instructions run, and the renderer asks
+// it once, for the unit DetectVectorUnit finds. Nothing here includes a unit's folder: the units
 // include this.
 //
 // A unit is added by: its value in VectorUnit and its place among the fastest first in
@@ -72,6 +72,12 @@ void InitKernels(Kernels& kernels);
 // The kernels for AVX2 and FMA, each the vector form of the portable one, by the same argument
 // and with the same guard: built for x86-64 only, and run only where the processor has them.
 namespace avx2 {
+void InitKernels(Kernels& kernels);
+}
+// The kernels for AVX-512, put in over the AVX2 unit's (whose instructions such a processor has
+// too) for the entries where sixteen lanes and byte permutes pay: built for x86-64 only, and run
+// only where the processor has them and the system saves their registers.
+namespace avx512 {
 void InitKernels(Kernels& kernels);
 }
 

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "pc/machine.h"
@@ -122,6 +123,122 @@ TEST_P(FastCompositionKernelTest, DrawsTheReferenceFrameOnAdversarialInputs) {
   }
   EXPECT_GT(framesChecked, 100) << "the generator should stay inside the fast path's range";
 }
+
+// Walls whose ends fall on, just before and just after the edges of eight-row tiles, with spans
+// from one row to more than the screen, and the last texture column of the last texture in every
+// other column: the texels at the ends of the wall tables (the last column of a group at texture
+// row 31 is byte 255 of its group's strips) and rows where a whole group is wall.
+random_inputs::FrameInputs WallsOnTileEdges(random_inputs::Source& source) {
+  FrameInputs frame = random_inputs::AdversarialFrame(source);
+  static constexpr int kSpans[] = {1, 7, 8, 9, 16, 31, 32, 33, 64, 150, 201, 4000};
+  for (std::size_t col = 0; col < render::kColumns; ++col) {
+    const int top = 8 * source.Between(-1, 25) + source.Between(-1, 1);
+    const int span = kSpans[source.Below(std::size(kSpans))];
+    frame.columns.wallTop[col] = static_cast<std::int16_t>(top);
+    frame.columns.wallBottom[col] = static_cast<std::int16_t>(std::min(top + span, 32767));
+    const bool last = col % 2 == 0;
+    frame.columns.texU[col] = static_cast<std::int16_t>(last ? 31 : source.Below(32));
+    frame.columns.wallTexture[col] = static_cast<std::int16_t>(last ? 4 : source.Below(5));
+  }
+  // Groups of one wall from top to bottom, so that every lane of their tiles is wall, but for
+  // the first lane's few rows more, whose tiles are wall and floor.
+  for (int group = 0; group < render::kColumns / 8; group += 3) {
+    const int top = 8 * source.Between(0, 12) + source.Between(-1, 1);
+    const int bottom = top + 8 * source.Between(1, 12) + source.Between(-1, 1);
+    const int longer = source.Between(0, 9);
+    for (int lane = 0; lane < 8; ++lane) {
+      const auto col = static_cast<std::size_t>(8 * group + lane);
+      frame.columns.wallTop[col] = static_cast<std::int16_t>(top);
+      frame.columns.wallBottom[col] = static_cast<std::int16_t>(bottom + (lane == 0 ? longer : 0));
+    }
+  }
+  return frame;
+}
+
+TEST_P(FastCompositionKernelTest, DrawsTheReferenceFrameWithWallsOnTileEdges) {
+  const render::Kernels kernels = render::KernelsFor(GetParam());
+  random_inputs::Source source(17);
+  int framesChecked = 0;
+  for (int frameNumber = 0; frameNumber < 60; ++frameNumber) {
+    const world::TextureAtlas atlas = random_inputs::AtlasOfEveryByte(source);
+    const render::TexelBytes texels = render::BuildTexelBytes(atlas);
+    const FrameInputs frame = WallsOnTileEdges(source);
+    if (!render::FastCompositionApplies(frame.viewer, frame.columns, frame.rows)) continue;
+    ++framesChecked;
+    const Frame reference = Reference(frame, atlas);
+    const int bands = 1 + frameNumber % 9;
+    ASSERT_EQ(FirstDifference(Fast(frame, texels, kernels, bands), reference), "")
+        << "frame " << frameNumber << ", " << bands << " bands";
+  }
+  EXPECT_GT(framesChecked, 40);
+}
+
+// One block of a frame, of rows and columns that are not whole tiles: its pixels are the
+// reference's and every pixel outside it is left as it was (a tile's rows past the block's end
+// belong to another thread's block).
+struct BlockCase {
+  const char* name;
+  render::FrameBlock block;
+};
+
+class FastCompositionBlockTest
+    : public FastCompositionTest,
+      public ::testing::WithParamInterface<std::tuple<render::VectorUnit, BlockCase>> {
+ protected:
+  void SetUp() override { vector_units::SkipWithout(std::get<0>(GetParam())); }
+};
+
+TEST_P(FastCompositionBlockTest, DrawsItsBlockAloneAsTheReferenceDoes) {
+  const render::Kernels kernels = render::KernelsFor(std::get<0>(GetParam()));
+  const render::FrameBlock block = std::get<1>(GetParam()).block;
+  random_inputs::Source source(19);
+  for (int frameNumber = 0; frameNumber < 12; ++frameNumber) {
+    const world::TextureAtlas atlas = random_inputs::AtlasOfEveryByte(source);
+    const render::TexelBytes texels = render::BuildTexelBytes(atlas);
+    const FrameInputs frame =
+        frameNumber % 2 == 0 ? random_inputs::AdversarialFrame(source) : WallsOnTileEdges(source);
+    if (!render::FastCompositionApplies(frame.viewer, frame.columns, frame.rows)) continue;
+    const Frame reference = Reference(frame, atlas);
+    Clear();
+    rt_.SetByteSegment(pc::kDisplaySegment);
+    render::PrepareColumns(frame.viewer, frame.columns, frame.rows, texels, columns_,
+                           block.firstColumn, block.endColumn);
+    kernels.composeBlock(render::FrameTarget::Display(rt_), columns_, block);
+    const Frame fast = Display();
+    for (int offset = 0; offset < pc::kDisplayBytes; ++offset) {
+      const int row = offset / pc::kScreenWidth;
+      const int col = offset % pc::kScreenWidth;
+      const bool inside = row >= block.firstRow && row < block.endRow && col >= block.firstColumn &&
+                          col < block.endColumn;
+      const auto at = static_cast<std::size_t>(offset);
+      ASSERT_EQ(fast[at], inside ? reference[at] : 0xA5)
+          << "frame " << frameNumber << ", column " << col << ", row " << row;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, FastCompositionBlockTest,
+    ::testing::Combine(
+        vector_units::kEveryUnit,
+        ::testing::Values(
+            BlockCase{"TopRowOfOneGroup",
+                      {.firstRow = 0, .endRow = 1, .firstColumn = 0, .endColumn = 8}},
+            BlockCase{"LastRowOfTheLastGroup",
+                      {.firstRow = 199, .endRow = 200, .firstColumn = 312, .endColumn = 320}},
+            BlockCase{"SevenRowsFromRowOne",
+                      {.firstRow = 1, .endRow = 8, .firstColumn = 0, .endColumn = 320}},
+            BlockCase{"ATileAndTwoRows",
+                      {.firstRow = 3, .endRow = 13, .firstColumn = 8, .endColumn = 24}},
+            BlockCase{"NineRowsToTheEnd",
+                      {.firstRow = 191, .endRow = 200, .firstColumn = 40, .endColumn = 104}},
+            BlockCase{"EveryRowOfFiveGroups",
+                      {.firstRow = 0, .endRow = 200, .firstColumn = 272, .endColumn = 312}},
+            BlockCase{"OddRowsAcrossTheHorizon",
+                      {.firstRow = 95, .endRow = 106, .firstColumn = 104, .endColumn = 232}})),
+    testing_support::NameEachCaseBy([](const std::tuple<render::VectorUnit, BlockCase>& c) {
+      return vector_units::NameOf(std::get<0>(c)) + "_" + std::get<1>(c).name;
+    }));
 
 INSTANTIATE_TEST_SUITE_P(Units, FastCompositionKernelTest, vector_units::kEveryUnit,
                          testing_support::NameEachCaseBy(vector_units::NameOf));

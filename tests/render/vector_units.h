@@ -19,6 +19,8 @@ inline std::string NameOf(render::VectorUnit unit) {
       return "Portable";
     case render::VectorUnit::Avx2Fma:
       return "Avx2Fma";
+    case render::VectorUnit::Avx512:
+      return "Avx512";
   }
   return "Unknown";
 }
