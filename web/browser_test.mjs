@@ -290,6 +290,64 @@ test('held keys walk and turn, Escape shows the rate, the trace replays natively
   await page.close();
 });
 
+// The animation frames the page asks for and the pictures it puts on its canvas, counted from
+// the page's start.
+const countFrames = () => {
+  window.counted = { frames: 0, pictures: 0 };
+  const request = window.requestAnimationFrame.bind(window);
+  window.requestAnimationFrame = (callback) => {
+    ++window.counted.frames;
+    return request(callback);
+  };
+  const put = CanvasRenderingContext2D.prototype.putImageData;
+  CanvasRenderingContext2D.prototype.putImageData = function putCounted(...args) {
+    ++window.counted.pictures;
+    return put.apply(this, args);
+  };
+};
+
+// What the page asked for over `milliseconds`.
+async function countedOver(page, milliseconds) {
+  const before = await page.evaluate(() => ({ ...window.counted }));
+  await page.waitForTimeout(milliseconds);
+  const after = await page.evaluate(() => ({ ...window.counted }));
+  return { frames: after.frames - before.frames, pictures: after.pictures - before.pictures };
+}
+
+test('a still picture is drawn once and the page then rests; a moving one is drawn', async () => {
+  const log = [];
+  const page = await browser.newPage({ viewport: { width: 960, height: 720 } });
+  page.on('console', (message) => log.push(`${message.type()}: ${message.text()}`));
+  await page.addInitScript(countFrames);
+  await page.goto(address);
+  await page.waitForFunction(() => window.mazewalk.started, null, { timeout: kRunTimeout });
+  await page.waitForTimeout(1500);
+  // The idle check a few times a second asks for a frame; drawing 60 times a second would ask
+  // for 120.
+  const still = await countedOver(page, 2000);
+  assert.equal(still.pictures, 0, 'the start screen is drawn again and again');
+  assert.ok(still.frames <= 12, `the start screen asked for ${still.frames} frames in 2 s`);
+  await page.keyboard.down('ArrowLeft');
+  const turning = await countedOver(page, 1500);
+  await page.keyboard.up('ArrowLeft');
+  assert.ok(turning.pictures >= 20, `turning drew ${turning.pictures} pictures in 1.5 s`);
+  await page.keyboard.down('Escape');
+  await page.waitForTimeout(100);
+  await page.keyboard.up('Escape');
+  await waitForPhase(page, 'leaving');
+  await page.waitForTimeout(1500);
+  const leaving = await countedOver(page, 2000);
+  assert.equal(leaving.pictures, 0, 'the end screen is drawn again and again');
+  assert.ok(leaving.frames <= 12, `the end screen asked for ${leaving.frames} frames in 2 s`);
+  // A new size is drawn at once, still or not.
+  const drawn = await page.evaluate(() => window.counted.pictures);
+  await page.setViewportSize({ width: 640, height: 600 });
+  await page.waitForFunction((before) => window.counted.pictures > before &&
+    document.getElementById('screen').width <= 640 * devicePixelRatio, drawn);
+  assert.deepEqual(complaints(log), []);
+  await page.close();
+});
+
 // A file dropped on the page, as a desktop's file manager drops it.
 async function drop(page, file) {
   const transfer = await page.evaluateHandle(({ name, text }) => {

@@ -41,12 +41,10 @@ class WebRun::PageWatch final : public RunObserver {
   std::uint64_t Passes() const { return passes_.load(std::memory_order_relaxed); }
   bool Started() const { return started_.load(std::memory_order_relaxed); }
   bool Leaving() const { return leaving_.load(std::memory_order_relaxed); }
-  // Paints the picture of the last key wait; false when there was none.
-  bool PaintLast(std::span<std::uint8_t, kCanvasBytes> picture) const {
+  // The picture of the last key wait, if there was one.
+  std::optional<DisplaySnapshot> Last() const {
     const std::lock_guard lock(mutex_);
-    if (!last_) return false;
-    PaintCanvas(*last_, picture);
-    return true;
+    return last_;
   }
 
  private:
@@ -121,11 +119,23 @@ void WebRun::RepeatKeys() {
   }
 }
 
-std::span<const std::uint8_t, kCanvasBytes> WebRun::Picture() {
+DisplaySnapshot WebRun::Screen() const {
   const pc::DisplayView display = run_.Display();
-  if (display.VideoMode() == pc::kGraphicsMode || !watch_->PaintLast(picture_)) {
-    PaintCanvas(display, picture_);
-  }
+  if (display.VideoMode() == pc::kGraphicsMode) return TakeDisplaySnapshot(display);
+  // Black, as PaintCanvas shows any other mode, until there is a last picture to keep.
+  return watch_->Last().value_or(DisplaySnapshot{});
+}
+
+std::span<const std::uint8_t, kCanvasBytes> WebRun::Picture() {
+  PaintCanvas(Screen(), picture_);
+  return picture_;
+}
+
+std::optional<std::span<const std::uint8_t, kCanvasBytes>> WebRun::NewPicture() {
+  DisplaySnapshot screen = Screen();
+  if (given_ == screen) return std::nullopt;
+  PaintCanvas(screen, picture_);
+  given_ = std::move(screen);
   return picture_;
 }
 

@@ -233,6 +233,7 @@ function stop() {
   stopping = true;
   current.stopped = true;
   releaseKeys();
+  wake();
 }
 
 // A walk that cannot start for what the page was given, before the program is asked.
@@ -262,6 +263,7 @@ function begin(path, name) {
   }
   current.running = true;
   window.mazewalk.started = true;
+  wake();
   actions.replaceChildren(openButton());
   sayPhase('start');
   canvas.focus();
@@ -304,15 +306,45 @@ function finish(status) {
   }
 }
 
-function present(now) {
+// The animation frames run only while something may change on the screen: while keys are held
+// (the keyboard repeats them), a recording plays or the run is being stopped, and for a while
+// after each key and each new picture; an idle check a few times a second sees the rest (the
+// end of a run, the pace). A still picture costs next to nothing.
+const kBusyMilliseconds = 1000;
+const kIdleCheckMilliseconds = 250;
+let frameAsked = false;
+let busyUntil = 0;
+const keysDown = new Set();  // codes pressed on the emulated keyboard, from keys or buttons
+
+function askFrame() {
+  if (frameAsked) return;
+  frameAsked = true;
   requestAnimationFrame(present);
+}
+
+function wake() {
+  busyUntil = performance.now() + kBusyMilliseconds;
+  askFrame();
+}
+
+setInterval(() => {
+  if (current.running) askFrame();
+}, kIdleCheckMilliseconds);
+
+function present(now) {
+  frameAsked = false;
   if (!current.running) return;
   if (stopping) Module._mazewalk_stop();
   Module._mazewalk_repeat_keys();
-  const at = Module._mazewalk_picture();
-  // Copied: an image cannot take its pixels from memory shared with the worker.
-  screenPixels.data.set(Module.HEAPU8.subarray(at, at + kPictureBytes));
-  draw();
+  // Drawn only when the picture or its colours changed (or the page's size, by layOut): a
+  // still picture costs no copy and no drawing.
+  const at = Module._mazewalk_new_picture();
+  if (at !== 0) {
+    // Copied: an image cannot take its pixels from memory shared with the worker.
+    screenPixels.data.set(Module.HEAPU8.subarray(at, at + kPictureBytes));
+    draw();
+    busyUntil = now + kBusyMilliseconds;
+  }
   measurePace(now);
   const status = Module._mazewalk_finish();
   if (status >= 0) {
@@ -322,6 +354,7 @@ function present(now) {
   const phase = kPhases[Module._mazewalk_phase()] ?? null;
   window.mazewalk.phase = phase;
   sayPhase(phase);
+  if (stopping || current.playing !== null || keysDown.size > 0 || now < busyUntil) askFrame();
 }
 
 // Plays a recording given by the page's file picker or dropped on it, once the walk on the
@@ -373,7 +406,6 @@ async function start() {
       { canOwn: true });
     begin('/script.keys', scriptUrl);
   }
-  requestAnimationFrame(present);
 }
 
 // --- the keyboard ---------------------------------------------------------------------------
@@ -386,7 +418,11 @@ function running() {
 }
 
 function keyCall(name, code) {
-  return Module.ccall(name, 'number', ['string'], [code]) !== 0;
+  wake();
+  const sent = Module.ccall(name, 'number', ['string'], [code]) !== 0;
+  if (sent && name === 'mazewalk_key_down') keysDown.add(code);
+  if (name === 'mazewalk_key_up') keysDown.delete(code);
+  return sent;
 }
 
 // Browser shortcuts and the function keys keep what they do in the browser; the emulated
@@ -445,6 +481,8 @@ function releaseKeys() {
   if (!current.running) return;
   Module._mazewalk_release_keys();
   pcKeysHeld.clear();
+  keysDown.clear();
+  wake();
 }
 addEventListener('blur', releaseKeys);
 document.addEventListener('visibilitychange', () => {
@@ -517,7 +555,6 @@ var Module = {
   onRuntimeInitialized: () => {
     start().catch((error) => {
       cannotStart(error.message);
-      requestAnimationFrame(present);
     });
   },
 };

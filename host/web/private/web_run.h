@@ -45,6 +45,9 @@ class WebRun {
   // What the display shows now; once the program has left the graphics mode, the last picture
   // it showed, with the rate, rather than the blank screen it leaves.
   std::span<const std::uint8_t, kCanvasBytes> Picture();
+  // The same, but only when it differs (in a pixel or a colour) from the one this last gave:
+  // a page that draws only what changed costs nothing on a still picture.
+  std::optional<std::span<const std::uint8_t, kCanvasBytes>> NewPicture();
 
   // What the page tells the walker to do.
   enum class Phase {
@@ -75,6 +78,8 @@ class WebRun {
   WebRun(const Options& options, std::unique_ptr<KeySource> keys,
          std::unique_ptr<RunOutputs> outputs);
   void Send(const std::vector<std::uint8_t>& bytes);
+  // What the screen shows now, as Picture() paints it.
+  DisplaySnapshot Screen() const;
 
   bool scripted_;
   std::unique_ptr<KeySource> keys_;
@@ -85,6 +90,7 @@ class WebRun {
   Typematic typematic_;
   std::vector<PcKey> held_;
   std::array<std::uint8_t, kCanvasBytes> picture_{};
+  std::optional<DisplaySnapshot> given_;  // the screen NewPicture() gave last
   std::optional<int> status_;
 };
 

@@ -163,6 +163,26 @@ TEST_F(WebRunTest, ThePhasesOfAWalkAndItsLastPictureKept) {
   EXPECT_GT(lit, std::size_t{pc::kDisplayBytes / 2});
 }
 
+// The page draws only a changed picture: a screen that holds still is given once, the one kept
+// after the end included.
+TEST_F(WebRunTest, ANewPictureOnlyWhenTheScreenChanged) {
+  const auto run = Open("", "", "");
+  ASSERT_NE(run, nullptr);
+  ASSERT_TRUE(run->Start());
+  run->KeyDown("Escape");
+  ASSERT_TRUE(ReachesPhase(*run, WebRun::Phase::Leaving));
+  run->KeyUp("Escape");
+  const auto given = run->NewPicture();
+  ASSERT_TRUE(given.has_value());
+  const std::vector<std::uint8_t> withTheRate(given->begin(), given->end());
+  EXPECT_FALSE(run->NewPicture().has_value());
+  const auto painted = run->Picture();
+  EXPECT_TRUE(std::equal(painted.begin(), painted.end(), withTheRate.begin()));
+  TapEscapeUntilTheEnd(*run);
+  EXPECT_EQ(run->FinishIfEnded(), 0);
+  EXPECT_FALSE(run->NewPicture().has_value());
+}
+
 // The page may end a walk to play another without waiting: Stop, repeated until it has ended.
 TEST_F(WebRunTest, AStoppedWalkEndsWithItsRecordingComplete) {
   const auto run = Open("", "", File("page.keys"));
