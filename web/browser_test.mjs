@@ -348,6 +348,37 @@ test('a still picture is drawn once and the page then rests; a moving one is dra
   await page.close();
 });
 
+// The program sees one byte a pass: a tap far shorter than a pass, its press and release in one
+// frame of the page, must reach it all the same.
+test('a tap shorter than a pass reaches the program', async () => {
+  const log = [];
+  const { page, errors } = await openPage('', log);
+  for (const [key, milliseconds, phase] of [
+    ['Space', 5, 'walking'],  // the first key shows the maze
+    ['ArrowUp', 5, 'walking'],
+    ['Escape', 5, 'leaving'],
+  ]) {
+    await page.keyboard.down(key);
+    await page.waitForTimeout(milliseconds);
+    await page.keyboard.up(key);
+    await waitForPhase(page, phase);
+  }
+  await page.keyboard.down('Space');
+  await page.keyboard.up('Space');
+  const run = await waitForTheEnd(page);
+  assert.equal(run.status, 0, log.join('\n'));
+  // Each press and release in a pass of its own: the recording's pass numbers all differ but
+  // for a grey key's prefix and code.
+  const passes = run.recording.trim().split('\n').filter((line) => !line.startsWith('#'))
+    .map((line) => line.split(/\s+/));
+  const own = passes.filter(([, byte]) => byte.toLowerCase() !== '0xe0').map(([pass]) => pass);
+  assert.equal(new Set(own).size, own.length, run.recording);
+  assert.ok(own.length >= 5, run.recording);
+  assert.deepEqual(errors, []);
+  assert.deepEqual(complaints(log), []);
+  await page.close();
+});
+
 // A file dropped on the page, as a desktop's file manager drops it.
 async function drop(page, file) {
   const transfer = await page.evaluateHandle(({ name, text }) => {

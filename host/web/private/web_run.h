@@ -34,7 +34,8 @@ class WebRun {
   Result<void> Start();
 
   // The page's keys by KeyboardEvent.code, each event once (not the browser's own repeats):
-  // false for a key the PC keyboard does not have, and while a script plays.
+  // false for a key the PC keyboard does not have, and while a script plays. Each press and
+  // release reaches a pass of its own, in order, for the program sees one byte a pass.
   bool KeyDown(std::string_view code);
   bool KeyUp(std::string_view code);
   // The page lost the keyboard and will not see the keys held being let go: they are let go.
@@ -75,13 +76,15 @@ class WebRun {
 
  private:
   class PageWatch;
-  WebRun(const Options& options, std::unique_ptr<KeySource> keys,
+  class PageKeys;
+  WebRun(const Options& options, std::unique_ptr<KeySource> keys, PageKeys* pageKeys,
          std::unique_ptr<RunOutputs> outputs);
   void Send(const std::vector<std::uint8_t>& bytes);
   // What the screen shows now, as Picture() paints it.
   DisplaySnapshot Screen() const;
 
   bool scripted_;
+  PageKeys* pageKeys_;  // keys_, when the keys are the page's
   std::unique_ptr<KeySource> keys_;
   // The outputs outlive the run, which may still be switching off when it is destroyed.
   std::unique_ptr<RunOutputs> outputs_;
