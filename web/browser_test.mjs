@@ -244,13 +244,14 @@ test('held keys walk and turn, Escape shows the rate, the trace replays natively
   const log = [];
   const { page, errors } = await openPage('', log);
   let now = await said(page);
-  assert.match(now.status, /^Press a key to start: the arrows walk and turn, Escape ends/);
+  assert.match(now.status,
+    /^Press a key to start: the arrows or W A S D walk and turn, Escape ends/);
   assert.equal(now.title, 'mazewalk - press a key to start');
   await hold(page, ['ArrowUp'], 900);
   await hold(page, ['ArrowLeft'], 500);
   await waitForPhase(page, 'walking');
   now = await said(page);
-  assert.match(now.status, /^Walking at \d+ passes\/s: the arrows walk and turn/);
+  assert.match(now.status, /^Walking at \d+ passes\/s: the arrows or W A S D walk and turn/);
   assert.match(now.title, /^mazewalk - \d+ passes\/s$/);
   await hold(page, ['ArrowUp', 'ArrowRight'], 600);
   await hold(page, ['ArrowDown'], 400);
@@ -376,6 +377,26 @@ test('a tap shorter than a pass reaches the program', async () => {
   assert.ok(own.length >= 5, run.recording);
   assert.deepEqual(errors, []);
   assert.deepEqual(complaints(log), []);
+  await page.close();
+});
+
+test('W, A, S and D walk and turn as the arrows, as in the window', async () => {
+  const log = [];
+  const { page, errors } = await openPage('', log);
+  await hold(page, ['Space'], 100);
+  await waitForPhase(page, 'walking');
+  for (const key of ['KeyW', 'KeyA', 'KeyS', 'KeyD']) await hold(page, [key], 200);
+  await hold(page, ['Escape'], 100);
+  await waitForPhase(page, 'leaving');
+  await hold(page, ['Space'], 100);
+  const run = await waitForTheEnd(page);
+  assert.equal(run.status, 0, log.join('\n'));
+  const bytes = run.recording.trim().split('\n').filter((line) => !line.startsWith('#'))
+    .map((line) => Number(line.split(/\s+/)[1]));
+  // Space, then Up, Left, Down and Right behind their prefix, each pressed and let go.
+  assert.deepEqual(bytes, [0x39, 0xB9, 0xE0, 0x48, 0xE0, 0xC8, 0xE0, 0x4B, 0xE0, 0xCB, 0xE0, 0x50,
+    0xE0, 0xD0, 0xE0, 0x4D, 0xE0, 0xCD, 0x01]);
+  assert.deepEqual(errors, []);
   await page.close();
 });
 

@@ -124,6 +124,7 @@ Result<std::unique_ptr<WebRun>> WebRun::Open(const Options& options) {
 WebRun::WebRun(const Options& options, std::unique_ptr<KeySource> keys, PageKeys* pageKeys,
                std::unique_ptr<RunOutputs> outputs)
     : scripted_(options.headless),
+      wasd_(options.window.wasd ? WasdKeys::Arrows : WasdKeys::Letters),
       pageKeys_(pageKeys),
       keys_(std::move(keys)),
       outputs_(std::move(outputs)),
@@ -140,7 +141,7 @@ Result<void> WebRun::Start() {
 }
 
 bool WebRun::KeyDown(std::string_view code) {
-  const std::optional<PcKey> key = PcKeyForCode(code);
+  const std::optional<PcKey> key = PcKeyForCode(code, wasd_);
   if (!key || scripted_) return false;
   if (std::find(held_.begin(), held_.end(), *key) == held_.end()) held_.push_back(*key);
   Send(MakeBytes(*key));
@@ -149,7 +150,7 @@ bool WebRun::KeyDown(std::string_view code) {
 }
 
 bool WebRun::KeyUp(std::string_view code) {
-  const std::optional<PcKey> key = PcKeyForCode(code);
+  const std::optional<PcKey> key = PcKeyForCode(code, wasd_);
   if (!key || scripted_) return false;
   const auto held = std::find(held_.begin(), held_.end(), *key);
   // A key pressed before the page had the keyboard was never sent, so neither is its release.

@@ -175,12 +175,12 @@ function sayPhase(phase) {
   if (phase === 'start') {
     say(touchScreen
       ? 'Touch an arrow or the picture to start: the arrows walk and turn, Esc ends the walk.'
-      : 'Press a key to start: the arrows walk and turn, Escape ends the walk, Alt+Enter ' +
-        'toggles full screen. Or open a recording, or drop one here.',
+      : 'Press a key to start: the arrows or W A S D walk and turn, Escape ends the walk, ' +
+        'Alt+Enter toggles full screen. Or open a recording, or drop one here.',
     'press a key to start', null);
   } else if (phase === 'walking') {
-    say(`Walking at ${paceText()}: the arrows walk and turn, ${touchScreen ? 'Esc' : 'Escape'} ` +
-      'ends the walk.', paceText(), null);
+    say(`Walking at ${paceText()}: the arrows${touchScreen ? '' : ' or W A S D'} walk and turn, ` +
+      `${touchScreen ? 'Esc' : 'Escape'} ends the walk.`, paceText(), null);
   } else if (phase === 'leaving') {
     say(`${rate ?? 'The'} passes per second. ${touchScreen ? 'Touch a button' : 'Press a key'} ` +
       'to leave.', 'press a key to leave', null);

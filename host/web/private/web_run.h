@@ -17,6 +17,7 @@
 #include "host/outputs/run_outputs.h"
 #include "host/run/hosted_run.h"
 #include "host/run/pc_keyboard.h"
+#include "host/web/private/browser_keys.h"
 #include "host/web/private/canvas.h"
 
 namespace host {
@@ -35,7 +36,8 @@ class WebRun {
 
   // The page's keys by KeyboardEvent.code, each event once (not the browser's own repeats):
   // false for a key the PC keyboard does not have, and while a script plays. Each press and
-  // release reaches a pass of its own, in order, for the program sees one byte a pass.
+  // release reaches a pass of its own, in order, for the program sees one byte a pass. W, A, S
+  // and D walk as the arrows unless the options say --no-wasd, as in the window.
   bool KeyDown(std::string_view code);
   bool KeyUp(std::string_view code);
   // The page lost the keyboard and will not see the keys held being let go: they are let go.
@@ -84,6 +86,7 @@ class WebRun {
   DisplaySnapshot Screen() const;
 
   bool scripted_;
+  WasdKeys wasd_;
   PageKeys* pageKeys_;  // keys_, when the keys are the page's
   std::unique_ptr<KeySource> keys_;
   // The outputs outlive the run, which may still be switching off when it is destroyed.
