@@ -530,6 +530,40 @@ test('a recording opened on the page is read as the native program reads its fil
   await page.close();
 });
 
+// Where the page puts the picture and the buttons on a phone held upright and sideways.
+test('on a phone held sideways the picture is as tall as the screen, the buttons beside it', async () => {
+  for (const [name, width, height, leastShare, where] of [
+    ['upright', 390, 844, 0.3, 'under'],
+    ['sideways', 844, 390, 0.4, 'beside'],
+  ]) {
+    const log = [];
+    const phone = { viewport: { width, height }, deviceScaleFactor: 3, isMobile: true,
+      hasTouch: true };
+    const { page, errors } = await openPage('', log, phone);
+    await page.waitForTimeout(300);
+    const boxes = {};
+    for (const selector of ['#screen', '#pad', '[data-code="Escape"]', '#status']) {
+      boxes[selector] = await page.locator(selector).boundingBox();
+      const box = boxes[selector];
+      assert.ok(box.x >= 0 && box.y >= 0 && box.x + box.width <= width + 0.5 &&
+        box.y + box.height <= height + 0.5, `${name}: ${selector} is off the screen`);
+    }
+    const picture = boxes['#screen'];
+    const share = (picture.width * picture.height) / (width * height);
+    assert.ok(share >= leastShare, `${name}: the picture covers ${(100 * share).toFixed(1)} %`);
+    for (const selector of ['#pad', '[data-code="Escape"]']) {
+      const box = boxes[selector];
+      const clear = where === 'under' ? box.y >= picture.y + picture.height - 0.5
+        : box.x >= picture.x + picture.width - 0.5;
+      assert.ok(clear, `${name}: ${selector} is not ${where} the picture`);
+    }
+    await page.screenshot({ path: path.join(out, `phone-${name}.png`) });
+    assert.deepEqual(errors, []);
+    assert.deepEqual(complaints(log), []);
+    await page.close();
+  }
+});
+
 // A finger held on an on-screen button, as the touch screen reports it.
 async function touchHold(page, cdp, selector, milliseconds) {
   const box = await page.locator(selector).boundingBox();

@@ -46,6 +46,7 @@ const canvas = document.getElementById('screen');
 const statusLine = document.getElementById('status');
 const actions = document.getElementById('actions');
 const bar = document.getElementById('bar');
+const side = document.getElementById('side');
 const touchControls = document.getElementById('touch');
 const fileInput = document.getElementById('open');
 
@@ -67,10 +68,16 @@ const enlarged = document.createElement('canvas');
 const enlargedContext = enlarged.getContext('2d');
 const context = canvas.getContext('2d', { alpha: false });
 
+// A touch screen held sideways has the lines and buttons beside the picture, else under it.
 function layOut() {
   const ratio = window.devicePixelRatio || 1;
-  const below = bar.offsetHeight + (touchControls.hidden ? 0 : touchControls.offsetHeight);
-  const cssWidth = Math.max(kWidth / ratio, Math.min(innerWidth, (innerHeight - below) * 4 / 3));
+  const sideways = touchScreen && innerWidth > innerHeight;
+  document.body.classList.toggle('sideways', sideways);
+  const beside = sideways ? side.offsetWidth : 0;
+  const below = sideways ? 0
+    : bar.offsetHeight + (touchControls.hidden ? 0 : touchControls.offsetHeight);
+  const cssWidth = Math.max(kWidth / ratio,
+    Math.min(innerWidth - beside, (innerHeight - below) * 4 / 3));
   // Whole device pixels, a multiple of 4 across so that the 4:3 height is whole too.
   const width = Math.max(4, Math.floor((cssWidth * ratio) / 4) * 4);
   const height = (width * 3) / 4;
