@@ -275,6 +275,11 @@ test('held keys walk and turn, Escape shows the rate, the trace replays natively
   assert.equal(now.status, `The walk has ended: ${run.rate} passes per second.`);
   assert.equal(now.title, `mazewalk - ended, ${run.rate} passes/s`);
   await page.screenshot({ path: path.join(out, 'page-ended.png') });
+  // The downloads are named after the walk, by the time it started.
+  for (const [label, extension] of [['recording', 'keys'], ['trace', 'trace']]) {
+    const name = await page.getAttribute(`text=Download the ${label}`, 'download');
+    assert.match(name, new RegExp(`^mazewalk-\\d{8}-\\d{6}\\.${extension}$`));
+  }
   assert.deepEqual(errors, []);
   assert.deepEqual(complaints(log), []);
   assert.ok(log.some((line) => /^log: +\d+(\.\d+)? *$/.test(line)), `no rate in:\n${log.join('\n')}`);
@@ -400,6 +405,26 @@ test('W, A, S and D walk and turn as the arrows, as in the window', async () => 
   await page.close();
 });
 
+test('the status line words the pace as it is, unpaced or measured', async () => {
+  const log = [];
+  const { page, errors } = await openPage('?script=scripts/tour.keys&pace=max', log);
+  for (const [asked, measured, words] of [
+    ['max', null, 'unpaced'],
+    ['max', 412345.6, 'at 412346 passes/s'],
+    ['35', null, 'at 35 passes/s'],
+    ['35', 34.8, 'at 35 passes/s'],
+    ['70', null, 'at 70 passes/s'],
+  ]) {
+    assert.equal(await page.evaluate(([a, m]) => atPace(a, m), [asked, measured]), words);
+  }
+  const { status } = await said(page);
+  assert.doesNotMatch(status, /at unpaced/);
+  assert.match(status, /^(Playing scripts\/tour\.keys (unpaced|at \d+ passes\/s)\. Escape stops it\.|.*has played.*)$/);
+  await waitForTheEnd(page);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 // A file dropped on the page, as a desktop's file manager drops it.
 async function drop(page, file) {
   const transfer = await page.evaluateHandle(({ name, text }) => {
@@ -428,7 +453,8 @@ test('recordings opened or dropped on the page play to their traces, and downloa
 
   const [download] = await Promise.all([page.waitForEvent('download'),
     page.click('text=Download the recording')]);
-  assert.equal(download.suggestedFilename(), 'mazewalk.keys');
+  assert.equal(download.suggestedFilename(), 'walk.keys');
+  assert.equal(await page.getAttribute('text=Download the trace', 'download'), 'walk.trace');
   const saved = path.join(out, 'downloaded.keys');
   await download.saveAs(saved);
   assert.equal(fs.readFileSync(saved, 'utf8'), run.recording);
@@ -472,13 +498,14 @@ function writeLongRecording(file, megabytes) {
   fs.closeSync(descriptor);
 }
 
-// What the native program makes of a key script: its status, its complaint (naming the file as
-// the page names an opened one) and its trace.
+// What the native program makes of a key script: its status, its complaint (naming the file by
+// its name alone, as the page names an opened one) and its trace.
 function nativeRun(file) {
   const trace = `${file}.native.trace`;
   const result = spawnSync(native, ['--headless', '--script', file, '--trace', trace],
     { encoding: 'utf8', stdio: ['ignore', 'ignore', 'pipe'] });
-  return { status: result.status, complaint: result.stderr.trim().replaceAll(file, '/opened.keys'),
+  return { status: result.status,
+    complaint: result.stderr.trim().replaceAll(file, path.basename(file)),
     trace: result.status === 0 ? fs.readFileSync(trace, 'utf8') : '' };
 }
 

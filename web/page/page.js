@@ -163,9 +163,17 @@ function measurePace(now) {
   }
 }
 
+// The pace for the title: measured over about a second, else the one asked for.
 function paceText() {
   if (measuredPace !== null) return `${Math.round(measuredPace)} passes/s`;
   return pace() === 'max' ? 'unpaced' : `${pace()} passes/s`;
+}
+
+// The same in the status line's words: "at N passes/s", or "unpaced" for an unpaced run not yet
+// measured.
+function atPace(asked, measured) {
+  if (measured !== null) return `at ${Math.round(measured)} passes/s`;
+  return asked === 'max' ? 'unpaced' : `at ${asked} passes/s`;
 }
 
 function sayPhase(phase) {
@@ -174,7 +182,7 @@ function sayPhase(phase) {
     if (phase === 'leaving' && rate !== null) {
       say(`${rate} passes per second: the recording has played.`, `${rate} passes/s`, null);
     } else {
-      say(`Playing ${current.playing} at ${paceText()}. Escape stops it.`,
+      say(`Playing ${current.playing} ${atPace(pace(), measuredPace)}. Escape stops it.`,
         `playing ${current.playing}`, null);
     }
     return;
@@ -186,7 +194,7 @@ function sayPhase(phase) {
         'Alt+Enter toggles full screen. Or open a recording, or drop one here.',
     'press a key to start', null);
   } else if (phase === 'walking') {
-    say(`Walking at ${paceText()}: the arrows${touchScreen ? '' : ' or W A S D'} walk and turn, ` +
+    say(`Walking ${atPace(pace(), measuredPace)}: the arrows${touchScreen ? '' : ' or W A S D'} walk and turn, ` +
       `${touchScreen ? 'Esc' : 'Escape'} ends the walk.`, paceText(), null);
   } else if (phase === 'leaving') {
     say(`${rate ?? 'The'} passes per second. ${touchScreen ? 'Touch a button' : 'Press a key'} ` +
@@ -228,8 +236,9 @@ function readFile(path) {
   }
 }
 
-// The run on the screen: `playing` names the recording it plays (null: the keyboard's walk).
-let current = { playing: null, running: false, stopped: false };
+// The run on the screen: `playing` names the recording it plays (null: the keyboard's walk),
+// which the program reads at `path`; `stem` names the files offered for download.
+let current = { playing: null, path: '', stem: 'mazewalk', running: false, stopped: false };
 let stopping = false;  // the page has asked the run to end
 let next = null;  // the run to start once the current one has ended: { path, name }
 
@@ -241,6 +250,25 @@ function stop() {
   current.stopped = true;
   releaseKeys();
   wake();
+}
+
+// The downloads' names: the recording's own (its last part, without its extension), or for the
+// keyboard's walk the time it started, as the window names its screenshots.
+function stemFor(name) {
+  if (name !== null) {
+    const stem = name.replace(/^.*[/\\]/, '').replace(/\.[^.]*$/, '');
+    if (stem !== '') return stem;
+  }
+  const now = new Date();
+  const two = (number) => String(number).padStart(2, '0');
+  return `mazewalk-${now.getFullYear()}${two(now.getMonth() + 1)}${two(now.getDate())}-` +
+    `${two(now.getHours())}${two(now.getMinutes())}${two(now.getSeconds())}`;
+}
+
+// The program's complaint naming the file as the walker knows it, not by the page's own path.
+function complaint() {
+  if (current.playing === null || current.path === '') return lastError;
+  return lastError.replaceAll(current.path, current.playing);
 }
 
 // A walk that cannot start for what the page was given, before the program is asked.
@@ -262,7 +290,7 @@ function begin(path, name) {
   measuredPace = null;
   Object.assign(window.mazewalk, { run: window.mazewalk.run + 1, started: false, ended: false,
     status: null, phase: null, rate: null, trace: '', recording: '' });
-  current = { playing: name, running: false, stopped: false };
+  current = { playing: name, path, stem: stemFor(name), running: false, stopped: false };
   const refused = startProgram(commandLine(path));
   if (refused !== 0) {
     finish(refused);
@@ -293,10 +321,10 @@ function finish(status) {
   }
   const downloads = [];
   if (window.mazewalk.recording !== '') {
-    downloads.push(download('mazewalk.keys', window.mazewalk.recording, 'Download the recording'));
+    downloads.push(download(`${current.stem}.keys`, window.mazewalk.recording, 'Download the recording'));
   }
   if (window.mazewalk.trace !== '') {
-    downloads.push(download('mazewalk.trace', window.mazewalk.trace, 'Download the trace'));
+    downloads.push(download(`${current.stem}.trace`, window.mazewalk.trace, 'Download the trace'));
   }
   const again = button('Walk again', 'walk-again', () => begin('', null));
   const rate = window.mazewalk.rate;
@@ -306,9 +334,9 @@ function finish(status) {
     say(rate !== null ? `${what}: ${rate} passes per second.` : `${what}.`,
       rate !== null ? `ended, ${rate} passes/s` : 'ended', [...downloads, again, openButton()]);
   } else if (!window.mazewalk.started) {
-    say(`The walk could not start. ${lastError}`, 'could not start', [again, openButton()]);
+    say(`The walk could not start. ${complaint()}`, 'could not start', [again, openButton()]);
   } else {
-    say(`The walk has ended with status ${status}. ${lastError}`, `ended with status ${status}`,
+    say(`The walk has ended with status ${status}. ${complaint()}`, `ended with status ${status}`,
       [...downloads, again, openButton()]);
   }
 }
