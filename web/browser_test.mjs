@@ -24,6 +24,7 @@ import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
+import zlib from 'node:zlib';
 import { after, before, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
@@ -422,6 +423,117 @@ test('the status line words the pace as it is, unpaced or measured', async () =>
   assert.match(status, /^(Playing scripts\/tour\.keys (unpaced|at \d+ passes\/s)\. Escape stops it\.|.*has played.*)$/);
   await waitForTheEnd(page);
   assert.deepEqual(errors, []);
+  await page.close();
+});
+
+// The PNG filters' Paeth predictor.
+function paeth(left, up, corner) {
+  const guess = left + up - corner;
+  const [toLeft, toUp, toCorner] = [left, up, corner].map((value) => Math.abs(guess - value));
+  if (toLeft <= toUp && toLeft <= toCorner) return left;
+  return toUp <= toCorner ? up : corner;
+}
+
+// The CRC-32 of PNG chunks (and zlib's, and gzip's).
+function crc32(bytes) {
+  let crc = 0xFFFFFFFF;
+  for (const byte of bytes) {
+    crc ^= byte;
+    for (let bit = 0; bit < 8; ++bit) crc = crc & 1 ? 0xEDB88320 ^ (crc >>> 1) : crc >>> 1;
+  }
+  return (crc ^ 0xFFFFFFFF) >>> 0;
+}
+
+// A PNG file's chunks by type (the IDATs joined) and its pixels' bytes, unfiltered.
+function readPng(bytes) {
+  assert.deepEqual([...bytes.subarray(0, 8)], [0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A]);
+  const chunks = {};
+  for (let at = 8; at < bytes.length;) {
+    const length = bytes.readUInt32BE(at);
+    const type = bytes.toString('latin1', at + 4, at + 8);
+    const data = bytes.subarray(at + 8, at + 8 + length);
+    assert.equal(crc32(bytes.subarray(at + 4, at + 8 + length)),
+      bytes.readUInt32BE(at + 8 + length), `the CRC of ${type}`);
+    chunks[type] = chunks[type] ? Buffer.concat([chunks[type], data]) : data;
+    at += 12 + length;
+  }
+  const width = chunks.IHDR.readUInt32BE(0);
+  const height = chunks.IHDR.readUInt32BE(4);
+  const channels = chunks.IHDR[9] === 2 ? 3 : 1;
+  const rowBytes = width * channels;
+  const raw = zlib.inflateSync(chunks.IDAT);
+  const pixels = Buffer.alloc(rowBytes * height);
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (rowBytes + 1)];
+    for (let x = 0; x < rowBytes; ++x) {
+      const left = x >= channels ? pixels[y * rowBytes + x - channels] : 0;
+      const up = y > 0 ? pixels[(y - 1) * rowBytes + x] : 0;
+      const corner = x >= channels && y > 0 ? pixels[(y - 1) * rowBytes + x - channels] : 0;
+      const base = [0, left, up, (left + up) >> 1, paeth(left, up, corner)][filter];
+      assert.notEqual(base, undefined, `row ${y} has filter ${filter}`);
+      pixels[y * rowBytes + x] = (raw[y * (rowBytes + 1) + 1 + x] + base) & 0xFF;
+    }
+  }
+  return { chunks, width, height, colourType: chunks.IHDR[9], pixels };
+}
+
+// FNV-1a 64 of `bytes`, as the trace gives each frame's.
+function fnv1a64(bytes) {
+  let hash = 0xcbf29ce484222325n;
+  for (const byte of bytes) hash = BigInt.asUintN(64, (hash ^ BigInt(byte)) * 0x100000001b3n);
+  return hash.toString(16).padStart(16, '0');
+}
+
+test('the screenshot button saves the exact picture and its enlarged copy, as F12 does', async () => {
+  const log = [];
+  const { page, errors } = await openPage('', log);
+  await hold(page, ['ArrowUp'], 600);
+  await hold(page, ['ArrowLeft'], 300);
+  await page.waitForTimeout(300);
+  const downloads = [];
+  page.on('download', (download) => downloads.push(download));
+  await page.click('#screenshot');
+  await page.waitForFunction(() => /^Saved /.test(document.getElementById('status').textContent));
+  for (let tries = 0; tries < 50 && downloads.length < 2; ++tries) await page.waitForTimeout(100);
+  const names = downloads.map((download) => download.suggestedFilename());
+  assert.equal(names.length, 2, names.join(', '));
+  assert.match(names[0], /^mazewalk-\d{8}-\d{6}\.png$/);
+  assert.equal(names[1], names[0].replace('.png', '-1280x960.png'));
+  const files = [];
+  for (const download of downloads) {
+    const file = path.join(out, `screenshot-${files.length}.png`);
+    await download.saveAs(file);
+    files.push(readPng(fs.readFileSync(file)));
+  }
+  await hold(page, ['Escape'], 100);
+  await waitForPhase(page, 'leaving');
+  await hold(page, ['Space'], 100);
+  const run = await waitForTheEnd(page);
+  assert.equal(run.status, 0, log.join('\n'));
+
+  const [exact, enlarged] = files;
+  assert.deepEqual([exact.width, exact.height, exact.colourType], [320, 200, 3]);
+  assert.deepEqual([...exact.chunks.pHYs], [0, 0, 0, 6, 0, 0, 0, 5, 0]);
+  assert.equal(exact.chunks.PLTE.length, 768);
+  // The exact pixels are a frame the walk made: its hash is in the trace.
+  const frames = new Set(run.trace.trim().split('\n').map((line) => line.split(' ')[8]));
+  assert.ok(frames.has(fnv1a64(exact.pixels)), 'the screenshot is no frame of the walk');
+  // The palette is the colour table scaled by 255/63, rounded.
+  const levels = new Set(Array.from({ length: 64 }, (_, level) => Math.round((level * 255) / 63)));
+  assert.ok([...exact.chunks.PLTE].every((value) => levels.has(value)));
+  // The enlarged copy: 4 columns a pixel; within each pixel's rows, away from its edges, the
+  // pixel's colour itself.
+  assert.deepEqual([enlarged.width, enlarged.height, enlarged.colourType], [1280, 960, 2]);
+  for (let y = 0; y < 200; y += 7) {
+    for (let x = 0; x < 320; x += 3) {
+      const index = exact.pixels[y * 320 + x];
+      const at = (Math.floor(y * 4.8 + 2.4) * 1280 + x * 4 + 1) * 3;
+      assert.deepEqual([...enlarged.pixels.subarray(at, at + 3)],
+        [...exact.chunks.PLTE.subarray(index * 3, index * 3 + 3)], `pixel ${x}, ${y}`);
+    }
+  }
+  assert.deepEqual(errors, []);
+  assert.deepEqual(complaints(log), []);
   await page.close();
 });
 

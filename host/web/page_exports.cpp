@@ -102,6 +102,12 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* mazewalk_new_picture() {
   return picture ? picture->data() : nullptr;
 }
 
+// The screen now for a screenshot, laid out as host::ScreenshotBytes lays it out, valid until the
+// next call; null before the first walk.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* mazewalk_screenshot() {
+  return host::pageRun ? host::pageRun->Screenshot().data() : nullptr;
+}
+
 // -1 while the program runs; then its exit status, the files being closed.
 EMSCRIPTEN_KEEPALIVE int mazewalk_finish() {
   if (!host::pageRun) return -1;

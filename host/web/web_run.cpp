@@ -11,6 +11,7 @@
 #include "host/outputs/run_files.h"
 #include "host/run/scripted_key_source.h"
 #include "host/web/private/browser_keys.h"
+#include "host/web/private/screenshot.h"
 
 namespace host {
 
@@ -193,6 +194,11 @@ std::optional<std::span<const std::uint8_t, kCanvasBytes>> WebRun::NewPicture() 
   PaintCanvas(screen, picture_);
   given_ = std::move(screen);
   return picture_;
+}
+
+std::span<const std::uint8_t> WebRun::Screenshot() {
+  screenshot_ = ScreenshotBytes(Screen());
+  return screenshot_;
 }
 
 WebRun::Phase WebRun::CurrentPhase() const {

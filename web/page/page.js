@@ -150,6 +150,99 @@ function button(label, id, action) {
 
 const openButton = () => button('Open a recording…', 'open-recording', () => fileInput.click());
 
+// --- screenshots ----------------------------------------------------------------------------
+
+// As the window's F12: the exact picture, an 8-bit indexed PNG whose pHYs gives the 320 x 200
+// pixels their 4:3 shape, and beside it a true-colour copy enlarged to 1280 x 960 by the
+// window's sharp scaling, for viewers that ignore the pixel aspect. The program lays out both
+// (mazewalk_screenshot); the PNG files are written here, for the page has no libpng.
+const kEnlargedWidth = 1280;
+const kEnlargedHeight = 960;
+const kPaletteBytes = 256 * 3;
+const kAnnouncedMilliseconds = 2000;
+let announcedUntil = 0;
+
+const crcTable = Array.from({ length: 256 }, (_, byte) => {
+  let crc = byte;
+  for (let bit = 0; bit < 8; ++bit) crc = crc & 1 ? 0xEDB88320 ^ (crc >>> 1) : crc >>> 1;
+  return crc >>> 0;
+});
+
+function crc32(bytes) {
+  let crc = 0xFFFFFFFF;
+  for (const byte of bytes) crc = crcTable[(crc ^ byte) & 0xFF] ^ (crc >>> 8);
+  return (crc ^ 0xFFFFFFFF) >>> 0;
+}
+
+// A PNG chunk: its length, its type and data, and their CRC.
+function pngChunk(type, data) {
+  const chunk = new Uint8Array(12 + data.length);
+  const view = new DataView(chunk.buffer);
+  view.setUint32(0, data.length);
+  chunk.set(new TextEncoder().encode(type), 4);
+  chunk.set(data, 8);
+  view.setUint32(8 + data.length, crc32(chunk.subarray(4, 8 + data.length)));
+  return chunk;
+}
+
+// A PNG of `height` rows of `rowBytes` each from `pixels`, unfiltered, with `chunks` (type,
+// data) between the header and the pixels.
+async function pngFile(width, height, colourType, rowBytes, pixels, chunks) {
+  const header = new Uint8Array(13);
+  const view = new DataView(header.buffer);
+  view.setUint32(0, width);
+  view.setUint32(4, height);
+  header.set([8, colourType, 0, 0, 0], 8);  // 8 bits, no interlace
+  const rows = new Uint8Array(height * (rowBytes + 1));
+  for (let y = 0; y < height; ++y) {
+    rows.set(pixels.subarray(y * rowBytes, (y + 1) * rowBytes), y * (rowBytes + 1) + 1);
+  }
+  const compressed = await new Response(new Blob([rows]).stream()
+    .pipeThrough(new CompressionStream('deflate'))).arrayBuffer();
+  const signature = new Uint8Array([0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A]);
+  return new Blob([signature, pngChunk('IHDR', header),
+    ...chunks.map(([type, data]) => pngChunk(type, data)),
+    pngChunk('IDAT', new Uint8Array(compressed)), pngChunk('IEND', new Uint8Array(0))],
+  { type: 'image/png' });
+}
+
+function saveFile(name, blob) {
+  const link = document.createElement('a');
+  link.href = URL.createObjectURL(blob);
+  link.download = name;
+  link.click();
+  setTimeout(() => URL.revokeObjectURL(link.href), 60_000);
+}
+
+async function screenshot() {
+  const at = Module._mazewalk_screenshot();
+  if (at === 0) return;
+  // Copied at once: the program's memory may move while the files are made.
+  const bytes = Module.HEAPU8.slice(at, at + kWidth * kHeight + kPaletteBytes +
+    kEnlargedWidth * kEnlargedHeight * 3);
+  const indices = bytes.subarray(0, kWidth * kHeight);
+  const palette = bytes.subarray(kWidth * kHeight, kWidth * kHeight + kPaletteBytes);
+  const enlarged = bytes.subarray(kWidth * kHeight + kPaletteBytes);
+  // pHYs counts pixels per unit: 6 across and 5 down give 320/6 : 200/5 = 4 : 3.
+  const aspect = new Uint8Array(9);
+  new DataView(aspect.buffer).setUint32(0, 6);
+  new DataView(aspect.buffer).setUint32(4, 5);
+  const stem = stemFor(null);
+  saveFile(`${stem}.png`, await pngFile(kWidth, kHeight, 3, kWidth, indices,
+    [['PLTE', palette], ['pHYs', aspect]]));
+  saveFile(`${stem}-${kEnlargedWidth}x${kEnlargedHeight}.png`,
+    await pngFile(kEnlargedWidth, kEnlargedHeight, 2, kEnlargedWidth * 3, enlarged, []));
+  // Said for two seconds, as the window's title says it.
+  say(`Saved ${stem}.png and ${stem}-${kEnlargedWidth}x${kEnlargedHeight}.png.`,
+    'screenshot saved', null);
+  announcedUntil = performance.now() + kAnnouncedMilliseconds;
+  canvas.focus();
+}
+
+const screenshotButton = () => button('Screenshot', 'screenshot',
+  () => screenshot().catch((error) => say(`The screenshot could not be made: ${error.message}`,
+    'screenshot not saved', null)));
+
 // The pace measured over about a second, as the window's title shows it.
 let paceSample = null;
 let measuredPace = null;
@@ -177,6 +270,7 @@ function atPace(asked, measured) {
 }
 
 function sayPhase(phase) {
+  if (performance.now() < announcedUntil) return;
   const rate = window.mazewalk.rate;
   if (current.playing !== null) {
     if (phase === 'leaving' && rate !== null) {
@@ -299,7 +393,7 @@ function begin(path, name) {
   current.running = true;
   window.mazewalk.started = true;
   wake();
-  actions.replaceChildren(openButton());
+  actions.replaceChildren(screenshotButton(), openButton());
   sayPhase('start');
   canvas.focus();
 }
@@ -332,12 +426,13 @@ function finish(status) {
     const what = current.playing === null ? 'The walk has ended'
       : `${current.playing} ${current.stopped ? 'was stopped' : 'has played'}`;
     say(rate !== null ? `${what}: ${rate} passes per second.` : `${what}.`,
-      rate !== null ? `ended, ${rate} passes/s` : 'ended', [...downloads, again, openButton()]);
+      rate !== null ? `ended, ${rate} passes/s` : 'ended',
+      [...downloads, screenshotButton(), again, openButton()]);
   } else if (!window.mazewalk.started) {
     say(`The walk could not start. ${complaint()}`, 'could not start', [again, openButton()]);
   } else {
     say(`The walk has ended with status ${status}. ${complaint()}`, `ended with status ${status}`,
-      [...downloads, again, openButton()]);
+      [...downloads, screenshotButton(), again, openButton()]);
   }
 }
 

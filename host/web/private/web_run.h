@@ -52,6 +52,9 @@ class WebRun {
   // a page that draws only what changed costs nothing on a still picture.
   std::optional<std::span<const std::uint8_t, kCanvasBytes>> NewPicture();
 
+  // What the screen shows now, as ScreenshotBytes lays it out; valid until the next call.
+  std::span<const std::uint8_t> Screenshot();
+
   // What the page tells the walker to do.
   enum class Phase {
     Start = 0,    // the screen waits for the first key
@@ -97,6 +100,7 @@ class WebRun {
   std::vector<PcKey> held_;
   std::array<std::uint8_t, kCanvasBytes> picture_{};
   std::optional<DisplaySnapshot> given_;  // the screen NewPicture() gave last
+  std::vector<std::uint8_t> screenshot_;
   std::optional<int> status_;
 };
 
