@@ -7,7 +7,11 @@
 //  - refuses an address whose parameters it cannot pass to the program each as one value;
 //  - plays recordings opened with its button and dropped on it, to their recorded traces, and
 //    offers its own recording for download; reads an opened file as the native program does;
-//  - on a phone-sized touch screen, is walked with its on-screen buttons (a screenshot is kept);
+//  - on a phone-sized touch screen, is walked with its on-screen buttons (a screenshot is kept),
+//    and held sideways shows the picture as tall as the screen with the buttons beside it;
+//  - draws a still picture once and then rests; gets a 5 ms tap through to the program, each
+//    key event in a pass of its own; walks with W A S D as with the arrows; words the pace as
+//    it is; names its downloads after the walk; saves the window's two screenshots;
 // and the server, started as scripts/web starts it, answers a request that names no file with
 // 400 or 404 and goes on.
 // No page may log an error or a warning on the console, nor throw.
