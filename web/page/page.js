@@ -1,7 +1,6 @@
 // The page's side of the walk-through: it starts the program (on a web worker of its own, so
-// this page's event loop never waits for it), puts the display on the canvas at every frame the
-// browser draws, types the keys it gets on the emulated keyboard, and says under the picture
-// what to do.
+// this page's event loop never waits for it), puts the display on the canvas when it changed,
+// types the keys it gets on the emulated keyboard, and says under the picture what to do.
 //
 //   index.html                       the walk, with the keyboard, at 35 passes a second
 //   index.html?script=URL&pace=max   a key script played, unpaced (pace=N: N passes a second)
