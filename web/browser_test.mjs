@@ -7,7 +7,11 @@
 //  - refuses an address whose parameters it cannot pass to the program each as one value;
 //  - plays recordings opened with its button and dropped on it, to their recorded traces, and
 //    offers its own recording for download; reads an opened file as the native program does;
-//  - on a phone-sized touch screen, is walked with its on-screen buttons (a screenshot is kept);
+//  - on a phone-sized touch screen, is walked with its on-screen buttons (a screenshot is kept),
+//    and held sideways shows the picture as tall as the screen with the buttons beside it;
+//  - draws a still picture once and then rests; gets a 5 ms tap through to the program, each
+//    key event in a pass of its own; walks with W A S D as with the arrows; words the pace as
+//    it is; names its downloads after the walk; saves the window's two screenshots;
 // and the server, started as scripts/web starts it, answers a request that names no file with
 // 400 or 404 and goes on.
 // No page may log an error or a warning on the console, nor throw.
@@ -24,6 +28,7 @@ import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
+import zlib from 'node:zlib';
 import { after, before, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
@@ -244,13 +249,14 @@ test('held keys walk and turn, Escape shows the rate, the trace replays natively
   const log = [];
   const { page, errors } = await openPage('', log);
   let now = await said(page);
-  assert.match(now.status, /^Press a key to start: the arrows walk and turn, Escape ends/);
+  assert.match(now.status,
+    /^Press a key to start: the arrows or W A S D walk and turn, Escape ends/);
   assert.equal(now.title, 'mazewalk - press a key to start');
   await hold(page, ['ArrowUp'], 900);
   await hold(page, ['ArrowLeft'], 500);
   await waitForPhase(page, 'walking');
   now = await said(page);
-  assert.match(now.status, /^Walking at \d+ passes\/s: the arrows walk and turn/);
+  assert.match(now.status, /^Walking at \d+ passes\/s: the arrows or W A S D walk and turn/);
   assert.match(now.title, /^mazewalk - \d+ passes\/s$/);
   await hold(page, ['ArrowUp', 'ArrowRight'], 600);
   await hold(page, ['ArrowDown'], 400);
@@ -274,6 +280,11 @@ test('held keys walk and turn, Escape shows the rate, the trace replays natively
   assert.equal(now.status, `The walk has ended: ${run.rate} passes per second.`);
   assert.equal(now.title, `mazewalk - ended, ${run.rate} passes/s`);
   await page.screenshot({ path: path.join(out, 'page-ended.png') });
+  // The downloads are named after the walk, by the time it started.
+  for (const [label, extension] of [['recording', 'keys'], ['trace', 'trace']]) {
+    const name = await page.getAttribute(`text=Download the ${label}`, 'download');
+    assert.match(name, new RegExp(`^mazewalk-\\d{8}-\\d{6}\\.${extension}$`));
+  }
   assert.deepEqual(errors, []);
   assert.deepEqual(complaints(log), []);
   assert.ok(log.some((line) => /^log: +\d+(\.\d+)? *$/.test(line)), `no rate in:\n${log.join('\n')}`);
@@ -287,6 +298,246 @@ test('held keys walk and turn, Escape shows the rate, the trace replays natively
   assert.notEqual(walked[0], walked[walked.length - 1], 'the keys moved nothing');
   // The native replay of the page's recording must make the page's trace.
   replayTrace('--expect', trace, recording, path.join(out, 'native-replay.trace'), native);
+  await page.close();
+});
+
+// The animation frames the page asks for and the pictures it puts on its canvas, counted from
+// the page's start.
+const countFrames = () => {
+  window.counted = { frames: 0, pictures: 0 };
+  const request = window.requestAnimationFrame.bind(window);
+  window.requestAnimationFrame = (callback) => {
+    ++window.counted.frames;
+    return request(callback);
+  };
+  const put = CanvasRenderingContext2D.prototype.putImageData;
+  CanvasRenderingContext2D.prototype.putImageData = function putCounted(...args) {
+    ++window.counted.pictures;
+    return put.apply(this, args);
+  };
+};
+
+// What the page asked for over `milliseconds`.
+async function countedOver(page, milliseconds) {
+  const before = await page.evaluate(() => ({ ...window.counted }));
+  await page.waitForTimeout(milliseconds);
+  const after = await page.evaluate(() => ({ ...window.counted }));
+  return { frames: after.frames - before.frames, pictures: after.pictures - before.pictures };
+}
+
+test('a still picture is drawn once and the page then rests; a moving one is drawn', async () => {
+  const log = [];
+  const page = await browser.newPage({ viewport: { width: 960, height: 720 } });
+  page.on('console', (message) => log.push(`${message.type()}: ${message.text()}`));
+  await page.addInitScript(countFrames);
+  await page.goto(address);
+  await page.waitForFunction(() => window.mazewalk.started, null, { timeout: kRunTimeout });
+  await page.waitForTimeout(1500);
+  // The idle check a few times a second asks for a frame; drawing 60 times a second would ask
+  // for 120.
+  const still = await countedOver(page, 2000);
+  assert.equal(still.pictures, 0, 'the start screen is drawn again and again');
+  assert.ok(still.frames <= 12, `the start screen asked for ${still.frames} frames in 2 s`);
+  await page.keyboard.down('ArrowLeft');
+  const turning = await countedOver(page, 1500);
+  await page.keyboard.up('ArrowLeft');
+  assert.ok(turning.pictures >= 20, `turning drew ${turning.pictures} pictures in 1.5 s`);
+  await page.keyboard.down('Escape');
+  await page.waitForTimeout(100);
+  await page.keyboard.up('Escape');
+  await waitForPhase(page, 'leaving');
+  await page.waitForTimeout(1500);
+  const leaving = await countedOver(page, 2000);
+  assert.equal(leaving.pictures, 0, 'the end screen is drawn again and again');
+  assert.ok(leaving.frames <= 12, `the end screen asked for ${leaving.frames} frames in 2 s`);
+  // A new size is drawn at once, still or not.
+  const drawn = await page.evaluate(() => window.counted.pictures);
+  await page.setViewportSize({ width: 640, height: 600 });
+  await page.waitForFunction((before) => window.counted.pictures > before &&
+    document.getElementById('screen').width <= 640 * devicePixelRatio, drawn);
+  assert.deepEqual(complaints(log), []);
+  await page.close();
+});
+
+// The program sees one byte a pass: a tap far shorter than a pass, its press and release in one
+// frame of the page, must reach it all the same.
+test('a tap shorter than a pass reaches the program', async () => {
+  const log = [];
+  const { page, errors } = await openPage('', log);
+  for (const [key, milliseconds, phase] of [
+    ['Space', 5, 'walking'],  // the first key shows the maze
+    ['ArrowUp', 5, 'walking'],
+    ['Escape', 5, 'leaving'],
+  ]) {
+    await page.keyboard.down(key);
+    await page.waitForTimeout(milliseconds);
+    await page.keyboard.up(key);
+    await waitForPhase(page, phase);
+  }
+  await page.keyboard.down('Space');
+  await page.keyboard.up('Space');
+  const run = await waitForTheEnd(page);
+  assert.equal(run.status, 0, log.join('\n'));
+  // Each press and release in a pass of its own: the recording's pass numbers all differ but
+  // for a grey key's prefix and code.
+  const passes = run.recording.trim().split('\n').filter((line) => !line.startsWith('#'))
+    .map((line) => line.split(/\s+/));
+  const own = passes.filter(([, byte]) => byte.toLowerCase() !== '0xe0').map(([pass]) => pass);
+  assert.equal(new Set(own).size, own.length, run.recording);
+  assert.ok(own.length >= 5, run.recording);
+  assert.deepEqual(errors, []);
+  assert.deepEqual(complaints(log), []);
+  await page.close();
+});
+
+test('W, A, S and D walk and turn as the arrows, as in the window', async () => {
+  const log = [];
+  const { page, errors } = await openPage('', log);
+  await hold(page, ['Space'], 100);
+  await waitForPhase(page, 'walking');
+  for (const key of ['KeyW', 'KeyA', 'KeyS', 'KeyD']) await hold(page, [key], 200);
+  await hold(page, ['Escape'], 100);
+  await waitForPhase(page, 'leaving');
+  await hold(page, ['Space'], 100);
+  const run = await waitForTheEnd(page);
+  assert.equal(run.status, 0, log.join('\n'));
+  const bytes = run.recording.trim().split('\n').filter((line) => !line.startsWith('#'))
+    .map((line) => Number(line.split(/\s+/)[1]));
+  // Space, then Up, Left, Down and Right behind their prefix, each pressed and let go.
+  assert.deepEqual(bytes, [0x39, 0xB9, 0xE0, 0x48, 0xE0, 0xC8, 0xE0, 0x4B, 0xE0, 0xCB, 0xE0, 0x50,
+    0xE0, 0xD0, 0xE0, 0x4D, 0xE0, 0xCD, 0x01]);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('the status line words the pace as it is, unpaced or measured', async () => {
+  const log = [];
+  const { page, errors } = await openPage('?script=scripts/tour.keys&pace=max', log);
+  for (const [asked, measured, words] of [
+    ['max', null, 'unpaced'],
+    ['max', 412345.6, 'at 412346 passes/s'],
+    ['35', null, 'at 35 passes/s'],
+    ['35', 34.8, 'at 35 passes/s'],
+    ['70', null, 'at 70 passes/s'],
+  ]) {
+    assert.equal(await page.evaluate(([a, m]) => atPace(a, m), [asked, measured]), words);
+  }
+  const { status } = await said(page);
+  assert.doesNotMatch(status, /at unpaced/);
+  assert.match(status, /^(Playing scripts\/tour\.keys (unpaced|at \d+ passes\/s)\. Escape stops it\.|.*has played.*)$/);
+  await waitForTheEnd(page);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+// The PNG filters' Paeth predictor.
+function paeth(left, up, corner) {
+  const guess = left + up - corner;
+  const [toLeft, toUp, toCorner] = [left, up, corner].map((value) => Math.abs(guess - value));
+  if (toLeft <= toUp && toLeft <= toCorner) return left;
+  return toUp <= toCorner ? up : corner;
+}
+
+// The CRC-32 of PNG chunks (and zlib's, and gzip's).
+function crc32(bytes) {
+  let crc = 0xFFFFFFFF;
+  for (const byte of bytes) {
+    crc ^= byte;
+    for (let bit = 0; bit < 8; ++bit) crc = crc & 1 ? 0xEDB88320 ^ (crc >>> 1) : crc >>> 1;
+  }
+  return (crc ^ 0xFFFFFFFF) >>> 0;
+}
+
+// A PNG file's chunks by type (the IDATs joined) and its pixels' bytes, unfiltered.
+function readPng(bytes) {
+  assert.deepEqual([...bytes.subarray(0, 8)], [0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A]);
+  const chunks = {};
+  for (let at = 8; at < bytes.length;) {
+    const length = bytes.readUInt32BE(at);
+    const type = bytes.toString('latin1', at + 4, at + 8);
+    const data = bytes.subarray(at + 8, at + 8 + length);
+    assert.equal(crc32(bytes.subarray(at + 4, at + 8 + length)),
+      bytes.readUInt32BE(at + 8 + length), `the CRC of ${type}`);
+    chunks[type] = chunks[type] ? Buffer.concat([chunks[type], data]) : data;
+    at += 12 + length;
+  }
+  const width = chunks.IHDR.readUInt32BE(0);
+  const height = chunks.IHDR.readUInt32BE(4);
+  const channels = chunks.IHDR[9] === 2 ? 3 : 1;
+  const rowBytes = width * channels;
+  const raw = zlib.inflateSync(chunks.IDAT);
+  const pixels = Buffer.alloc(rowBytes * height);
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (rowBytes + 1)];
+    for (let x = 0; x < rowBytes; ++x) {
+      const left = x >= channels ? pixels[y * rowBytes + x - channels] : 0;
+      const up = y > 0 ? pixels[(y - 1) * rowBytes + x] : 0;
+      const corner = x >= channels && y > 0 ? pixels[(y - 1) * rowBytes + x - channels] : 0;
+      const base = [0, left, up, (left + up) >> 1, paeth(left, up, corner)][filter];
+      assert.notEqual(base, undefined, `row ${y} has filter ${filter}`);
+      pixels[y * rowBytes + x] = (raw[y * (rowBytes + 1) + 1 + x] + base) & 0xFF;
+    }
+  }
+  return { chunks, width, height, colourType: chunks.IHDR[9], pixels };
+}
+
+// FNV-1a 64 of `bytes`, as the trace gives each frame's.
+function fnv1a64(bytes) {
+  let hash = 0xcbf29ce484222325n;
+  for (const byte of bytes) hash = BigInt.asUintN(64, (hash ^ BigInt(byte)) * 0x100000001b3n);
+  return hash.toString(16).padStart(16, '0');
+}
+
+test('the screenshot button saves the exact picture and its enlarged copy, as F12 does', async () => {
+  const log = [];
+  const { page, errors } = await openPage('', log);
+  await hold(page, ['ArrowUp'], 600);
+  await hold(page, ['ArrowLeft'], 300);
+  await page.waitForTimeout(300);
+  const downloads = [];
+  page.on('download', (download) => downloads.push(download));
+  await page.click('#screenshot');
+  await page.waitForFunction(() => /^Saved /.test(document.getElementById('status').textContent));
+  for (let tries = 0; tries < 50 && downloads.length < 2; ++tries) await page.waitForTimeout(100);
+  const names = downloads.map((download) => download.suggestedFilename());
+  assert.equal(names.length, 2, names.join(', '));
+  assert.match(names[0], /^mazewalk-\d{8}-\d{6}\.png$/);
+  assert.equal(names[1], names[0].replace('.png', '-1280x960.png'));
+  const files = [];
+  for (const download of downloads) {
+    const file = path.join(out, `screenshot-${files.length}.png`);
+    await download.saveAs(file);
+    files.push(readPng(fs.readFileSync(file)));
+  }
+  await hold(page, ['Escape'], 100);
+  await waitForPhase(page, 'leaving');
+  await hold(page, ['Space'], 100);
+  const run = await waitForTheEnd(page);
+  assert.equal(run.status, 0, log.join('\n'));
+
+  const [exact, enlarged] = files;
+  assert.deepEqual([exact.width, exact.height, exact.colourType], [320, 200, 3]);
+  assert.deepEqual([...exact.chunks.pHYs], [0, 0, 0, 6, 0, 0, 0, 5, 0]);
+  assert.equal(exact.chunks.PLTE.length, 768);
+  // The exact pixels are a frame the walk made: its hash is in the trace.
+  const frames = new Set(run.trace.trim().split('\n').map((line) => line.split(' ')[8]));
+  assert.ok(frames.has(fnv1a64(exact.pixels)), 'the screenshot is no frame of the walk');
+  // The palette is the colour table scaled by 255/63, rounded.
+  const levels = new Set(Array.from({ length: 64 }, (_, level) => Math.round((level * 255) / 63)));
+  assert.ok([...exact.chunks.PLTE].every((value) => levels.has(value)));
+  // The enlarged copy: 4 columns a pixel; within each pixel's rows, away from its edges, the
+  // pixel's colour itself.
+  assert.deepEqual([enlarged.width, enlarged.height, enlarged.colourType], [1280, 960, 2]);
+  for (let y = 0; y < 200; y += 7) {
+    for (let x = 0; x < 320; x += 3) {
+      const index = exact.pixels[y * 320 + x];
+      const at = (Math.floor(y * 4.8 + 2.4) * 1280 + x * 4 + 1) * 3;
+      assert.deepEqual([...enlarged.pixels.subarray(at, at + 3)],
+        [...exact.chunks.PLTE.subarray(index * 3, index * 3 + 3)], `pixel ${x}, ${y}`);
+    }
+  }
+  assert.deepEqual(errors, []);
+  assert.deepEqual(complaints(log), []);
   await page.close();
 });
 
@@ -318,7 +569,8 @@ test('recordings opened or dropped on the page play to their traces, and downloa
 
   const [download] = await Promise.all([page.waitForEvent('download'),
     page.click('text=Download the recording')]);
-  assert.equal(download.suggestedFilename(), 'mazewalk.keys');
+  assert.equal(download.suggestedFilename(), 'walk.keys');
+  assert.equal(await page.getAttribute('text=Download the trace', 'download'), 'walk.trace');
   const saved = path.join(out, 'downloaded.keys');
   await download.saveAs(saved);
   assert.equal(fs.readFileSync(saved, 'utf8'), run.recording);
@@ -362,13 +614,14 @@ function writeLongRecording(file, megabytes) {
   fs.closeSync(descriptor);
 }
 
-// What the native program makes of a key script: its status, its complaint (naming the file as
-// the page names an opened one) and its trace.
+// What the native program makes of a key script: its status, its complaint (naming the file by
+// its name alone, as the page names an opened one) and its trace.
 function nativeRun(file) {
   const trace = `${file}.native.trace`;
   const result = spawnSync(native, ['--headless', '--script', file, '--trace', trace],
     { encoding: 'utf8', stdio: ['ignore', 'ignore', 'pipe'] });
-  return { status: result.status, complaint: result.stderr.trim().replaceAll(file, '/opened.keys'),
+  return { status: result.status,
+    complaint: result.stderr.trim().replaceAll(file, path.basename(file)),
     trace: result.status === 0 ? fs.readFileSync(trace, 'utf8') : '' };
 }
 
@@ -418,6 +671,40 @@ test('a recording opened on the page is read as the native program reads its fil
   }
   assert.deepEqual(errors, []);
   await page.close();
+});
+
+// Where the page puts the picture and the buttons on a phone held upright and sideways.
+test('on a phone held sideways the picture is as tall as the screen, the buttons beside it', async () => {
+  for (const [name, width, height, leastShare, where] of [
+    ['upright', 390, 844, 0.3, 'under'],
+    ['sideways', 844, 390, 0.4, 'beside'],
+  ]) {
+    const log = [];
+    const phone = { viewport: { width, height }, deviceScaleFactor: 3, isMobile: true,
+      hasTouch: true };
+    const { page, errors } = await openPage('', log, phone);
+    await page.waitForTimeout(300);
+    const boxes = {};
+    for (const selector of ['#screen', '#pad', '[data-code="Escape"]', '#status']) {
+      boxes[selector] = await page.locator(selector).boundingBox();
+      const box = boxes[selector];
+      assert.ok(box.x >= 0 && box.y >= 0 && box.x + box.width <= width + 0.5 &&
+        box.y + box.height <= height + 0.5, `${name}: ${selector} is off the screen`);
+    }
+    const picture = boxes['#screen'];
+    const share = (picture.width * picture.height) / (width * height);
+    assert.ok(share >= leastShare, `${name}: the picture covers ${(100 * share).toFixed(1)} %`);
+    for (const selector of ['#pad', '[data-code="Escape"]']) {
+      const box = boxes[selector];
+      const clear = where === 'under' ? box.y >= picture.y + picture.height - 0.5
+        : box.x >= picture.x + picture.width - 0.5;
+      assert.ok(clear, `${name}: ${selector} is not ${where} the picture`);
+    }
+    await page.screenshot({ path: path.join(out, `phone-${name}.png`) });
+    assert.deepEqual(errors, []);
+    assert.deepEqual(complaints(log), []);
+    await page.close();
+  }
 });
 
 // A finger held on an on-screen button, as the touch screen reports it.

@@ -122,13 +122,26 @@ constexpr std::array kBrowserKeys = {
     Grey("ContextMenu", 0x5D),
 };
 
+// The letters' places taken by the grey arrows when W, A, S and D walk, as in the window.
+constexpr std::array kWasdKeys = {
+    BrowserKey{"KeyW", kGreyUp},
+    BrowserKey{"KeyA", kGreyLeft},
+    BrowserKey{"KeyS", kGreyDown},
+    BrowserKey{"KeyD", kGreyRight},
+};
+
 }  // namespace
 
 std::span<const BrowserKey> BrowserKeys() {
   return kBrowserKeys;
 }
 
-std::optional<PcKey> PcKeyForCode(std::string_view code) {
+std::optional<PcKey> PcKeyForCode(std::string_view code, WasdKeys wasd) {
+  if (wasd == WasdKeys::Arrows) {
+    for (const BrowserKey& key : kWasdKeys) {
+      if (key.code == code) return key.key;
+    }
+  }
   for (const BrowserKey& key : kBrowserKeys) {
     if (key.code == code) return key.key;
   }

@@ -94,9 +94,18 @@ EMSCRIPTEN_KEEPALIVE void mazewalk_repeat_keys() {
   if (host::pageRun) host::pageRun->RepeatKeys();
 }
 
-// The picture to put on the canvas: host::kCanvasBytes of RGBA, valid until the next call.
-EMSCRIPTEN_KEEPALIVE const std::uint8_t* mazewalk_picture() {
-  return host::pageRun ? host::pageRun->Picture().data() : nullptr;
+// The picture to put on the canvas, host::kCanvasBytes of RGBA valid until the next call, when
+// it differs from the one this gave last; otherwise (and before the first walk) null.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* mazewalk_new_picture() {
+  if (!host::pageRun) return nullptr;
+  const auto picture = host::pageRun->NewPicture();
+  return picture ? picture->data() : nullptr;
+}
+
+// The screen now for a screenshot, laid out as host::ScreenshotBytes lays it out, valid until the
+// next call; null before the first walk.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* mazewalk_screenshot() {
+  return host::pageRun ? host::pageRun->Screenshot().data() : nullptr;
 }
 
 // -1 while the program runs; then its exit status, the files being closed.

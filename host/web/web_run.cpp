@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -9,18 +11,67 @@
 #include "host/outputs/run_files.h"
 #include "host/run/scripted_key_source.h"
 #include "host/web/private/browser_keys.h"
+#include "host/web/private/screenshot.h"
 
 namespace host {
-namespace {
 
-// The page's keys arrive from its event loop at any time; the final key wait just waits for
-// the next byte.
-class PageKeys final : public KeySource {
+// The page's keys, each an event of the PC keyboard: a make or a break code with its prefix.
+// The program reads the keyboard's port once a pass and sees only the byte last put there, so
+// two events reaching one pass lose the first, and a tap shorter than a pass (its press and
+// release together) would never be seen. Each event is therefore sent alone: one that could
+// reach the same pass as the one before waits, in order, for a later pass. An event sent from
+// the page's thread reaches the pass whose read has begun, or the next one (the read takes the
+// bytes only after the pacer's wait); one sent here, as a read begins, reaches that read.
+class WebRun::PageKeys final : public KeySource {
  public:
-  void WaitForKeystroke(pc::KeyboardSink& keyboard) override { keyboard.WaitForKeyboardByte(); }
-};
+  // The page's thread.
+  void Type(const std::vector<std::uint8_t>& bytes, pc::KeyboardSink& keyboard) {
+    const std::lock_guard lock(mutex_);
+    if (!waiting_.empty() || lastReached_ >= reads_) {
+      waiting_.push_back(bytes);
+      return;
+    }
+    Send(bytes, keyboard);
+    lastReached_ = reads_ + 1;
+  }
 
-}  // namespace
+  void BeforeKeyboardRead(std::uint64_t /*read*/, pc::KeyboardSink& keyboard) override {
+    const std::lock_guard lock(mutex_);
+    ++reads_;
+    SendWaiting(keyboard);
+  }
+
+  // The key wait has just taken every byte sent, and takes what is sent during it.
+  void WaitForKeystroke(pc::KeyboardSink& keyboard) override {
+    {
+      const std::lock_guard lock(mutex_);
+      lastReached_ = reads_;
+      ++reads_;
+      if (SendWaiting(keyboard)) return;
+    }
+    keyboard.WaitForKeyboardByte();
+  }
+
+ private:
+  // The next event waiting, if it may go now: it reaches the read beginning.
+  bool SendWaiting(pc::KeyboardSink& keyboard) {
+    if (waiting_.empty() || lastReached_ >= reads_) return false;
+    Send(waiting_.front(), keyboard);
+    waiting_.pop_front();
+    lastReached_ = reads_;
+    return true;
+  }
+
+  static void Send(const std::vector<std::uint8_t>& bytes, pc::KeyboardSink& keyboard) {
+    for (const std::uint8_t byte : bytes) keyboard.KeyboardSend(byte);
+  }
+
+  std::mutex mutex_;
+  std::deque<std::vector<std::uint8_t>> waiting_;
+  std::int64_t reads_ = 0;  // the reads begun, key waits counted as reads
+  // The last read the last event sent may reach (-1: none sent).
+  std::int64_t lastReached_ = -1;
+};
 
 // What the page shows of the run, seen on the program's thread and read on the page's.
 class WebRun::PageWatch final : public RunObserver {
@@ -41,12 +92,10 @@ class WebRun::PageWatch final : public RunObserver {
   std::uint64_t Passes() const { return passes_.load(std::memory_order_relaxed); }
   bool Started() const { return started_.load(std::memory_order_relaxed); }
   bool Leaving() const { return leaving_.load(std::memory_order_relaxed); }
-  // Paints the picture of the last key wait; false when there was none.
-  bool PaintLast(std::span<std::uint8_t, kCanvasBytes> picture) const {
+  // The picture of the last key wait, if there was one.
+  std::optional<DisplaySnapshot> Last() const {
     const std::lock_guard lock(mutex_);
-    if (!last_) return false;
-    PaintCanvas(*last_, picture);
-    return true;
+    return last_;
   }
 
  private:
@@ -61,17 +110,23 @@ Result<std::unique_ptr<WebRun>> WebRun::Open(const Options& options) {
   const std::string script = options.headless ? options.scriptPath : std::string();
   RunFiles files = MAZEWALK_TRY(OpenRunFiles(script, options.outputs, options.pace));
   std::unique_ptr<KeySource> keys;
+  PageKeys* pageKeys = nullptr;
   if (files.script) {
     keys = std::make_unique<ScriptedKeySource>(std::move(files.script));
   } else {
-    keys = std::make_unique<PageKeys>();
+    auto typed = std::make_unique<PageKeys>();
+    pageKeys = typed.get();
+    keys = std::move(typed);
   }
-  return std::unique_ptr<WebRun>(new WebRun(options, std::move(keys), std::move(files.outputs)));
+  return std::unique_ptr<WebRun>(
+      new WebRun(options, std::move(keys), pageKeys, std::move(files.outputs)));
 }
 
-WebRun::WebRun(const Options& options, std::unique_ptr<KeySource> keys,
+WebRun::WebRun(const Options& options, std::unique_ptr<KeySource> keys, PageKeys* pageKeys,
                std::unique_ptr<RunOutputs> outputs)
     : scripted_(options.headless),
+      wasd_(options.window.wasd ? WasdKeys::Arrows : WasdKeys::Letters),
+      pageKeys_(pageKeys),
       keys_(std::move(keys)),
       outputs_(std::move(outputs)),
       watch_(std::make_unique<PageWatch>()),
@@ -87,7 +142,7 @@ Result<void> WebRun::Start() {
 }
 
 bool WebRun::KeyDown(std::string_view code) {
-  const std::optional<PcKey> key = PcKeyForCode(code);
+  const std::optional<PcKey> key = PcKeyForCode(code, wasd_);
   if (!key || scripted_) return false;
   if (std::find(held_.begin(), held_.end(), *key) == held_.end()) held_.push_back(*key);
   Send(MakeBytes(*key));
@@ -96,7 +151,7 @@ bool WebRun::KeyDown(std::string_view code) {
 }
 
 bool WebRun::KeyUp(std::string_view code) {
-  const std::optional<PcKey> key = PcKeyForCode(code);
+  const std::optional<PcKey> key = PcKeyForCode(code, wasd_);
   if (!key || scripted_) return false;
   const auto held = std::find(held_.begin(), held_.end(), *key);
   // A key pressed before the page had the keyboard was never sent, so neither is its release.
@@ -121,12 +176,29 @@ void WebRun::RepeatKeys() {
   }
 }
 
-std::span<const std::uint8_t, kCanvasBytes> WebRun::Picture() {
+DisplaySnapshot WebRun::Screen() const {
   const pc::DisplayView display = run_.Display();
-  if (display.VideoMode() == pc::kGraphicsMode || !watch_->PaintLast(picture_)) {
-    PaintCanvas(display, picture_);
-  }
+  if (display.VideoMode() == pc::kGraphicsMode) return TakeDisplaySnapshot(display);
+  // Black, as PaintCanvas shows any other mode, until there is a last picture to keep.
+  return watch_->Last().value_or(DisplaySnapshot{});
+}
+
+std::span<const std::uint8_t, kCanvasBytes> WebRun::Picture() {
+  PaintCanvas(Screen(), picture_);
   return picture_;
+}
+
+std::optional<std::span<const std::uint8_t, kCanvasBytes>> WebRun::NewPicture() {
+  DisplaySnapshot screen = Screen();
+  if (given_ == screen) return std::nullopt;
+  PaintCanvas(screen, picture_);
+  given_ = std::move(screen);
+  return picture_;
+}
+
+std::span<const std::uint8_t> WebRun::Screenshot() {
+  screenshot_ = ScreenshotBytes(Screen());
+  return screenshot_;
 }
 
 WebRun::Phase WebRun::CurrentPhase() const {
@@ -156,7 +228,7 @@ int WebRun::Finish() {
 }
 
 void WebRun::Send(const std::vector<std::uint8_t>& bytes) {
-  for (const std::uint8_t byte : bytes) run_.Keyboard().KeyboardSend(byte);
+  if (pageKeys_ != nullptr) pageKeys_->Type(bytes, run_.Keyboard());
 }
 
 }  // namespace host

@@ -1,7 +1,6 @@
 // The page's side of the walk-through: it starts the program (on a web worker of its own, so
-// this page's event loop never waits for it), puts the display on the canvas at every frame the
-// browser draws, types the keys it gets on the emulated keyboard, and says under the picture
-// what to do.
+// this page's event loop never waits for it), puts the display on the canvas when it changed,
+// types the keys it gets on the emulated keyboard, and says under the picture what to do.
 //
 //   index.html                       the walk, with the keyboard, at 35 passes a second
 //   index.html?script=URL&pace=max   a key script played, unpaced (pace=N: N passes a second)
@@ -46,6 +45,7 @@ const canvas = document.getElementById('screen');
 const statusLine = document.getElementById('status');
 const actions = document.getElementById('actions');
 const bar = document.getElementById('bar');
+const side = document.getElementById('side');
 const touchControls = document.getElementById('touch');
 const fileInput = document.getElementById('open');
 
@@ -67,10 +67,16 @@ const enlarged = document.createElement('canvas');
 const enlargedContext = enlarged.getContext('2d');
 const context = canvas.getContext('2d', { alpha: false });
 
+// A touch screen held sideways has the lines and buttons beside the picture, else under it.
 function layOut() {
   const ratio = window.devicePixelRatio || 1;
-  const below = bar.offsetHeight + (touchControls.hidden ? 0 : touchControls.offsetHeight);
-  const cssWidth = Math.max(kWidth / ratio, Math.min(innerWidth, (innerHeight - below) * 4 / 3));
+  const sideways = touchScreen && innerWidth > innerHeight;
+  document.body.classList.toggle('sideways', sideways);
+  const beside = sideways ? side.offsetWidth : 0;
+  const below = sideways ? 0
+    : bar.offsetHeight + (touchControls.hidden ? 0 : touchControls.offsetHeight);
+  const cssWidth = Math.max(kWidth / ratio,
+    Math.min(innerWidth - beside, (innerHeight - below) * 4 / 3));
   // Whole device pixels, a multiple of 4 across so that the 4:3 height is whole too.
   const width = Math.max(4, Math.floor((cssWidth * ratio) / 4) * 4);
   const height = (width * 3) / 4;
@@ -143,6 +149,99 @@ function button(label, id, action) {
 
 const openButton = () => button('Open a recording…', 'open-recording', () => fileInput.click());
 
+// --- screenshots ----------------------------------------------------------------------------
+
+// As the window's F12: the exact picture, an 8-bit indexed PNG whose pHYs gives the 320 x 200
+// pixels their 4:3 shape, and beside it a true-colour copy enlarged to 1280 x 960 by the
+// window's sharp scaling, for viewers that ignore the pixel aspect. The program lays out both
+// (mazewalk_screenshot); the PNG files are written here, for the page has no libpng.
+const kEnlargedWidth = 1280;
+const kEnlargedHeight = 960;
+const kPaletteBytes = 256 * 3;
+const kAnnouncedMilliseconds = 2000;
+let announcedUntil = 0;
+
+const crcTable = Array.from({ length: 256 }, (_, byte) => {
+  let crc = byte;
+  for (let bit = 0; bit < 8; ++bit) crc = crc & 1 ? 0xEDB88320 ^ (crc >>> 1) : crc >>> 1;
+  return crc >>> 0;
+});
+
+function crc32(bytes) {
+  let crc = 0xFFFFFFFF;
+  for (const byte of bytes) crc = crcTable[(crc ^ byte) & 0xFF] ^ (crc >>> 8);
+  return (crc ^ 0xFFFFFFFF) >>> 0;
+}
+
+// A PNG chunk: its length, its type and data, and their CRC.
+function pngChunk(type, data) {
+  const chunk = new Uint8Array(12 + data.length);
+  const view = new DataView(chunk.buffer);
+  view.setUint32(0, data.length);
+  chunk.set(new TextEncoder().encode(type), 4);
+  chunk.set(data, 8);
+  view.setUint32(8 + data.length, crc32(chunk.subarray(4, 8 + data.length)));
+  return chunk;
+}
+
+// A PNG of `height` rows of `rowBytes` each from `pixels`, unfiltered, with `chunks` (type,
+// data) between the header and the pixels.
+async function pngFile(width, height, colourType, rowBytes, pixels, chunks) {
+  const header = new Uint8Array(13);
+  const view = new DataView(header.buffer);
+  view.setUint32(0, width);
+  view.setUint32(4, height);
+  header.set([8, colourType, 0, 0, 0], 8);  // 8 bits, no interlace
+  const rows = new Uint8Array(height * (rowBytes + 1));
+  for (let y = 0; y < height; ++y) {
+    rows.set(pixels.subarray(y * rowBytes, (y + 1) * rowBytes), y * (rowBytes + 1) + 1);
+  }
+  const compressed = await new Response(new Blob([rows]).stream()
+    .pipeThrough(new CompressionStream('deflate'))).arrayBuffer();
+  const signature = new Uint8Array([0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A]);
+  return new Blob([signature, pngChunk('IHDR', header),
+    ...chunks.map(([type, data]) => pngChunk(type, data)),
+    pngChunk('IDAT', new Uint8Array(compressed)), pngChunk('IEND', new Uint8Array(0))],
+  { type: 'image/png' });
+}
+
+function saveFile(name, blob) {
+  const link = document.createElement('a');
+  link.href = URL.createObjectURL(blob);
+  link.download = name;
+  link.click();
+  setTimeout(() => URL.revokeObjectURL(link.href), 60_000);
+}
+
+async function screenshot() {
+  const at = Module._mazewalk_screenshot();
+  if (at === 0) return;
+  // Copied at once: the program's memory may move while the files are made.
+  const bytes = Module.HEAPU8.slice(at, at + kWidth * kHeight + kPaletteBytes +
+    kEnlargedWidth * kEnlargedHeight * 3);
+  const indices = bytes.subarray(0, kWidth * kHeight);
+  const palette = bytes.subarray(kWidth * kHeight, kWidth * kHeight + kPaletteBytes);
+  const enlarged = bytes.subarray(kWidth * kHeight + kPaletteBytes);
+  // pHYs counts pixels per unit: 6 across and 5 down give 320/6 : 200/5 = 4 : 3.
+  const aspect = new Uint8Array(9);
+  new DataView(aspect.buffer).setUint32(0, 6);
+  new DataView(aspect.buffer).setUint32(4, 5);
+  const stem = stemFor(null);
+  saveFile(`${stem}.png`, await pngFile(kWidth, kHeight, 3, kWidth, indices,
+    [['PLTE', palette], ['pHYs', aspect]]));
+  saveFile(`${stem}-${kEnlargedWidth}x${kEnlargedHeight}.png`,
+    await pngFile(kEnlargedWidth, kEnlargedHeight, 2, kEnlargedWidth * 3, enlarged, []));
+  // Said for two seconds, as the window's title says it.
+  say(`Saved ${stem}.png and ${stem}-${kEnlargedWidth}x${kEnlargedHeight}.png.`,
+    'screenshot saved', null);
+  announcedUntil = performance.now() + kAnnouncedMilliseconds;
+  canvas.focus();
+}
+
+const screenshotButton = () => button('Screenshot', 'screenshot',
+  () => screenshot().catch((error) => say(`The screenshot could not be made: ${error.message}`,
+    'screenshot not saved', null)));
+
 // The pace measured over about a second, as the window's title shows it.
 let paceSample = null;
 let measuredPace = null;
@@ -156,18 +255,27 @@ function measurePace(now) {
   }
 }
 
+// The pace for the title: measured over about a second, else the one asked for.
 function paceText() {
   if (measuredPace !== null) return `${Math.round(measuredPace)} passes/s`;
   return pace() === 'max' ? 'unpaced' : `${pace()} passes/s`;
 }
 
+// The same in the status line's words: "at N passes/s", or "unpaced" for an unpaced run not yet
+// measured.
+function atPace(asked, measured) {
+  if (measured !== null) return `at ${Math.round(measured)} passes/s`;
+  return asked === 'max' ? 'unpaced' : `at ${asked} passes/s`;
+}
+
 function sayPhase(phase) {
+  if (performance.now() < announcedUntil) return;
   const rate = window.mazewalk.rate;
   if (current.playing !== null) {
     if (phase === 'leaving' && rate !== null) {
       say(`${rate} passes per second: the recording has played.`, `${rate} passes/s`, null);
     } else {
-      say(`Playing ${current.playing} at ${paceText()}. Escape stops it.`,
+      say(`Playing ${current.playing} ${atPace(pace(), measuredPace)}. Escape stops it.`,
         `playing ${current.playing}`, null);
     }
     return;
@@ -175,12 +283,12 @@ function sayPhase(phase) {
   if (phase === 'start') {
     say(touchScreen
       ? 'Touch an arrow or the picture to start: the arrows walk and turn, Esc ends the walk.'
-      : 'Press a key to start: the arrows walk and turn, Escape ends the walk, Alt+Enter ' +
-        'toggles full screen. Or open a recording, or drop one here.',
+      : 'Press a key to start: the arrows or W A S D walk and turn, Escape ends the walk, ' +
+        'Alt+Enter toggles full screen. Or open a recording, or drop one here.',
     'press a key to start', null);
   } else if (phase === 'walking') {
-    say(`Walking at ${paceText()}: the arrows walk and turn, ${touchScreen ? 'Esc' : 'Escape'} ` +
-      'ends the walk.', paceText(), null);
+    say(`Walking ${atPace(pace(), measuredPace)}: the arrows${touchScreen ? '' : ' or W A S D'} walk and turn, ` +
+      `${touchScreen ? 'Esc' : 'Escape'} ends the walk.`, paceText(), null);
   } else if (phase === 'leaving') {
     say(`${rate ?? 'The'} passes per second. ${touchScreen ? 'Touch a button' : 'Press a key'} ` +
       'to leave.', 'press a key to leave', null);
@@ -221,8 +329,9 @@ function readFile(path) {
   }
 }
 
-// The run on the screen: `playing` names the recording it plays (null: the keyboard's walk).
-let current = { playing: null, running: false, stopped: false };
+// The run on the screen: `playing` names the recording it plays (null: the keyboard's walk),
+// which the program reads at `path`; `stem` names the files offered for download.
+let current = { playing: null, path: '', stem: 'mazewalk', running: false, stopped: false };
 let stopping = false;  // the page has asked the run to end
 let next = null;  // the run to start once the current one has ended: { path, name }
 
@@ -233,6 +342,26 @@ function stop() {
   stopping = true;
   current.stopped = true;
   releaseKeys();
+  wake();
+}
+
+// The downloads' names: the recording's own (its last part, without its extension), or for the
+// keyboard's walk the time it started, as the window names its screenshots.
+function stemFor(name) {
+  if (name !== null) {
+    const stem = name.replace(/^.*[/\\]/, '').replace(/\.[^.]*$/, '');
+    if (stem !== '') return stem;
+  }
+  const now = new Date();
+  const two = (number) => String(number).padStart(2, '0');
+  return `mazewalk-${now.getFullYear()}${two(now.getMonth() + 1)}${two(now.getDate())}-` +
+    `${two(now.getHours())}${two(now.getMinutes())}${two(now.getSeconds())}`;
+}
+
+// The program's complaint naming the file as the walker knows it, not by the page's own path.
+function complaint() {
+  if (current.playing === null || current.path === '') return lastError;
+  return lastError.replaceAll(current.path, current.playing);
 }
 
 // A walk that cannot start for what the page was given, before the program is asked.
@@ -254,7 +383,7 @@ function begin(path, name) {
   measuredPace = null;
   Object.assign(window.mazewalk, { run: window.mazewalk.run + 1, started: false, ended: false,
     status: null, phase: null, rate: null, trace: '', recording: '' });
-  current = { playing: name, running: false, stopped: false };
+  current = { playing: name, path, stem: stemFor(name), running: false, stopped: false };
   const refused = startProgram(commandLine(path));
   if (refused !== 0) {
     finish(refused);
@@ -262,7 +391,8 @@ function begin(path, name) {
   }
   current.running = true;
   window.mazewalk.started = true;
-  actions.replaceChildren(openButton());
+  wake();
+  actions.replaceChildren(screenshotButton(), openButton());
   sayPhase('start');
   canvas.focus();
 }
@@ -284,10 +414,10 @@ function finish(status) {
   }
   const downloads = [];
   if (window.mazewalk.recording !== '') {
-    downloads.push(download('mazewalk.keys', window.mazewalk.recording, 'Download the recording'));
+    downloads.push(download(`${current.stem}.keys`, window.mazewalk.recording, 'Download the recording'));
   }
   if (window.mazewalk.trace !== '') {
-    downloads.push(download('mazewalk.trace', window.mazewalk.trace, 'Download the trace'));
+    downloads.push(download(`${current.stem}.trace`, window.mazewalk.trace, 'Download the trace'));
   }
   const again = button('Walk again', 'walk-again', () => begin('', null));
   const rate = window.mazewalk.rate;
@@ -295,24 +425,55 @@ function finish(status) {
     const what = current.playing === null ? 'The walk has ended'
       : `${current.playing} ${current.stopped ? 'was stopped' : 'has played'}`;
     say(rate !== null ? `${what}: ${rate} passes per second.` : `${what}.`,
-      rate !== null ? `ended, ${rate} passes/s` : 'ended', [...downloads, again, openButton()]);
+      rate !== null ? `ended, ${rate} passes/s` : 'ended',
+      [...downloads, screenshotButton(), again, openButton()]);
   } else if (!window.mazewalk.started) {
-    say(`The walk could not start. ${lastError}`, 'could not start', [again, openButton()]);
+    say(`The walk could not start. ${complaint()}`, 'could not start', [again, openButton()]);
   } else {
-    say(`The walk has ended with status ${status}. ${lastError}`, `ended with status ${status}`,
-      [...downloads, again, openButton()]);
+    say(`The walk has ended with status ${status}. ${complaint()}`, `ended with status ${status}`,
+      [...downloads, screenshotButton(), again, openButton()]);
   }
 }
 
-function present(now) {
+// The animation frames run only while something may change on the screen: while keys are held
+// (the keyboard repeats them), a recording plays or the run is being stopped, and for a while
+// after each key and each new picture; an idle check a few times a second sees the rest (the
+// end of a run, the pace). A still picture costs next to nothing.
+const kBusyMilliseconds = 1000;
+const kIdleCheckMilliseconds = 250;
+let frameAsked = false;
+let busyUntil = 0;
+const keysDown = new Set();  // codes pressed on the emulated keyboard, from keys or buttons
+
+function askFrame() {
+  if (frameAsked) return;
+  frameAsked = true;
   requestAnimationFrame(present);
+}
+
+function wake() {
+  busyUntil = performance.now() + kBusyMilliseconds;
+  askFrame();
+}
+
+setInterval(() => {
+  if (current.running) askFrame();
+}, kIdleCheckMilliseconds);
+
+function present(now) {
+  frameAsked = false;
   if (!current.running) return;
   if (stopping) Module._mazewalk_stop();
   Module._mazewalk_repeat_keys();
-  const at = Module._mazewalk_picture();
-  // Copied: an image cannot take its pixels from memory shared with the worker.
-  screenPixels.data.set(Module.HEAPU8.subarray(at, at + kPictureBytes));
-  draw();
+  // Drawn only when the picture or its colours changed (or the page's size, by layOut): a
+  // still picture costs no copy and no drawing.
+  const at = Module._mazewalk_new_picture();
+  if (at !== 0) {
+    // Copied: an image cannot take its pixels from memory shared with the worker.
+    screenPixels.data.set(Module.HEAPU8.subarray(at, at + kPictureBytes));
+    draw();
+    busyUntil = now + kBusyMilliseconds;
+  }
   measurePace(now);
   const status = Module._mazewalk_finish();
   if (status >= 0) {
@@ -322,6 +483,7 @@ function present(now) {
   const phase = kPhases[Module._mazewalk_phase()] ?? null;
   window.mazewalk.phase = phase;
   sayPhase(phase);
+  if (stopping || current.playing !== null || keysDown.size > 0 || now < busyUntil) askFrame();
 }
 
 // Plays a recording given by the page's file picker or dropped on it, once the walk on the
@@ -373,7 +535,6 @@ async function start() {
       { canOwn: true });
     begin('/script.keys', scriptUrl);
   }
-  requestAnimationFrame(present);
 }
 
 // --- the keyboard ---------------------------------------------------------------------------
@@ -386,7 +547,11 @@ function running() {
 }
 
 function keyCall(name, code) {
-  return Module.ccall(name, 'number', ['string'], [code]) !== 0;
+  wake();
+  const sent = Module.ccall(name, 'number', ['string'], [code]) !== 0;
+  if (sent && name === 'mazewalk_key_down') keysDown.add(code);
+  if (name === 'mazewalk_key_up') keysDown.delete(code);
+  return sent;
 }
 
 // Browser shortcuts and the function keys keep what they do in the browser; the emulated
@@ -445,6 +610,8 @@ function releaseKeys() {
   if (!current.running) return;
   Module._mazewalk_release_keys();
   pcKeysHeld.clear();
+  keysDown.clear();
+  wake();
 }
 addEventListener('blur', releaseKeys);
 document.addEventListener('visibilitychange', () => {
@@ -517,7 +684,6 @@ var Module = {
   onRuntimeInitialized: () => {
     start().catch((error) => {
       cannotStart(error.message);
-      requestAnimationFrame(present);
     });
   },
 };

@@ -18,7 +18,11 @@ struct BrowserKey {
 // Every key the PC keyboard has, under each name browsers give it.
 std::span<const BrowserKey> BrowserKeys();
 
+// What W, A, S and D send, as the window's --wasd has it: the Up, Left, Down and Right arrows'
+// codes (the default), or their own.
+enum class WasdKeys { Arrows, Letters };
+
 // No value for keys the PC keyboard does not have.
-std::optional<PcKey> PcKeyForCode(std::string_view code);
+std::optional<PcKey> PcKeyForCode(std::string_view code, WasdKeys wasd = WasdKeys::Letters);
 
 }  // namespace host

@@ -17,6 +17,7 @@
 #include "host/outputs/run_outputs.h"
 #include "host/run/hosted_run.h"
 #include "host/run/pc_keyboard.h"
+#include "host/web/private/browser_keys.h"
 #include "host/web/private/canvas.h"
 
 namespace host {
@@ -34,7 +35,9 @@ class WebRun {
   Result<void> Start();
 
   // The page's keys by KeyboardEvent.code, each event once (not the browser's own repeats):
-  // false for a key the PC keyboard does not have, and while a script plays.
+  // false for a key the PC keyboard does not have, and while a script plays. Each press and
+  // release reaches a pass of its own, in order, for the program sees one byte a pass. W, A, S
+  // and D walk as the arrows unless the options say --no-wasd, as in the window.
   bool KeyDown(std::string_view code);
   bool KeyUp(std::string_view code);
   // The page lost the keyboard and will not see the keys held being let go: they are let go.
@@ -45,6 +48,12 @@ class WebRun {
   // What the display shows now; once the program has left the graphics mode, the last picture
   // it showed, with the rate, rather than the blank screen it leaves.
   std::span<const std::uint8_t, kCanvasBytes> Picture();
+  // The same, but only when it differs (in a pixel or a colour) from the one this last gave:
+  // a page that draws only what changed costs nothing on a still picture.
+  std::optional<std::span<const std::uint8_t, kCanvasBytes>> NewPicture();
+
+  // What the screen shows now, as ScreenshotBytes lays it out; valid until the next call.
+  std::span<const std::uint8_t> Screenshot();
 
   // What the page tells the walker to do.
   enum class Phase {
@@ -72,11 +81,16 @@ class WebRun {
 
  private:
   class PageWatch;
-  WebRun(const Options& options, std::unique_ptr<KeySource> keys,
+  class PageKeys;
+  WebRun(const Options& options, std::unique_ptr<KeySource> keys, PageKeys* pageKeys,
          std::unique_ptr<RunOutputs> outputs);
   void Send(const std::vector<std::uint8_t>& bytes);
+  // What the screen shows now, as Picture() paints it.
+  DisplaySnapshot Screen() const;
 
   bool scripted_;
+  WasdKeys wasd_;
+  PageKeys* pageKeys_;  // keys_, when the keys are the page's
   std::unique_ptr<KeySource> keys_;
   // The outputs outlive the run, which may still be switching off when it is destroyed.
   std::unique_ptr<RunOutputs> outputs_;
@@ -85,6 +99,8 @@ class WebRun {
   Typematic typematic_;
   std::vector<PcKey> held_;
   std::array<std::uint8_t, kCanvasBytes> picture_{};
+  std::optional<DisplaySnapshot> given_;  // the screen NewPicture() gave last
+  std::vector<std::uint8_t> screenshot_;
   std::optional<int> status_;
 };
 

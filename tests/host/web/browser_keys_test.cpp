@@ -50,6 +50,23 @@ TEST(BrowserKeyTest, KeysThePcKeyboardLacksSendNothing) {
   }
 }
 
+// W, A, S and D: the arrows by default, their own codes with --no-wasd, as the window sends them;
+// every other key the same either way.
+TEST(BrowserKeyTest, WasdAsTheWindowHasIt) {
+  const std::vector<std::pair<std::string, SDL_Scancode>> keys = {
+      {"KeyW", SDL_SCANCODE_W},      {"KeyA", SDL_SCANCODE_A},        {"KeyS", SDL_SCANCODE_S},
+      {"KeyD", SDL_SCANCODE_D},      {"ArrowUp", SDL_SCANCODE_UP},    {"KeyQ", SDL_SCANCODE_Q},
+      {"Space", SDL_SCANCODE_SPACE}, {"Escape", SDL_SCANCODE_ESCAPE},
+  };
+  for (const auto& [code, scancode] : keys) {
+    EXPECT_EQ(PcKeyForCode(code, WasdKeys::Arrows), PcKeyFor(scancode, Wasd::Arrows)) << code;
+    EXPECT_EQ(PcKeyForCode(code, WasdKeys::Letters), PcKeyFor(scancode, Wasd::Letters)) << code;
+  }
+  EXPECT_EQ(PcKeyForCode("KeyW", WasdKeys::Arrows), kGreyUp);
+  EXPECT_EQ(PcKeyForCode("KeyD", WasdKeys::Arrows), kGreyRight);
+  EXPECT_EQ(PcKeyForCode("KeyA", WasdKeys::Letters), (PcKey{0x1E, false}));
+}
+
 // The window and the page type the same keyboard: any slip in either table shows here.
 TEST(BrowserKeyTest, ReachesExactlyTheKeysOfTheWindow) {
   using Key = std::pair<bool, std::uint8_t>;

@@ -163,6 +163,81 @@ TEST_F(WebRunTest, ThePhasesOfAWalkAndItsLastPictureKept) {
   EXPECT_GT(lit, std::size_t{pc::kDisplayBytes / 2});
 }
 
+// The program sees one byte a pass, the last one sent: the page's key events reach it one to a
+// pass, in order, however close together they come, so that a tap shorter than a pass is seen.
+TEST_F(WebRunTest, EachKeyEventReachesAPassOfItsOwnInOrder) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, bool>> events;  // code, pressed
+    std::vector<std::uint8_t> bytes;                   // as recorded, in order
+  };
+  // A recording ends with the Escape that ends the walk: what follows it is not recorded.
+  const std::vector<Case> cases = {
+      {"Escape tapped", {{"Escape", true}, {"Escape", false}}, {0x01}},
+      {"a tap, then Escape",
+       {{"KeyQ", true}, {"KeyQ", false}, {"Escape", true}},
+       {0x10, 0x90, 0x01}},
+      {"a grey key's tap",
+       {{"ArrowUp", true}, {"ArrowUp", false}, {"Escape", true}},
+       {0xE0, 0x48, 0xE0, 0xC8, 0x01}},
+      {"two keys at once",
+       {{"ArrowUp", true},
+        {"ArrowLeft", true},
+        {"ArrowLeft", false},
+        {"ArrowUp", false},
+        {"Escape", true},
+        {"Escape", false}},
+       {0xE0, 0x48, 0xE0, 0x4B, 0xE0, 0xCB, 0xE0, 0xC8, 0x01}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path recording = File("tap.keys");
+    {
+      const auto run = Open("", "", recording);
+      ASSERT_NE(run, nullptr);
+      ASSERT_TRUE(run->Start());
+      for (const auto& [code, pressed] : c.events) {
+        EXPECT_TRUE(pressed ? run->KeyDown(code) : run->KeyUp(code));
+      }
+      // Escape ends the walk only if its press reached a pass of its own.
+      EXPECT_TRUE(ReachesPhase(*run, WebRun::Phase::Leaving));
+      TapEscapeUntilTheEnd(*run);
+      ASSERT_EQ(run->Finish(), 0);
+    }
+    const KeyScript recorded = testing_support::LoadedKeyScript(recording);
+    ASSERT_EQ(recorded.lines.size(), c.bytes.size());
+    std::vector<std::uint8_t> bytes;
+    for (std::size_t at = 0; at < c.bytes.size(); ++at) {
+      bytes.push_back(recorded.lines[at].byte);
+      // A prefix shares its pass with its code; every event has a pass of its own.
+      if (at > 0 && recorded.lines[at - 1].byte != 0xE0) {
+        EXPECT_LT(recorded.lines[at - 1].pass, recorded.lines[at].pass) << "byte " << at;
+      }
+    }
+    EXPECT_EQ(bytes, c.bytes);
+  }
+}
+
+// The page draws only a changed picture: a screen that holds still is given once, the one kept
+// after the end included.
+TEST_F(WebRunTest, ANewPictureOnlyWhenTheScreenChanged) {
+  const auto run = Open("", "", "");
+  ASSERT_NE(run, nullptr);
+  ASSERT_TRUE(run->Start());
+  run->KeyDown("Escape");
+  ASSERT_TRUE(ReachesPhase(*run, WebRun::Phase::Leaving));
+  run->KeyUp("Escape");
+  const auto given = run->NewPicture();
+  ASSERT_TRUE(given.has_value());
+  const std::vector<std::uint8_t> withTheRate(given->begin(), given->end());
+  EXPECT_FALSE(run->NewPicture().has_value());
+  const auto painted = run->Picture();
+  EXPECT_TRUE(std::equal(painted.begin(), painted.end(), withTheRate.begin()));
+  TapEscapeUntilTheEnd(*run);
+  EXPECT_EQ(run->FinishIfEnded(), 0);
+  EXPECT_FALSE(run->NewPicture().has_value());
+}
+
 // The page may end a walk to play another without waiting: Stop, repeated until it has ended.
 TEST_F(WebRunTest, AStoppedWalkEndsWithItsRecordingComplete) {
   const auto run = Open("", "", File("page.keys"));
