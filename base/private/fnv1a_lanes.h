@@ -135,10 +135,17 @@ inline bool ProcessorHasLanes() {
   return false;
 }
 
-// Never called where ProcessorHasLanes() is false.
+// Never called where ProcessorHasLanes() is false; one frame after another, all the same.
 template <std::size_t Chains>
-inline void HashBlocks(const std::uint8_t* const*, std::size_t, std::uint64_t, std::uint64_t,
-                       std::uint64_t*) {}
+inline void HashBlocks(const std::uint8_t* const* frames, std::size_t blocks, std::uint64_t basis,
+                       std::uint64_t prime, std::uint64_t* hashes) {
+  for (std::size_t frame = 0; frame < Chains * kLanes; ++frame) {
+    std::uint64_t hash = basis;
+    for (std::size_t at = 0; at < blocks * kBlockBytes; ++at)
+      hash = (hash ^ frames[frame][at]) * prime;
+    hashes[frame] = hash;
+  }
+}
 
 #endif
 

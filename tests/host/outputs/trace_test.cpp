@@ -301,7 +301,8 @@ TEST(TraceTest, APartJobAtTheEndOfARunIsWrittenWhole) {
       const std::string written((std::istreambuf_iterator<char>(file)),
                                 std::istreambuf_iterator<char>());
       std::string lines;
-      for (int pass = 1; pass <= passes; ++pass) lines += expected[pass - 1];
+      for (int pass = 1; pass <= passes; ++pass)
+        lines += expected[static_cast<std::size_t>(pass - 1)];
       EXPECT_EQ(written, lines) << passes << " passes, " << hashers << " hashers";
     }
   }
