@@ -1,10 +1,10 @@
-// FNV-1a 64 of eight frames in the eight 64-bit lanes of a 512-bit register (AVX-512 F, BW and
-// DQ: vpmullq), or of sixteen in two such registers whose steps interleave. Only base/fnv1a.h
-// includes it, and calls it only where Fnv1a64InLanes() says the processor has them.
+// FNV-1a 64 of eight frames in the eight 64-bit lanes of a 512-bit register (AVX-512 F and DQ:
+// vpmullq), or of 16 or 32 in two or four such registers whose steps interleave. Only
+// base/fnv1a.h includes it, and calls it only where Fnv1a64InLanes() says the processor has them.
 //
 // Every step waits for the one before (an xor, then a multiplication), so one register's lanes
 // take a multiplication's latency per byte; a second register's independent steps fill the
-// multiplier while the first waits, for about the time of one.
+// multiplier while the first waits, for about the time of one, and four keep it busy.
 #pragma once
 
 #include <cstddef>
@@ -25,15 +25,14 @@ inline constexpr std::size_t kBlockBytes = 64;
 
 inline bool ProcessorHasLanes() {
   __builtin_cpu_init();
-  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-         __builtin_cpu_supports("avx512dq");
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
 }
 
 // Every lane kept: the zero-masked forms of the shuffles and shifts, as GCC's header leaves the
 // plain ones' merge value undefined and then warns of it.
 inline constexpr __mmask8 kAll = 0xFF;
 
-#define MAZEWALK_LANES_TARGET __attribute__((target("avx512f,avx512bw,avx512dq"), always_inline))
+#define MAZEWALK_LANES_TARGET __attribute__((target("avx512f,avx512dq"), always_inline))
 
 // Rows in: row i the 64 bytes of frame i. Columns out: column j holds word j of every frame,
 // frame i in lane i.
@@ -93,7 +92,7 @@ MAZEWALK_LANES_TARGET inline void StepWord(__m512i (&hashes)[Chains],
 // The hashes, from `basis` and `prime`, of the first `blocks` * kBlockBytes bytes of each of
 // the 8 * Chains frames into `hashes`, frame f's at f.
 template <std::size_t Chains>
-__attribute__((target("avx512f,avx512bw,avx512dq"))) inline void HashBlocks(
+__attribute__((target("avx512f,avx512dq"))) inline void HashBlocks(
     const std::uint8_t* const* frames, std::size_t blocks, std::uint64_t basis,
     std::uint64_t primeValue, std::uint64_t* hashes) {
   __m512i state[Chains];

@@ -24,6 +24,11 @@ constexpr std::size_t kOutputBufferBytes = std::size_t{1} << 20;
 // The longest line: 20 + 2 + 6 + 6 + 8 + 8 + 8 + 6 + 16 characters, 8 blanks and "\n".
 constexpr std::size_t kLongestLine = 96;
 
+// The frames copied aside at once, at most: the ring of the hashers' jobs, or the one job the
+// program's thread fills alone. 2 MB, made before the program's thread starts, which a system
+// short of memory still has room for.
+constexpr std::size_t kMostFramesAside = 32;
+
 int FormatInto(char* out, std::size_t size, const runtime::PassReport& pass, std::uint64_t frame) {
   return std::snprintf(out, size,
                        "%" PRIu64 " %02" PRIx8 " %" PRId16 " %" PRId16 " %08" PRIx32 " %08" PRIx32
@@ -40,11 +45,6 @@ std::string FormatTraceLine(const runtime::PassReport& pass, std::uint64_t frame
   const int length = FormatInto(line, sizeof line, pass, frame);
   return std::string(line, static_cast<std::size_t>(length));
 }
-
-// The frames copied aside at once, at most: the ring of the hashers' jobs, or the one job the
-// program's thread fills alone. 2 MB, made before the program's thread starts, which a system
-// short of memory still has room for.
-constexpr std::size_t kMostFramesAside = 32;
 
 // The lines and frames of a few passes in a row, hashed together on a worker (on the program's
 // thread where there is none).
