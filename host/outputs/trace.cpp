@@ -20,11 +20,14 @@
 namespace host {
 namespace {
 
-using base::kFramesHashedTogether;
-
 constexpr std::size_t kOutputBufferBytes = std::size_t{1} << 20;
 // The longest line: 20 + 2 + 6 + 6 + 8 + 8 + 8 + 6 + 16 characters, 8 blanks and "\n".
 constexpr std::size_t kLongestLine = 96;
+
+// The frames copied aside at once, at most: the ring of the hashers' jobs, or the one job the
+// program's thread fills alone. 2 MB, made before the program's thread starts, which a system
+// short of memory still has room for.
+constexpr std::size_t kMostFramesAside = 32;
 
 int FormatInto(char* out, std::size_t size, const runtime::PassReport& pass, std::uint64_t frame) {
   return std::snprintf(out, size,
@@ -43,21 +46,36 @@ std::string FormatTraceLine(const runtime::PassReport& pass, std::uint64_t frame
   return std::string(line, static_cast<std::size_t>(length));
 }
 
-// The lines and frames of a few passes in a row, hashed together on a worker.
+// The lines and frames of a few passes in a row, hashed together on a worker (on the program's
+// thread where there is none).
 struct TraceWriter::Hashing {
   struct Frame {
     std::array<std::uint8_t, pc::kDisplayBytes> pixels;
     runtime::PassReport pass;  // its digest worked out here where it came without one
   };
   struct Job {
-    std::array<Frame, kFramesHashedTogether> frames;
+    Frame* frames = nullptr;  // framesPerJob of the pool's, given at the slot's first use
     std::size_t count = 0;
   };
-  explicit Hashing(unsigned hashers) : jobs(hashers, &Hash) {}
+  // The frames a job takes: as many as this processor hashes together at its fastest, as far
+  // as the frames aside allow (the hashers' ring holds two jobs or more). Each hasher has two
+  // jobs' slots, so the hashers are as many as the frames aside then allow.
+  static std::size_t FramesPerJob(unsigned hashers) {
+    return std::min(base::FramesBestHashedTogether(),
+                    hashers == 0 ? kMostFramesAside : kMostFramesAside / 2);
+  }
+  static unsigned HashersAllowed(unsigned hashers) {
+    const auto most = static_cast<unsigned>(kMostFramesAside / (2 * FramesPerJob(hashers)));
+    return std::min({hashers, kMostHashers, most});
+  }
+  explicit Hashing(unsigned hashers)
+      : framesPerJob(FramesPerJob(hashers)),
+        jobs(HashersAllowed(hashers), &Hash),
+        pool(new Frame[jobs.Slots() * framesPerJob]) {}
   static void Hash(Job& job) {
-    std::array<const std::uint8_t*, kFramesHashedTogether> pixels;
-    std::array<std::uint64_t, kFramesHashedTogether> hashes;
-    std::array<runtime::PassReport*, kFramesHashedTogether> unhashed;
+    std::array<const std::uint8_t*, base::kMostFramesHashedTogether> pixels;
+    std::array<std::uint64_t, base::kMostFramesHashedTogether> hashes;
+    std::array<runtime::PassReport*, base::kMostFramesHashedTogether> unhashed;
     std::size_t count = 0;
     for (std::size_t i = 0; i < job.count; ++i) {
       if (job.frames[i].pass.hasDigest) continue;
@@ -75,7 +93,19 @@ struct TraceWriter::Hashing {
       }
     };
   }
+  // The job the next passes go into, its frames given from the pool the first time its slot
+  // comes round.
+  Job& StartJob(TraceWriter& writer) {
+    Job& job = jobs.Next(Writer(writer));
+    if (job.frames == nullptr) job.frames = pool.get() + framesPerJob * jobsGivenFrames++;
+    job.count = 0;
+    return job;
+  }
+
+  const std::size_t framesPerJob;
   base::OrderedWork<Job> jobs;
+  std::unique_ptr<Frame[]> pool;  // default-initialised: each frame is written before it is read
+  std::size_t jobsGivenFrames = 0;
   Job* filling = nullptr;  // the job the next passes go into, not yet submitted
 };
 
@@ -85,13 +115,12 @@ unsigned TraceWriter::DefaultHashers() {
 
 TraceWriter::TraceWriter(int descriptor, unsigned hashers)
     : descriptor_(descriptor), buffer_(new char[kOutputBufferBytes]) {
-  if (hashers > 0) {
-    // Without the memory for the frames of the hashers, each frame is hashed as it comes.
-    try {
-      hashing_ = std::make_unique<Hashing>(std::min(hashers, kMostHashers));
-    } catch (const std::bad_alloc&) {
-      hashing_.reset();
-    }
+  // Without the memory for the frames of the hashers (or of the one job the program's thread
+  // fills alone), each frame is hashed as it comes.
+  try {
+    hashing_ = std::make_unique<Hashing>(hashers);
+  } catch (const std::bad_alloc&) {
+    hashing_.reset();
   }
 }
 
@@ -107,15 +136,12 @@ void TraceWriter::PassComposed(const runtime::PassReport& pass, const pc::Displa
   }
   if (hashing_) {
     const auto write = Hashing::Writer(*this);
-    if (hashing_->filling == nullptr) {
-      hashing_->filling = &hashing_->jobs.Next(write);
-      hashing_->filling->count = 0;
-    }
+    if (hashing_->filling == nullptr) hashing_->filling = &hashing_->StartJob(*this);
     Hashing::Job& job = *hashing_->filling;
     Hashing::Frame& frame = job.frames[job.count++];
     frame.pass = pass;
     if (!pass.hasDigest) display.CopyPixelsHeldStill(frame.pixels);
-    if (job.count == kFramesHashedTogether) {
+    if (job.count == hashing_->framesPerJob) {
       hashing_->filling = nullptr;
       hashing_->jobs.Submit(write);
     }

@@ -33,8 +33,8 @@ TEST(FrameHashTest, EachLaneIsTheHashOfItsOwnFrame) {
 
 }  // namespace
 
-// Four together while four are left, then one by one: every count of frames up to two groups
-// and a remainder gives each frame its own hash, in place.
+// The widest group while one fills, then narrower ones: every count of frames up to two groups
+// of four and a remainder gives each frame its own hash, in place.
 TEST(FrameHashTest, EachOfSeveralFramesGetsItsOwnHash) {
   std::mt19937 random(5);
   std::vector<std::vector<std::uint8_t>> frames(9, std::vector<std::uint8_t>(64));

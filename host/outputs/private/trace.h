@@ -29,10 +29,11 @@ std::string FormatTraceLine(const runtime::PassReport& pass, std::uint64_t frame
 // the part of a line it wrote, and nothing is written after it.
 //
 // A frame's hash takes about 60 us, every step depending on the one before, where a pass takes
-// a few. A renderer that composes frames on other threads hashes them there and the report
-// carries the hash (WantsFrameDigests); any other frame is copied into a ring of frames and
-// hashed by other threads, four passes in a row together. The lines are written in pass order
-// on the program's thread as their hashes come in (all of them by Close).
+// a few tens. A renderer that composes frames on other threads hashes them there and the report
+// carries the hash (WantsFrameDigests); any other frame is copied into a job of frames and
+// hashed together with the passes after it (base::FramesBestHashedTogether of them), by other
+// threads, or with no hashers by the program's thread once the job is full. The lines are
+// written in pass order on the program's thread as their hashes come in (all of them by Close).
 class TraceWriter final : public RunObserver {
  public:
   // The hashers a trace uses by default: one fewer than the processors, at most kMostHashers.
@@ -40,7 +41,8 @@ class TraceWriter final : public RunObserver {
   static constexpr unsigned kMostHashers = 4;
 
   // Writes to `descriptor`, an output opened for writing (CreateOutputFile), and closes it at
-  // the end. No hashers: each frame is hashed on the program's thread as it comes.
+  // the end. Of `hashers`, as many as a bounded memory for the frames allows (one where jobs
+  // are of sixteen frames). No hashers: the program's thread hashes each job as it fills.
   explicit TraceWriter(int descriptor, unsigned hashers = DefaultHashers());
   ~TraceWriter() override;
   TraceWriter(const TraceWriter&) = delete;

@@ -16,6 +16,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/common/exit_status.h"
 #include "host/outputs/output_file.h"
@@ -264,6 +265,48 @@ TEST(TraceTest, FramesHashedOnOtherThreadsGiveTheLinesInOrder) {
     EXPECT_EQ(written, expected) << hashers << " hashers";
     std::filesystem::remove(path);
   }
+}
+
+// A run may end with a job of frames part filled, by any number of frames: every count of
+// passes up to a job of 32 and one more, hashed on the program's thread and by hashers, gives
+// each pass its line, none lost and none twice.
+TEST(TraceTest, APartJobAtTheEndOfARunIsWrittenWhole) {
+  pc::Machine machine;
+  std::uint8_t* display = machine.SegmentBase(pc::kDisplaySegment);
+  constexpr int kMostPasses = 33;
+  std::vector<std::string> expected;  // the lines of passes 1 ... kMostPasses
+  for (int pass = 1; pass <= kMostPasses; ++pass) {
+    display[pass * 1013 % pc::kDisplayBytes] ^= static_cast<std::uint8_t>(pass * 7 + 1);
+    runtime::PassReport report;
+    report.pass = static_cast<std::uint64_t>(pass);
+    expected.push_back(FormatTraceLine(report, Fnv1a64({display, pc::kDisplayBytes})));
+  }
+  const std::filesystem::path path =
+      ::testing::TempDir() + "mazewalk-part-job-" + std::to_string(getpid()) + ".trace";
+  for (const unsigned hashers : {0u, 1u, TraceWriter::kMostHashers}) {
+    for (int passes = 1; passes <= kMostPasses; ++passes) {
+      std::fill_n(display, pc::kDisplayBytes, std::uint8_t{0});
+      {
+        TraceWriter writer(*CreateOutputFile(path), hashers);
+        for (int pass = 1; pass <= passes; ++pass) {
+          display[pass * 1013 % pc::kDisplayBytes] ^= static_cast<std::uint8_t>(pass * 7 + 1);
+          runtime::PassReport report;
+          report.pass = static_cast<std::uint64_t>(pass);
+          writer.PassComposed(report, machine.Display());
+        }
+        ASSERT_TRUE(writer.Close());
+        EXPECT_EQ(writer.LinesWritten(), static_cast<std::uint64_t>(passes));
+      }
+      std::ifstream file(path);
+      const std::string written((std::istreambuf_iterator<char>(file)),
+                                std::istreambuf_iterator<char>());
+      std::string lines;
+      for (int pass = 1; pass <= passes; ++pass)
+        lines += expected[static_cast<std::size_t>(pass - 1)];
+      EXPECT_EQ(written, lines) << passes << " passes, " << hashers << " hashers";
+    }
+  }
+  std::filesystem::remove(path);
 }
 
 }  // namespace

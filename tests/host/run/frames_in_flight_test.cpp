@@ -68,15 +68,17 @@ struct Traced {
 };
 
 // As the headless host runs by default (frames put into display memory by a plain copy, only
-// when something reads it), or as a window does (every frame there as it is shown).
+// when something reads it), or as a window does (every frame there as it is shown); the trace
+// with its default hashers or `hashers` (none: the program's thread hashes its frames).
 Traced TraceOf(const KeyScript& script, render::RenderSettings render, std::uint64_t faultAt = 0,
-               DisplayReaders readers = DisplayReaders::Observers) {
+               DisplayReaders readers = DisplayReaders::Observers,
+               unsigned hashers = TraceWriter::DefaultHashers()) {
   const std::filesystem::path path =
       ::testing::TempDir() + "mazewalk-flight-" + std::to_string(getpid()) + ".trace";
   Traced traced;
   {
     FaultingKeys keys(script, faultAt);
-    TraceWriter trace(*CreateOutputFile(path));
+    TraceWriter trace(*CreateOutputFile(path), hashers);
     HostedRun run(keys, {.pace = Pace{}, .console = ConsoleAt::Screen, .displayReaders = readers},
                   render);
     run.Observe(trace);
@@ -115,6 +117,15 @@ TEST(FramesInFlightTest, EveryThreadCountGivesTheReferenceTrace) {
     const Traced shown = TraceOf(walk, {.path = render::RenderPath::Fast, .threads = 4}, 0,
                                  DisplayReaders::AnyThread);
     EXPECT_TRUE(shown.trace == reference.trace) << "4 threads shown, seed " << seed;
+    // The trace's own hashing, of frames that come without their hashes: on the program's
+    // thread, or on one hasher, with the reference or the fast path on one thread.
+    for (const unsigned hashers : {0u, 1u}) {
+      for (const render::RenderSettings& render :
+           {kReference, render::RenderSettings{.path = render::RenderPath::Fast, .threads = 1}}) {
+        const Traced own = TraceOf(walk, render, 0, DisplayReaders::Observers, hashers);
+        EXPECT_TRUE(own.trace == reference.trace) << hashers << " hashers, seed " << seed;
+      }
+    }
   }
 }
 
@@ -134,6 +145,11 @@ TEST(FramesInFlightTest, AFaultEndsTheRunAtItsPassWithEveryEarlierPassShown) {
       EXPECT_TRUE(faulted.screen == referenceFaulted.screen)
           << "fault at pass " << faultAt << ", " << threads << " threads";
     }
+    // The frames the trace still held in a job on the program's thread are written too.
+    const Traced own = TraceOf(walk, kReference, faultAt, DisplayReaders::Observers, 0);
+    EXPECT_EQ(own.status, runtime::kRunTimeErrorExitStatus);
+    EXPECT_EQ(own.trace, FirstLines(reference.trace, faultAt - 1))
+        << "fault at pass " << faultAt << ", no hashers";
   }
 }
 
