@@ -12,7 +12,8 @@
 #   host/common -> runtime, pc, base (the small helpers of every host folder)
 #   check -> runtime                 (the differential checker of the numeric model)
 #   web -> runtime                   (the WebAssembly build's own files)
-#   base -> the standard library only (what any layer may use: work on other threads in order)
+#   base -> the standard library only, and the compiler's vector intrinsics (what any layer may
+#           use: work on other threads in order, the frames' hashes)
 # The program sees of the PC only its facts (pc/facts.h). Of the libraries the hosts use, only
 # host/window includes SDL, only host/outputs libpng and giflib, only host/cli and host/window
 # CLI11. A project header counts in either spelling, "render/x.h" or <render/x.h> (the root is

@@ -177,8 +177,8 @@ void FramesInFlight::CastFrame(FrameInFlight& frame) const {
   columns.fitFastComposition = false;  // the composition's guard reads every column
 }
 
-// The hashes of the batch's composed frames: eight in lanes where all eight are and the
-// processor can, else four together while four are left, and the rest one by one.
+// The hashes of the batch's composed frames: sixteen in lanes where all sixteen are and the
+// processor can, else as base::Fnv1a64Each groups them (the widest groups left, then one by one).
 void FramesInFlight::Digest(FrameBatch& batch) const {
   std::array<FrameInFlight*, kFramesHashedInLanes> composed{};
   std::array<const std::uint8_t*, kFramesHashedInLanes> pixels{};

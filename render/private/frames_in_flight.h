@@ -66,8 +66,8 @@ struct FrameInFlight {
 };
 
 // A worker's job: one frame, or a few passes in a row where the frames are hashed, so that
-// their hashes are worked out together (HashFramesInLanes, or base::Fnv1a64Together four at a
-// time) while the pixels are in the worker's cache.
+// their hashes are worked out together (HashFramesInLanes, or base::Fnv1a64Each) while the
+// pixels are in the worker's cache.
 struct FrameBatch {
   std::array<FrameInFlight, kFramesHashedInLanes> frames;
   std::size_t count = 0;
