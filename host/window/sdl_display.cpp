@@ -17,10 +17,11 @@ constexpr std::uint32_t kOpaque = 0xFF000000;
 constexpr PixelSize kSmallestWindow{320, 240};
 constexpr double kUnknownRefreshRate = 70.0;
 // The hints' text: the font's 8 x 8 cells, lines 10 font pixels apart, in a box with a margin
-// of 4 (1 beside the rate, on its line), the box dark and a little see-through.
+// of 4, the box dark and a little see-through. Beside the rate the box continues the rate's own
+// band: as tall as its line of text, a blank cell at each end as the rate has, and in the
+// band's colour, read from the picture.
 constexpr int kHintLineHeight = pc::kGlyphSize + 2;
 constexpr int kHintMargin = 4;
-constexpr int kHintMarginBesideTheRate = 1;
 constexpr std::uint32_t kHintBox = 0xD0101010;
 constexpr std::uint32_t kHintInk = 0xFFFFFFFF;
 // The middle hint is the whole multiple of the font nearest to 70% of the picture's width; the
@@ -176,20 +177,20 @@ SDL_Texture* SdlDisplay::UploadSharp(const DisplaySnapshot& screen, PixelSize si
 }
 
 SDL_Texture* SdlDisplay::HintTexture(HintText& text, const std::vector<std::string>& lines,
-                                     int margin) {
-  if (text.texture != nullptr && text.lines == lines && text.margin == margin) return text.texture;
+                                     const HintFrame& frame) {
+  if (text.texture != nullptr && text.lines == lines && text.frame == frame) return text.texture;
   if (text.texture != nullptr) SDL_DestroyTexture(text.texture);
   text.texture = nullptr;
   text.lines = lines;
-  text.margin = margin;
+  text.frame = frame;
   std::size_t columns = 0;
   for (const std::string& line : lines) columns = std::max(columns, line.size());
   const int rows = static_cast<int>(lines.size());
-  text.size = {static_cast<int>(columns) * pc::kGlyphSize + 2 * margin,
-               rows * kHintLineHeight - (kHintLineHeight - pc::kGlyphSize) + 2 * margin};
+  text.size = {static_cast<int>(columns) * pc::kGlyphSize + 2 * frame.across,
+               rows * kHintLineHeight - (kHintLineHeight - pc::kGlyphSize) + 2 * frame.down};
   std::vector<std::uint32_t> pixels(
       static_cast<std::size_t>(text.size.width) * static_cast<std::size_t>(text.size.height),
-      kHintBox);
+      frame.box);
   for (int row = 0; row < rows; ++row) {
     const std::string& line = lines[static_cast<std::size_t>(row)];
     for (std::size_t column = 0; column < line.size(); ++column) {
@@ -197,8 +198,8 @@ SDL_Texture* SdlDisplay::HintTexture(HintText& text, const std::vector<std::stri
       for (int y = 0; y < pc::kGlyphSize; ++y) {
         for (int x = 0; x < pc::kGlyphSize; ++x) {
           if ((glyph[static_cast<std::size_t>(y)] & (0x80 >> x)) == 0) continue;
-          const int left = margin + static_cast<int>(column) * pc::kGlyphSize + x;
-          const int top = margin + row * kHintLineHeight + y;
+          const int left = frame.across + static_cast<int>(column) * pc::kGlyphSize + x;
+          const int top = frame.down + row * kHintLineHeight + y;
           pixels[static_cast<std::size_t>(top * text.size.width + left)] = kHintInk;
         }
       }
@@ -214,11 +215,14 @@ SDL_Texture* SdlDisplay::HintTexture(HintText& text, const std::vector<std::stri
   return text.texture;
 }
 
-void SdlDisplay::DrawHint(const Hint& hint, const SDL_Rect& picture) {
+void SdlDisplay::DrawHint(const Hint& hint, const SDL_Rect& picture, std::uint32_t rateBand) {
   const bool middle = hint.place == HintPlace::Middle;
   HintText& text = hintTexts_[static_cast<std::size_t>(hint.place)];
-  SDL_Texture* texture =
-      HintTexture(text, hint.lines, middle ? kHintMargin : kHintMarginBesideTheRate);
+  const HintFrame frame = hint.place == HintPlace::BesideTheRate
+                              ? HintFrame{pc::kGlyphSize, 0, rateBand}
+                          : middle ? HintFrame{kHintMargin, kHintMargin, kHintBox}
+                                   : HintFrame{1, 1, kHintBox};
+  SDL_Texture* texture = HintTexture(text, hint.lines, frame);
   if (texture == nullptr) return;
   const PixelSize size = text.size;
   const int wanted = picture.w * kMiddleHintPercentOfWidth / 100;
@@ -259,7 +263,9 @@ void SdlDisplay::Present(const DisplaySnapshot& screen, const std::vector<Hint>&
     SDL_RenderClear(renderer_);
   }
   SDL_RenderCopy(renderer_, shown, nullptr, &picture);
-  for (const Hint& hint : hints) DrawHint(hint, picture);
+  // The rate's band starts the picture's first line.
+  const std::uint32_t rateBand = ToArgb(ToTrueColour(screen.colours[screen.pixels[0]]));
+  for (const Hint& hint : hints) DrawHint(hint, picture, rateBand);
   SDL_RenderPresent(renderer_);
 }
 

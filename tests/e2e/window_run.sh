@@ -331,6 +331,14 @@ beside_the_rate=$((picture_width / 2))x$((picture_height / 20))+$((left + pictur
 [[ $(region_colours hints-end.png "$beside_the_rate" | tr '\n' ' ') == *"#FFFFFF"* ]] ||
   fail "the window shows no hint beside the rate"
 ! grep -q '#FFFFFF' <(region_colours "$saved" 160x10+160+0) || fail "the hint is in the screenshot"
+# Its box continues the rate's band: the band's colour at the picture's top right corner, and
+# no taller than the band's line of text (8 rows of the picture).
+band=$(region_colours hints-end.png "1x1+$left+$top")
+scale=$((picture_width / 320))
+[[ $(region_colours hints-end.png "1x1+$((left + picture_width - 1))+$top") == "$band" ]] ||
+  fail "the hint beside the rate is not in the band's colour $band"
+[[ $(region_colours hints-end.png "1x1+$((left + picture_width - 1))+$((top + 8 * scale))") != "$band" ]] ||
+  fail "the hint beside the rate is taller than the band"
 xdotool key space
 finish_program
 ((status == 0)) || fail "the run with hints ended with $status: $(cat hints.err)"

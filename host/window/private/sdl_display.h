@@ -55,14 +55,22 @@ class SdlDisplay {
   SDL_Texture* UploadSharp(const DisplaySnapshot& screen, PixelSize size);
   // A hint's text in the console's font, white on a dark box with a margin around it, one
   // texel a font pixel; made anew when the text changes.
+  // A hint's box: its margins across and down, in font pixels, and its colour (ARGB).
+  struct HintFrame {
+    int across = 0;
+    int down = 0;
+    std::uint32_t box = 0;
+    friend bool operator==(const HintFrame&, const HintFrame&) = default;
+  };
   struct HintText {
     SDL_Texture* texture = nullptr;
     std::vector<std::string> lines;
-    int margin = 0;
+    HintFrame frame;
     PixelSize size;
   };
-  void DrawHint(const Hint& hint, const SDL_Rect& picture);
-  SDL_Texture* HintTexture(HintText& text, const std::vector<std::string>& lines, int margin);
+  void DrawHint(const Hint& hint, const SDL_Rect& picture, std::uint32_t rateBand);
+  SDL_Texture* HintTexture(HintText& text, const std::vector<std::string>& lines,
+                           const HintFrame& frame);
 
   SDL_Window* window_;
   SDL_Renderer* renderer_;
