@@ -44,22 +44,26 @@ struct Settings {
 };
 
 // Both keep the picture at the quality where a texel's edges stay sharp at 1280 x 960 (about
-// 47 dB PSNR against the exact frames on the example tour) and play everywhere: 4:2:0, for
-// 4:4:4 is not played by most browsers and phones. The chroma planes, half as wide and tall,
-// then keep the colour of each pair of even columns, which at an even scale are one texel.
+// 42 dB PSNR in RGB against the exact frames on the example tour) and play everywhere: 4:2:0,
+// for 4:4:4 is not played by most browsers and phones. The chroma planes, half as wide and
+// tall, then keep the colour of each pair of even columns, which at an even scale are one
+// texel. Both are their encoder's fastest settings, so that a capture keeps up with the
+// window's 35 passes a second beside the walk on two processors: flat texels that move by
+// whole columns gain little from a slower search, and the files are some 1.5 to 2 times the
+// size the slow settings made (docs/speed.md has the figures).
 Settings SettingsFor(CaptureFormat format) {
   if (format == CaptureFormat::Mp4) {
     // CRF 18 is the quality x264 calls visually lossless; a lower CRF grows the file and
     // changes nothing one can see in these flat texels, a higher one smears their edges in
-    // the moving frames. "medium" is x264's default trade of speed for size.
-    // A lookahead of 10 frames instead of 40 costs nothing measurable in size or fidelity here
-    // and a third of the memory (each frame in flight is some megabytes at this size).
+    // the moving frames. "ultrafast" encodes in a seventh of the time of "medium" at the same
+    // fidelity (its lack of deblocking even keeps the edges a little sharper); CABAC, which
+    // it leaves out, takes a quarter off the file for a fifth more time.
     return {"mp4", "libx264", {{"preset", "ultrafast"}, {"crf", "18"}, {"x264-params", "cabac=1"}}};
   }
-  // VP9 at constant quality (crf with no bit-rate target, b:v 0): CRF 24 matches x264's CRF 18
-  // in fidelity at two thirds of its size. cpu-used 4 of libvpx's "good" deadline is the
-  // slowest setting that keeps up with 35 frames a second on a few cores, row-mt spreads each
-  // frame over them.
+  // VP9 at constant quality (crf with no bit-rate target, b:v 0). libvpx's "good" deadline
+  // took 100 ms of processor time a frame at this size; its realtime one at its fastest
+  // (cpu-used 8) a fifth of that, and CRF 20 there keeps the fidelity CRF 24 had. row-mt and
+  // four tile columns (1280 is as narrow as four allow) spread each frame over the threads.
   return {"webm",
           "libvpx-vp9",
           {{"deadline", "realtime"},

@@ -2,6 +2,7 @@
 
 extern "C" {
 #include <libavformat/avformat.h>
+#include <libavutil/pixdesc.h>
 }
 
 #include <gtest/gtest.h>
@@ -24,17 +25,20 @@ struct Stream {
   std::string codec;
   int width = 0;
   int height = 0;
+  std::string pixelFormat;
   int packets = 0;
 };
 
-// The video stream as a player reads it: its codec, size and number of frames.
+// The video stream as a player reads it: its codec, size, pixel format and number of frames.
 Stream ReadBack(const std::filesystem::path& path) {
   AVFormatContext* file = nullptr;
   if (avformat_open_input(&file, path.c_str(), nullptr, nullptr) < 0) return {};
   Stream stream;
   if (avformat_find_stream_info(file, nullptr) >= 0 && file->nb_streams == 1) {
     const AVCodecParameters* parameters = file->streams[0]->codecpar;
-    stream = {avcodec_get_name(parameters->codec_id), parameters->width, parameters->height};
+    const char* pixelFormat = av_get_pix_fmt_name(static_cast<AVPixelFormat>(parameters->format));
+    stream = {avcodec_get_name(parameters->codec_id), parameters->width, parameters->height,
+              pixelFormat != nullptr ? pixelFormat : ""};
     AVPacket* packet = av_packet_alloc();
     while (av_read_frame(file, packet) >= 0) {
       ++stream.packets;
@@ -79,7 +83,53 @@ TEST(VideoCaptureTest, EveryKeptPassIsOneFrameOfTheVideo) {
     EXPECT_EQ(stream.codec, c.codec) << c.name;
     EXPECT_EQ(stream.width, 320 * c.scale) << c.name;
     EXPECT_EQ(stream.height, 240 * c.scale) << c.name;
+    EXPECT_EQ(stream.pixelFormat, "yuv420p") << c.name;
     EXPECT_EQ(stream.packets, c.frames) << c.name;
+    std::filesystem::remove(path);
+  }
+}
+
+// The passes come far faster than any encoder takes them, so the queue fills: a paced run is
+// told so once, in one line with the faster choice for its format and scale, however long the
+// encoder stays behind; an unpaced run, which always waits for its encoder, is told nothing.
+TEST(VideoCaptureTest, APacedRunIsToldOnceThatItsEncoderFallsBehind) {
+  pc::Machine machine;
+  std::uint8_t* display = machine.SegmentBase(pc::kDisplaySegment);
+  const struct {
+    CaptureFormat format;
+    const char* name;
+    int scale;
+    bool paced;
+    std::string warning;
+  } cases[] = {
+      {CaptureFormat::WebM, "behind.webm", 1, true,
+       "the WebM encoder falls behind the pace, which will slow the walk; .mp4 encodes faster"},
+      {CaptureFormat::Mp4, "behind.mp4", 2, true,
+       "the MP4 encoder falls behind the pace, which will slow the walk; a smaller "
+       "--capture-scale encodes faster"},
+      {CaptureFormat::Mp4, "behind-small.mp4", 1, true,
+       "the MP4 encoder falls behind the pace, which will slow the walk; --capture-every 2 "
+       "encodes half the frames"},
+      {CaptureFormat::Mp4, "unpaced.mp4", 2, false, ""},
+  };
+  for (const auto& c : cases) {
+    const std::filesystem::path path = TemporaryPath(c.name);
+    ::testing::internal::CaptureStderr();
+    {
+      const Result<std::unique_ptr<VideoCapture>> capture = VideoCapture::Create(
+          *CreateOutputFile(path), {path, c.format, 35.0, 1, c.scale, c.paced});
+      ASSERT_TRUE(capture) << capture.failure().message;
+      runtime::PassReport pass;
+      for (int i = 0; i < 400; ++i) {
+        display[i * 100] = static_cast<std::uint8_t>(i);
+        (*capture)->PassComposed(pass, machine.Display());
+      }
+      EXPECT_TRUE((*capture)->Close()) << c.name;
+    }
+    const std::string written = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(written,
+              c.warning.empty() ? "" : "mazewalk: " + path.string() + ": " + c.warning + "\n")
+        << c.name;
     std::filesystem::remove(path);
   }
 }
