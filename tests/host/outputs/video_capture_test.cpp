@@ -1,6 +1,7 @@
 #include "host/outputs/private/video_capture.h"
 
 extern "C" {
+#include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/pixdesc.h>
 }
@@ -8,7 +9,9 @@ extern "C" {
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <array>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "host/outputs/output_file.h"
@@ -48,6 +51,91 @@ Stream ReadBack(const std::filesystem::path& path) {
   }
   avformat_close_input(&file);
   return stream;
+}
+
+// The first frame of a video, decoded: its Y, Cb and Cr at the middle of the picture.
+std::optional<std::array<int, 3>> MiddleOfTheFirstFrame(const std::filesystem::path& path) {
+  AVFormatContext* file = nullptr;
+  if (avformat_open_input(&file, path.c_str(), nullptr, nullptr) < 0) return std::nullopt;
+  std::optional<std::array<int, 3>> middle;
+  const AVCodec* codec = nullptr;
+  if (avformat_find_stream_info(file, nullptr) >= 0 &&
+      (codec = avcodec_find_decoder(file->streams[0]->codecpar->codec_id)) != nullptr) {
+    AVCodecContext* decoder = avcodec_alloc_context3(codec);
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    avcodec_parameters_to_context(decoder, file->streams[0]->codecpar);
+    const bool opened = avcodec_open2(decoder, codec, nullptr) >= 0;
+    bool decoded = false;
+    while (opened && !decoded && av_read_frame(file, packet) >= 0) {
+      avcodec_send_packet(decoder, packet);
+      av_packet_unref(packet);
+      decoded = avcodec_receive_frame(decoder, frame) >= 0;
+    }
+    if (opened && !decoded) {
+      avcodec_send_packet(decoder, nullptr);  // the end: what the decoder still holds
+      decoded = avcodec_receive_frame(decoder, frame) >= 0;
+    }
+    if (decoded) {
+      const int row = frame->height / 2;
+      const int column = frame->width / 2;
+      middle = {frame->data[0][row * frame->linesize[0] + column],
+                frame->data[1][row / 2 * frame->linesize[1] + column / 2],
+                frame->data[2][row / 2 * frame->linesize[2] + column / 2]};
+    }
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&decoder);
+  }
+  avformat_close_input(&file);
+  return middle;
+}
+
+// The colours reach the encoder as the limited-range BT.709 the stream is tagged with, at every
+// scale's way of filling the planes: a flat screen of one colour comes back as that colour's
+// Y, Cb and Cr, and columns of two colours by turns (at scale 1 each chroma sample covers one
+// of each) as the mean of their Cb and Cr. Within the codec's error of a flat picture.
+TEST(VideoCaptureTest, TheColoursAreBt709InLimitedRange) {
+  constexpr pc::DacColour kRed{63, 0, 0};
+  constexpr pc::DacColour kBlue{0, 0, 63};
+  const struct {
+    CaptureFormat format;
+    const char* name;
+    int scale;
+    bool striped;  // red and blue columns by turns, or all red
+    std::array<int, 3> expected;
+  } cases[] = {{CaptureFormat::Mp4, "red-1.mp4", 1, false, {63, 102, 240}},
+               {CaptureFormat::Mp4, "red-3.mp4", 3, false, {63, 102, 240}},
+               {CaptureFormat::WebM, "red-4.webm", 4, false, {63, 102, 240}},
+               {CaptureFormat::Mp4, "blue-2.mp4", 2, false, {32, 240, 118}},
+               {CaptureFormat::Mp4, "striped-1.mp4", 1, true, {-1, 171, 179}}};
+  for (const auto& c : cases) {
+    pc::Machine machine;
+    std::array<pc::DacColour, pc::kDacEntries> colours{};
+    colours[1] = c.scale == 2 ? kBlue : kRed;
+    colours[2] = kBlue;
+    machine.LoadColours(colours);
+    std::uint8_t* display = machine.SegmentBase(pc::kDisplaySegment);
+    for (std::size_t pixel = 0; pixel < pc::kDisplayBytes; ++pixel) {
+      display[pixel] = c.striped && pixel % 2 == 1 ? 2 : 1;
+    }
+    const std::filesystem::path path = TemporaryPath(c.name);
+    {
+      const Result<std::unique_ptr<VideoCapture>> capture =
+          VideoCapture::Create(*CreateOutputFile(path), {path, c.format, 35.0, 1, c.scale});
+      ASSERT_TRUE(capture) << capture.failure().message;
+      runtime::PassReport pass;
+      (*capture)->PassComposed(pass, machine.Display());
+      ASSERT_TRUE((*capture)->Close()) << c.name;
+    }
+    const std::optional<std::array<int, 3>> middle = MiddleOfTheFirstFrame(path);
+    ASSERT_TRUE(middle) << c.name;
+    for (std::size_t plane = 0; plane < 3; ++plane) {
+      if (c.expected[plane] < 0) continue;  // luma of stripes one pixel wide: not flat
+      EXPECT_NEAR((*middle)[plane], c.expected[plane], 2) << c.name << ", plane " << plane;
+    }
+    std::filesystem::remove(path);
+  }
 }
 
 // More passes than the encoder's queue holds, every one of them kept or every third: the
