@@ -68,6 +68,9 @@ struct CaptureOptions {
   double framesPerSecond = 35;  // the pace of the passes
   std::uint64_t every = 1;      // every Nth composed pass is kept
   int scale = 1;
+  // The passes keep that pace (a window's run, or --pace), so an encoder that falls behind
+  // would slow the walk; an unpaced run only waits for it.
+  bool paced = false;
 };
 
 // The capture of options.path with everything it needs to encode (an encoder, its threads),

@@ -27,7 +27,8 @@ Result<std::unique_ptr<Capture>> CreateCaptureFor(const OutputOptions& options, 
   if (!format) return Failure{options.capturePath + ": not a capture format"};
   return CreateCapture({options.capturePath, *format, pace.value_or(kCapturePaceOfAnUnpacedRun),
                         options.captureEvery,
-                        options.captureScale.value_or(DefaultCaptureScale(*format))});
+                        options.captureScale.value_or(DefaultCaptureScale(*format)),
+                        pace.has_value()});
 }
 
 // The file at `path` opened and locked, not yet emptied; none for no path.

@@ -6,7 +6,6 @@ extern "C" {
 #include <libavutil/error.h>
 #include <libavutil/log.h>
 #include <libavutil/opt.h>
-#include <libswscale/swscale.h>
 }
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,6 +30,9 @@ namespace {
 // and some seconds of a paced walk, so that a slow moment of the encoder never holds up the
 // walk and an interrupted run still ends soon.
 constexpr std::size_t kMostFramesQueued = 256;
+// Frames queued at which a paced run is told the encoder falls behind: about two seconds at the
+// window's pace, more than any pause of a keeping-up encoder and well before the passes wait.
+constexpr std::size_t kFramesQueuedToWarn = kMostFramesQueued / 4;
 // The encoders' threads: more only add frames in flight, each a few megabytes at this size.
 constexpr unsigned kMostEncoderThreads = 8;
 
@@ -42,25 +44,33 @@ struct Settings {
 };
 
 // Both keep the picture at the quality where a texel's edges stay sharp at 1280 x 960 (about
-// 47 dB PSNR against the exact frames on the example tour) and play everywhere: 4:2:0, for
-// 4:4:4 is not played by most browsers and phones. The chroma planes, half as wide and tall,
-// then keep the colour of each pair of even columns, which at an even scale are one texel.
+// 42 dB PSNR in RGB against the exact frames on the example tour) and play everywhere: 4:2:0,
+// for 4:4:4 is not played by most browsers and phones. The chroma planes, half as wide and
+// tall, then keep the colour of each pair of even columns, which at an even scale are one
+// texel. Both are their encoder's fastest settings, so that a capture keeps up with the
+// window's 35 passes a second beside the walk on two processors: flat texels that move by
+// whole columns gain little from a slower search, and the files are some 1.5 to 2 times the
+// size the slow settings made (docs/speed.md has the figures).
 Settings SettingsFor(CaptureFormat format) {
   if (format == CaptureFormat::Mp4) {
     // CRF 18 is the quality x264 calls visually lossless; a lower CRF grows the file and
     // changes nothing one can see in these flat texels, a higher one smears their edges in
-    // the moving frames. "medium" is x264's default trade of speed for size.
-    // A lookahead of 10 frames instead of 40 costs nothing measurable in size or fidelity here
-    // and a third of the memory (each frame in flight is some megabytes at this size).
-    return {"mp4", "libx264", {{"preset", "medium"}, {"crf", "18"}, {"rc-lookahead", "10"}}};
+    // the moving frames. "ultrafast" encodes in a seventh of the time of "medium" at the same
+    // fidelity (its lack of deblocking even keeps the edges a little sharper); CABAC, which
+    // it leaves out, takes a quarter off the file for a fifth more time.
+    return {"mp4", "libx264", {{"preset", "ultrafast"}, {"crf", "18"}, {"x264-params", "cabac=1"}}};
   }
-  // VP9 at constant quality (crf with no bit-rate target, b:v 0): CRF 24 matches x264's CRF 18
-  // in fidelity at two thirds of its size. cpu-used 4 of libvpx's "good" deadline is the
-  // slowest setting that keeps up with 35 frames a second on a few cores, row-mt spreads each
-  // frame over them.
+  // VP9 at constant quality (crf with no bit-rate target, b:v 0). libvpx's "good" deadline
+  // took 100 ms of processor time a frame at this size; its realtime one at its fastest
+  // (cpu-used 8) a fifth of that, and CRF 20 there keeps the fidelity CRF 24 had. row-mt and
+  // four tile columns (1280 is as narrow as four allow) spread each frame over the threads.
   return {"webm",
           "libvpx-vp9",
-          {{"deadline", "good"}, {"cpu-used", "4"}, {"crf", "24"}, {"row-mt", "1"}}};
+          {{"deadline", "realtime"},
+           {"cpu-used", "8"},
+           {"crf", "20"},
+           {"row-mt", "1"},
+           {"tile-columns", "2"}}};
 }
 
 // "PATH: WHAT: REASON", the reason in FFmpeg's words for its error code (a negated errno value
@@ -111,9 +121,75 @@ struct FreeFrame {
 struct FreePacket {
   void operator()(AVPacket* packet) const { av_packet_free(&packet); }
 };
-struct FreeConverter {
-  void operator()(SwsContext* converter) const { sws_freeContext(converter); }
+
+// The colour table in the limited-range BT.709 YUV that the stream is tagged with, as every
+// player expects of a video this size: one brightness and one pair of colour differences for
+// each entry, in 16.16 fixed point so that the chroma planes average four of them before
+// rounding once. Integers, so that every machine writes the same frames.
+struct YuvTable {
+  std::array<std::uint8_t, pc::kDacEntries> luma{};
+  std::array<std::int32_t, pc::kDacEntries> blue{};  // Cb, 16.16
+  std::array<std::int32_t, pc::kDacEntries> red{};   // Cr, 16.16
 };
+
+YuvTable YuvTableOf(const std::array<pc::DacColour, pc::kDacEntries>& colours) {
+  // Kr 0.2126, Kb 0.0722: luma takes 219 of 255 steps, each colour difference 224, in 16.16.
+  constexpr std::int64_t kLumaRed = 11966, kLumaGreen = 40254, kLumaBlue = 4064;
+  constexpr std::int64_t kBlueRed = -6596, kBlueGreen = -22189, kBlueBlue = 28784;
+  constexpr std::int64_t kRedRed = 28784, kRedGreen = -26145, kRedBlue = -2639;
+  constexpr std::int64_t kHalf = 1 << 15;
+  YuvTable table;
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    const TrueColour colour = ToTrueColour(colours[i]);
+    const std::int64_t red = colour.red, green = colour.green, blue = colour.blue;
+    table.luma[i] = static_cast<std::uint8_t>(
+        (((16 << 16) + kLumaRed * red + kLumaGreen * green + kLumaBlue * blue + kHalf) >> 16));
+    table.blue[i] = static_cast<std::int32_t>((128 << 16) + kBlueRed * red + kBlueGreen * green +
+                                              kBlueBlue * blue);
+    table.red[i] = static_cast<std::int32_t>((128 << 16) + kRedRed * red + kRedGreen * green +
+                                             kRedBlue * blue);
+  }
+  return table;
+}
+
+constexpr int kFourAndFraction = 18;  // a sum of four 16.16 values, back to whole steps
+
+std::uint8_t MeanOf(const std::array<std::int32_t, pc::kDacEntries>& difference, std::uint8_t a,
+                    std::uint8_t b, std::uint8_t c, std::uint8_t d) {
+  constexpr std::int32_t kHalfStep = 1 << (kFourAndFraction - 1);
+  return static_cast<std::uint8_t>(
+      (kHalfStep + difference[a] + difference[b] + difference[c] + difference[d]) >>
+      kFourAndFraction);
+}
+
+// A texel `kRepeats` samples wide: one row of luma, or of chroma at an even scale (where the
+// two columns of each sample are one texel). The width known to the compiler, so that each
+// texel is a few stores rather than a call.
+using LumaWriter = void (*)(const YuvTable& table, const std::uint8_t* source, std::uint8_t* luma);
+using ChromaWriter = void (*)(const YuvTable& table, const std::uint8_t* upper,
+                              const std::uint8_t* lower, std::uint8_t* blue, std::uint8_t* red);
+template <std::size_t kRepeats>
+void WriteLumaRow(const YuvTable& table, const std::uint8_t* source, std::uint8_t* luma) {
+  for (int column = 0; column < pc::kScreenWidth; ++column, luma += kRepeats) {
+    std::fill_n(luma, kRepeats, table.luma[source[column]]);
+  }
+}
+template <std::size_t kRepeats>
+void WriteChromaRow(const YuvTable& table, const std::uint8_t* upper, const std::uint8_t* lower,
+                    std::uint8_t* blue, std::uint8_t* red) {
+  for (int column = 0; column < pc::kScreenWidth; ++column, blue += kRepeats, red += kRepeats) {
+    const std::uint8_t top = upper[column];
+    const std::uint8_t bottom = lower[column];
+    std::fill_n(blue, kRepeats, MeanOf(table.blue, top, top, bottom, bottom));
+    std::fill_n(red, kRepeats, MeanOf(table.red, top, top, bottom, bottom));
+  }
+}
+static_assert(kLargestCaptureScale == 8, "a row writer for each scale");
+constexpr std::array<LumaWriter, kLargestCaptureScale> kLumaRows = {
+    &WriteLumaRow<1>, &WriteLumaRow<2>, &WriteLumaRow<3>, &WriteLumaRow<4>,
+    &WriteLumaRow<5>, &WriteLumaRow<6>, &WriteLumaRow<7>, &WriteLumaRow<8>};
+constexpr std::array<ChromaWriter, kLargestCaptureScale / 2> kChromaRows = {
+    &WriteChromaRow<1>, &WriteChromaRow<2>, &WriteChromaRow<3>, &WriteChromaRow<4>};
 
 }  // namespace
 
@@ -149,11 +225,10 @@ class VideoCapture::Encoder {
   std::unique_ptr<AVFormatContext, FreeFile> file_;
   std::unique_ptr<AVCodecContext, FreeCodec> codec_;
   AVStream* stream_ = nullptr;  // the file's
-  std::unique_ptr<SwsContext, FreeConverter> converter_;
-  std::unique_ptr<AVFrame, FreeFrame> rgb_{av_frame_alloc()};
   std::unique_ptr<AVFrame, FreeFrame> yuv_{av_frame_alloc()};
   std::unique_ptr<AVPacket, FreePacket> packet_{av_packet_alloc()};
-  std::vector<std::uint8_t> indices_;
+  // The source column of each output column, for the chroma samples at an odd scale.
+  std::vector<std::uint16_t> columns_;
   std::int64_t next_ = 0;  // the next frame's number, its time in frames
   bool headerWritten_ = false;
   bool finished_ = false;
@@ -164,7 +239,11 @@ VideoCapture::Encoder::Encoder(const CaptureOptions& options)
     : options_(options),
       scale_(options.scale),
       size_(CaptureSizeAt(options.scale)),
-      indices_(static_cast<std::size_t>(size_.width) * static_cast<std::size_t>(size_.height)) {}
+      columns_(static_cast<std::size_t>(size_.width)) {
+  for (std::size_t column = 0; column < columns_.size(); ++column) {
+    columns_[column] = static_cast<std::uint16_t>(column / static_cast<std::size_t>(scale_));
+  }
+}
 
 Result<void> VideoCapture::Encoder::Open() {
   const CaptureOptions& options = options_;
@@ -177,25 +256,13 @@ Result<void> VideoCapture::Encoder::Open() {
   }
   file_.reset(file);
   MAZEWALK_TRY(OpenEncoder(options, settings));
-  if (!rgb_ || !yuv_ || !packet_) return Refusal(options.path, AVERROR(ENOMEM), "cannot create");
-  for (AVFrame* frame : {rgb_.get(), yuv_.get()}) {
-    frame->width = size_.width;
-    frame->height = size_.height;
-  }
-  rgb_->format = AV_PIX_FMT_RGB24;
+  if (!yuv_ || !packet_) return Refusal(options.path, AVERROR(ENOMEM), "cannot create");
+  yuv_->width = size_.width;
+  yuv_->height = size_.height;
   yuv_->format = codec_->pix_fmt;
-  if (av_frame_get_buffer(rgb_.get(), 0) < 0 || av_frame_get_buffer(yuv_.get(), 0) < 0) {
+  if (av_frame_get_buffer(yuv_.get(), 0) < 0) {
     return Refusal(options.path, AVERROR(ENOMEM), "cannot create");
   }
-  // The full-range RGB of the colour table into the limited-range BT.709 YUV that the stream
-  // is tagged with, as every player expects of a video this size.
-  converter_.reset(sws_getContext(size_.width, size_.height, AV_PIX_FMT_RGB24, size_.width,
-                                  size_.height, codec_->pix_fmt, SWS_BILINEAR | SWS_ACCURATE_RND,
-                                  nullptr, nullptr, nullptr));
-  if (!converter_) return Refusal(options.path, AVERROR(ENOMEM), "cannot create");
-  const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
-  constexpr int kUnit = 1 << 16;  // brightness 0, contrast and saturation 1, in 16.16
-  sws_setColorspaceDetails(converter_.get(), bt709, 1, bt709, 0, 0, kUnit, kUnit);
   return {};
 }
 
@@ -309,25 +376,43 @@ std::int64_t VideoCapture::Encoder::Seek(void* opaque, std::int64_t offset, int 
   return at < 0 ? AVERROR(errno) : at;
 }
 
+// The screen straight into the encoder's planes, each output row from its source row as
+// EnlargeIndices enlarges them, a row that repeats the one above copied. Each chroma sample is
+// the rounded mean of the four pixels it covers: at an even scale the two of a column pair are
+// one texel, so a texel's samples are worked out once and repeated.
 bool VideoCapture::Encoder::Encode(const Screen& screen) {
-  EnlargeIndices(screen.pixels, scale_, indices_);
-  std::array<TrueColour, pc::kDacEntries> colours{};
-  for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = ToTrueColour(screen.colours[i]);
-  if (av_frame_make_writable(rgb_.get()) < 0 || av_frame_make_writable(yuv_.get()) < 0) {
-    return false;
-  }
-  const std::uint8_t* index = indices_.data();
+  if (av_frame_make_writable(yuv_.get()) < 0) return false;
+  const YuvTable table = YuvTableOf(screen.colours);
+  const auto width = static_cast<std::size_t>(size_.width);
+  const auto sourceRow = [&](int row) {
+    return screen.pixels.data() +
+           static_cast<std::size_t>(SourceRowOf(row, scale_)) * pc::kScreenWidth;
+  };
+  const LumaWriter lumaRow = kLumaRows[static_cast<std::size_t>(scale_ - 1)];
   for (int row = 0; row < size_.height; ++row) {
-    std::uint8_t* out = rgb_->data[0] + static_cast<std::ptrdiff_t>(row) * rgb_->linesize[0];
-    for (int column = 0; column < size_.width; ++column) {
-      const TrueColour colour = colours[*index++];
-      *out++ = colour.red;
-      *out++ = colour.green;
-      *out++ = colour.blue;
+    std::uint8_t* out = yuv_->data[0] + static_cast<std::ptrdiff_t>(row) * yuv_->linesize[0];
+    if (row > 0 && SourceRowOf(row, scale_) == SourceRowOf(row - 1, scale_)) {
+      std::copy_n(out - yuv_->linesize[0], width, out);
+    } else {
+      lumaRow(table, sourceRow(row), out);
     }
   }
-  sws_scale(converter_.get(), rgb_->data, rgb_->linesize, 0, size_.height, yuv_->data,
-            yuv_->linesize);
+  for (int row = 0; row < size_.height / 2; ++row) {
+    const std::uint8_t* upper = sourceRow(2 * row);
+    const std::uint8_t* lower = sourceRow(2 * row + 1);
+    std::uint8_t* blue = yuv_->data[1] + static_cast<std::ptrdiff_t>(row) * yuv_->linesize[1];
+    std::uint8_t* red = yuv_->data[2] + static_cast<std::ptrdiff_t>(row) * yuv_->linesize[2];
+    if (scale_ % 2 == 0) {
+      kChromaRows[static_cast<std::size_t>(scale_ / 2 - 1)](table, upper, lower, blue, red);
+      continue;
+    }
+    for (std::size_t column = 0; column < width / 2; ++column) {
+      const std::size_t left = columns_[2 * column];
+      const std::size_t right = columns_[2 * column + 1];
+      blue[column] = MeanOf(table.blue, upper[left], upper[right], lower[left], lower[right]);
+      red[column] = MeanOf(table.red, upper[left], upper[right], lower[left], lower[right]);
+    }
+  }
   yuv_->pts = next_++;
   return Send(yuv_.get());
 }
@@ -391,6 +476,7 @@ Result<void> VideoCapture::Start(int descriptor) {
 
 VideoCapture::VideoCapture(std::unique_ptr<Encoder> encoder, const CaptureOptions& options)
     : encoder_(std::move(encoder)),
+      options_(options),
       every_(std::max<std::uint64_t>(options.every, 1)),
       thread_([this] { EncodeQueued(); }) {}
 
@@ -411,11 +497,34 @@ void VideoCapture::PassComposed(const runtime::PassReport& /*pass*/,
   auto screen = std::make_unique<Screen>();
   display.CopyPixelsHeldStill(screen->pixels);
   for (std::uint32_t i = 0; i < pc::kDacEntries; ++i) screen->colours[i] = display.Colour(i);
-  std::unique_lock lock(mutex_);
-  taken_.wait(lock, [this] { return queue_.size() < kMostFramesQueued || failed_; });
-  if (failed_) return;  // nothing more is written; Close says so
-  queue_.push_back(std::move(screen));
+  bool behind = false;
+  {
+    std::unique_lock lock(mutex_);
+    taken_.wait(lock, [this] { return queue_.size() < kMostFramesQueued || failed_; });
+    if (failed_) return;  // nothing more is written; Close says so
+    queue_.push_back(std::move(screen));
+    behind = queue_.size() >= kFramesQueuedToWarn;
+  }
   queued_.notify_one();
+  // An unpaced run keeps the queue full by design: only a pace can be slowed.
+  if (behind && options_.paced && !warned_) {
+    warned_ = true;
+    WarnOfTheWait();
+  }
+}
+
+void VideoCapture::WarnOfTheWait() const {
+  std::string faster;
+  if (options_.format == CaptureFormat::WebM) {
+    faster = ".mp4 encodes faster";
+  } else if (options_.scale > 1) {
+    faster = "a smaller --capture-scale encodes faster";
+  } else {
+    faster = "--capture-every 2 encodes half the frames";
+  }
+  Report(options_.path.string() + ": the " +
+         (options_.format == CaptureFormat::WebM ? "WebM" : "MP4") +
+         " encoder falls behind the pace, which will slow the walk; " + faster);
 }
 
 void VideoCapture::EncodeQueued() {

@@ -49,6 +49,13 @@ for format in "mp4 h264" "webm vp9"; do
   ((decibels >= 32)) || fail "frame 80 of walk.$extension is $decibels dB from pass 81"
 done
 
+# The encoder's fastest settings are the ones in effect: x264 writes its own into the stream.
+x264_settings=$(strings walk.mp4 | grep -o 'options: .*' || true)
+[[ -n $x264_settings ]] || fail "walk.mp4 names no x264 settings"
+for setting in cabac=1 subme=0 me=dia deblock=0:0:0 bframes=0 crf=18.0; do
+  [[ " $x264_settings " == *" $setting "* ]] || fail "walk.mp4 was not encoded with $setting"
+done
+
 # Every other pass at 10 passes a second, at twice 320 x 240; the GIF at that scale too.
 "$mazewalk" --headless --script "$scripts/walk.keys" --pace 10 --capture-every 2 \
   --capture-scale 2 --capture every-other.mp4 >/dev/null
@@ -116,6 +123,36 @@ no-encoder|new.mp4|new.mp4: cannot create: FFmpeg has no libx264: Encoder not fo
 no-encoder|old.mp4|old.mp4: cannot create: FFmpeg has no libx264: Encoder not found
 no-encoder|new.webm|new.webm: cannot create: FFmpeg has no libvpx-vp9: Encoder not found
 no-threads|new.webm|new.webm: cannot start the encoder's thread: Resource temporarily unavailable
+CASES
+
+# An encoder that cannot keep up, made so by a stand-in that takes 40 ms a frame: a walk at a
+# pace it cannot follow is told so once, as soon as the queue shows it; at a pace it follows, or
+# unpaced (where every run waits for its encoder), nothing is said. One case a line: the pace |
+# the capture | the line expected ("-": none).
+cat >slow-encoder.c <<'SOURCE'
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <stddef.h>
+#include <unistd.h>
+int avcodec_send_frame(void* codec, const void* frame) {
+  static int (*send)(void*, const void*);
+  if (send == NULL) send = (int (*)(void*, const void*))dlsym(RTLD_NEXT, "avcodec_send_frame");
+  if (frame != NULL) usleep(40 * 1000);
+  return send(codec, frame);
+}
+SOURCE
+cc -shared -fPIC -o slow-encoder.so slow-encoder.c -ldl || fail "cannot build slow-encoder.so"
+while IFS='|' read -r pace capture expected; do
+  LD_PRELOAD=$PWD/slow-encoder.so "$mazewalk" --headless --script "$scripts/walk.keys" \
+    --pace "$pace" --capture-scale 1 --capture "$capture" >/dev/null 2>slow.err ||
+    fail "$capture at pace $pace failed: $(cat slow.err)"
+  [[ $expected == - ]] && expected=""
+  [[ $(cat slow.err) == "$expected" ]] || fail "$capture at pace $pace wrote [$(cat slow.err)]"
+done <<'CASES'
+200|slow.webm|mazewalk: slow.webm: the WebM encoder falls behind the pace, which will slow the walk; .mp4 encodes faster
+200|slow.mp4|mazewalk: slow.mp4: the MP4 encoder falls behind the pace, which will slow the walk; --capture-every 2 encodes half the frames
+20|slow.mp4|-
+max|slow.webm|-
 CASES
 
 echo "video captures: $passes passes, $(stat -c %s walk.mp4) bytes of MP4," \

@@ -3,7 +3,8 @@
 // says (1280 x 960 by default). Unlike the GIF it is not exact: the colours go through the
 // codec's 4:2:0 YUV, at a quality where a wall's texels keep their edges (see the settings in
 // video_capture.cpp). The frames are encoded on a thread of their own, so the passes wait for
-// the encoder only when it has fallen far behind.
+// the encoder only when it has fallen far behind; in a paced run, where that wait would slow
+// the walk, a line on standard error says so once, before it happens, with the faster choice.
 #pragma once
 
 #include <array>
@@ -53,8 +54,10 @@ class VideoCapture final : public Capture {
   class Encoder;
   VideoCapture(std::unique_ptr<Encoder> encoder, const CaptureOptions& options);
   void EncodeQueued();
+  void WarnOfTheWait() const;
 
   std::unique_ptr<Encoder> encoder_;
+  CaptureOptions options_;
   std::uint64_t every_;
   std::uint64_t composed_ = 0;
   std::uint64_t framesKept_ = 0;
@@ -65,6 +68,7 @@ class VideoCapture final : public Capture {
   bool closing_ = false;
   bool failed_ = false;
   bool started_ = false;        // the header is written
+  bool warned_ = false;         // that the encoder falls behind the pace
   std::optional<bool> closed_;  // what Close returned
   std::thread thread_;
 };
