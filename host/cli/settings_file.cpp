@@ -52,7 +52,8 @@ constexpr std::array kSettings = {
     Setting{.name = "screenshot-dir",
             .runs = SettingRuns::Window,
             .example = "~/Pictures",
-            .about = "the existing folder where F12 saves screenshots (default: the current one)"},
+            .about = "the existing folder where F12 saves screenshots (default: mazewalk/ in the "
+                     "pictures folder, made on first use)"},
     Setting{.name = "hints",
             .runs = SettingRuns::Window,
             .byDefault = "true",
