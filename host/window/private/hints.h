@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "host/run/watch.h"
+
 namespace host {
 
 enum class HintPlace {
@@ -50,6 +52,13 @@ class Hints {
   Clock::time_point start_;
   std::optional<Clock::time_point> typedAt_;
 };
+
+// The timeline of a watched recording: playing or paused and the speed, the pass of how many,
+// the time of how long at the pace (M:SS.s, or H:MM:SS.s from an hour on), and a bar of
+// kTimelineCells cells filled as far as the pass shown is from the first to the last. In the
+// font's own glyphs: the fractions of the speeds and the bar's blocks.
+inline constexpr std::size_t kTimelineCells = 32;
+std::vector<std::string> TimelineLines(const WatchTimeline& timeline);
 
 // What a notice tells of: a newer notice of the same kind takes the older one's place, except
 // that each screenshot keeps its own.
