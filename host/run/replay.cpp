@@ -61,11 +61,12 @@ class Replay::Walk final : public runtime::Host {
 
 namespace {
 
-// One picture at a time, on the threads there are: a seek never waits on a frame in flight.
+// One picture at a time, on the threads there are: a seek never waits on a frame in flight,
+// and between two pictures, which may be far apart, the drawing threads sleep.
 render::RenderSettings ForSeeking(render::RenderSettings render) {
   render.framesInFlight = false;
   render.digestFrames = false;
-  render.paced = false;
+  render.paced = true;
   render.threadCount = render::ThreadCount::AtMost;
   return render;
 }

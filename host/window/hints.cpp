@@ -42,9 +42,17 @@ std::vector<std::string> StartLines(const HintState& state) {
   return lines;
 }
 
-std::vector<std::string> PlaybackLines(const std::string& name) {
+std::vector<std::string> PlaybackLines(const std::string& name, bool watchable) {
   std::vector<std::string> lines{"playing " + Shortened(name), "",
                                  Row("Escape", "end the playback")};
+  if (watchable) {
+    for (const auto& [keys, does] :
+         {std::pair{"Space", "pause, play"}, std::pair{", and .", "a pass back, on"},
+          std::pair{"- and +", "slower, faster"}, std::pair{"Left, Right", "3 s back, on"},
+          std::pair{"Down, Up", "10 s back, on"}, std::pair{"Home, End", "first, last pass"}}) {
+      lines.push_back(Row(keys, does));
+    }
+  }
   AddWindowKeys(lines);
   return lines;
 }
@@ -108,6 +116,14 @@ std::vector<std::string> TimelineLines(const WatchTimeline& timeline) {
           Bar(timeline)};
 }
 
+std::optional<Hint> TimelineAt(const WatchTimeline& timeline,
+                               std::chrono::steady_clock::time_point controlledAt,
+                               std::chrono::steady_clock::time_point now) {
+  const double opacity = timeline.paused ? 1.0 : FadingFrom(controlledAt + kTimelineShown, now);
+  if (opacity <= 0.0) return std::nullopt;
+  return Hint{TimelineLines(timeline), HintPlace::Bottom, opacity};
+}
+
 void Hints::Typed(Clock::time_point now) {
   if (!typedAt_) typedAt_ = now;
 }
@@ -116,7 +132,7 @@ std::optional<Hint> Hints::At(const HintState& state, Clock::time_point now) con
   if (state.playing) {
     const double opacity = FadingFrom(start_ + kPlaybackShown, now);
     if (opacity <= 0.0) return std::nullopt;
-    return Hint{PlaybackLines(*state.playing), HintPlace::Middle, opacity};
+    return Hint{PlaybackLines(*state.playing, state.watchable), HintPlace::Middle, opacity};
   }
   if (state.waitsForKey) return Hint{{"press a key to leave"}, HintPlace::BesideTheRate, 1.0};
   const double opacity = typedAt_ ? FadingFrom(*typedAt_, now) : 1.0;

@@ -92,6 +92,46 @@ TEST(HintsTest, APlaybackSaysWhatPlaysForAMomentAndTakesNoLastKey) {
   EXPECT_EQ(hints.At(state, start + 60s), std::nullopt);
 }
 
+// A recording played from a file can be watched: its keys come after Escape's.
+TEST(HintsTest, AWatchablePlaybackListsTheWatchsKeys) {
+  const Clock::time_point start{};
+  const Hints hints(start);
+  HintState state;
+  state.playing = "tour.keys";
+  state.watchable = true;
+  EXPECT_EQ(Text(hints.At(state, start + 1s)),
+            "playing tour.keys\n"
+            "\n"
+            "Escape              end the playback\n"
+            "Space               pause, play\n"
+            ", and .             a pass back, on\n"
+            "- and +             slower, faster\n"
+            "Left, Right         3 s back, on\n"
+            "Down, Up            10 s back, on\n"
+            "Home, End           first, last pass\n"
+            "F12                 screenshot\n"
+            "Alt+Enter           full screen\n"
+            "F10                 window size\n"
+            "F11                 scaling\n");
+}
+
+// Paused, the timeline stays; playing, it shows after a control, then fades.
+TEST(TimelineTest, StaysWhilePausedAndFadesAfterAControlWhilePlaying) {
+  const Clock::time_point controlled{};
+  WatchTimeline timeline{1, 499, 0, 498 / 35.0, 1.0, true};
+  EXPECT_EQ(TimelineAt(timeline, controlled, controlled + 60s)->opacity, 1.0);
+  timeline.paused = false;
+  const std::optional<Hint> shown = TimelineAt(timeline, controlled, controlled + 1s);
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->place, HintPlace::Bottom);
+  EXPECT_EQ(shown->lines, TimelineLines(timeline));
+  EXPECT_DOUBLE_EQ(
+      TimelineAt(timeline, controlled, controlled + kTimelineShown + Hints::kFade / 2)->opacity,
+      0.5);
+  EXPECT_EQ(TimelineAt(timeline, controlled, controlled + kTimelineShown + Hints::kFade),
+            std::nullopt);
+}
+
 // Each notice stands for its time and then fades; a newer one of the same kind replaces the
 // older, screenshots stack, and the oldest goes when there are too many. The box fades with
 // the newest.
