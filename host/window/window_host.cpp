@@ -126,13 +126,24 @@ struct Watchable {
 
 // A recording being watched: its replay and the controls over it.
 struct Watching {
-  Watching(KeyScript script, const Watchable& watchable, std::uint64_t from,
-           Watch::Clock::time_point now)
-      : replay(std::move(script), watchable.render),
-        watch(replay, watchable.pace, from, false, now) {}
+  // At pass `from` at `now`; 1x is `pace` passes a second.
+  Watching(KeyScript script, const render::RenderSettings& render, double pace, std::uint64_t from,
+           bool paused, Watch::Clock::time_point now)
+      : replay(std::move(script), render), watch(replay, pace, from, paused, now) {}
   Replay replay;
   Watch watch;
 };
+
+// What 1x is: the pace, or the window's where the playback is unpaced.
+double WatchPace(const Pace& pace) {
+  return pace.value_or(kWindowPace);
+}
+
+// A recording's file read whole, for its watch.
+Result<KeyScript> ReadWhole(const std::filesystem::path& script, const std::string& name) {
+  std::ifstream text(script);
+  return ParseKeyScript(text, name);
+}
 
 // What the window last presented: the screen, and the hint over it.
 class PresentedPicture {
@@ -178,8 +189,9 @@ class EventLoop {
  public:
   EventLoop(HostedRun& run, SdlDisplay& window, const PassWatch& watch,
             const WindowRunOptions& options, std::optional<std::string> playing,
-            std::optional<Watchable> watchable)
+            std::optional<Watchable> watchable, std::unique_ptr<Watching> watching)
       : watchable_(std::move(watchable)),
+        watching_(std::move(watching)),
         keyboard_(run.Keyboard()),
         display_(run.Display()),
         window_(window),
@@ -316,15 +328,16 @@ class EventLoop {
   // then on the window shows the watch's pictures, and the run goes on unseen for its outputs.
   void ControlWatch(WatchControl control, Clock::time_point now) {
     if (!watching_) {
-      std::ifstream text(watchable_->script);
-      Result<KeyScript> script = ParseKeyScript(text, watchable_->script.filename().string());
+      Result<KeyScript> script =
+          ReadWhole(watchable_->script, watchable_->script.filename().string());
       if (!script) {
         Say(NoticeOf::Watch, "cannot watch: " + script.failure().message);
         return;
       }
       watchable_->keys.HoldTheEnd();
-      watching_.emplace(std::move(script).Take(), *watchable_,
-                        std::max<std::uint64_t>(watch_.Passes(), 1), now);
+      watching_ =
+          std::make_unique<Watching>(std::move(script).Take(), watchable_->render, watchable_->pace,
+                                     std::max<std::uint64_t>(watch_.Passes(), 1), false, now);
     }
     watching_->watch.Apply(control, now);
     controlledAt_ = now;
@@ -391,7 +404,7 @@ class EventLoop {
   }
 
   std::optional<Watchable> watchable_;  // a recording played from a file
-  std::optional<Watching> watching_;    // once a control was used
+  std::unique_ptr<Watching> watching_;  // once a control was used, or from --from
   Clock::time_point controlledAt_;
   pc::KeyboardSink& keyboard_;
   const pc::DisplayView display_;
@@ -511,8 +524,34 @@ Failure NoDisplay(const std::string& why) {
   return {why + "; use --headless --script FILE to run without a window", exit_status::kNoDisplay};
 }
 
+// The watch of --from, paused at its pass: refused before any output is made where the script
+// comes from a pipe or a terminal (read once, as it plays) or shows fewer passes. A script that
+// is not there is left to OpenRunFiles, which says so as for any run.
+Result<std::unique_ptr<Watching>> WatchFrom(const WindowRunOptions& options) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(options.scriptPath, error)) {
+    if (!std::filesystem::exists(options.scriptPath, error)) return std::unique_ptr<Watching>();
+    return Failure{"--from: " + options.scriptPath +
+                       " is read once as it plays (a pipe or a terminal): it starts at pass 1",
+                   exit_status::kBadInput};
+  }
+  KeyScript script = MAZEWALK_TRY(ReadWhole(options.scriptPath, options.scriptPath));
+  auto watching =
+      std::make_unique<Watching>(std::move(script), options.render, WatchPace(options.pace),
+                                 *options.from, true, Clock::now());
+  const std::uint64_t passes = watching->replay.Passes();
+  if (*options.from > passes) {
+    return Failure{"--from: expected a pass number from 1 to " + std::to_string(passes) +
+                       " (the recording's last), found \"" + std::to_string(*options.from) + "\"",
+                   exit_status::kBadInput};
+  }
+  return watching;
+}
+
 // The run in the window; its exit status, or the failure that kept it from starting.
 Result<int> PlayInWindow(const WindowRunOptions& options) {
+  std::unique_ptr<Watching> startAt;
+  if (options.from) startAt = MAZEWALK_TRY(WatchFrom(options));
   // Before any window shows: a script that cannot be read or an output that cannot be created
   // ends the run at once.
   RunFiles files = MAZEWALK_TRY(OpenRunFiles(options.scriptPath, options.outputs, options.pace));
@@ -540,9 +579,10 @@ Result<int> PlayInWindow(const WindowRunOptions& options) {
     // A script from a pipe or a terminal is read once, as it plays: it cannot be watched.
     std::error_code error;
     if (std::filesystem::is_regular_file(options.scriptPath, error)) {
-      watchable.emplace(Watchable{options.scriptPath, *playbackKeys,
-                                  options.pace.value_or(kWindowPace), options.render});
+      watchable.emplace(
+          Watchable{options.scriptPath, *playbackKeys, WatchPace(options.pace), options.render});
     }
+    if (startAt) playbackKeys->HoldTheEnd();
   }
   KeySource& keys = playbackKeys ? static_cast<KeySource&>(*playbackKeys) : windowKeys;
   // The window is the console: the rate is drawn on the screen and the final key wait is
@@ -559,7 +599,7 @@ Result<int> PlayInWindow(const WindowRunOptions& options) {
   MAZEWALK_TRY(run.Start());
   // Once the server is gone, the X library's write to its connection fails (main() ignores
   // SIGPIPE, which would otherwise end the process first) and DisplayLost ends the run.
-  EventLoop loop(run, display, watch, options, playing, std::move(watchable));
+  EventLoop loop(run, display, watch, options, playing, std::move(watchable), std::move(startAt));
   {
     const FinishedOnLoss finishedOnLoss(loop, run, files.outputs);
     // The loop waits for the end as AwaitEnd does, but handles the window's events meanwhile,

@@ -74,6 +74,30 @@ shows_pass() {  # pass
   sleep 0.2
 }
 
+# --from: a pass the recording does not reach, or a script read as it comes, is refused before
+# any output is made.
+status=0
+"$mazewalk" tour.keys --from 1160 --trace refused.trace 2>refused.err || status=$?
+((status == 2)) || fail "--from past the end gave status $status"
+[[ $(cat refused.err) == 'mazewalk: --from: expected a pass number from 1 to 1159 (the'\
+" recording's last), found \"1160\"" ]] || fail "--from past the end: $(cat refused.err)"
+[[ ! -e refused.trace ]] || fail "--from past the end made its trace"
+status=0
+cat tour.keys | "$mazewalk" /dev/stdin --from 2 2>piped.err || status=$?
+((status == 2)) || fail "--from with a pipe gave status $status"
+grep -q '^mazewalk: --from: /dev/stdin is read once as it plays' piped.err ||
+  fail "--from with a pipe: $(cat piped.err)"
+
+# Started at a pass, paused: its picture, then the pass after it.
+start_watching started tour.keys --from 108 --screenshot-dir shots
+sleep 1
+shows_pass 108
+press period
+shows_pass 109
+press Escape
+finish_program
+((status == 0)) || fail "Escape after --from gave status $status: $(cat started.err)"
+
 # tour.keys shows 1159 passes; at the window's pace a short seek is 105 passes, a long one 350.
 start_watching watched tour.keys --screenshot-dir shots
 sleep 1
