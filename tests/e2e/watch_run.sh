@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # End to end, a recording watched in the real window under a virtual X server: paused, stepped,
 # sought back and forward and to either end, each picture F12 saves equal to the headless run's
-# screenshot at its pass; Escape then ends the watch with status 0. And a watched playback's
-# trace is the headless run's, every pass once, though the watch went back. Skips (77) when
+# screenshot at its pass; Escape then ends the watch with status 0. --from starts it paused at
+# a pass, and refuses one past the end. And a watched playback's trace, capture and count of
+# passes are the headless run's, every pass once, though the watch went back. Skips (77) when
 # there is no Xvfb.
 set -euo pipefail
 mazewalk=$1
@@ -124,9 +125,10 @@ finish_program
 
 # Unpaced, the run is over in a moment; the watch holds its end and goes back, and the trace is
 # still the headless run's, every pass once.
-"$mazewalk" --headless --script tour.keys --trace headless.trace >/dev/null 2>&1 ||
-  fail "the tour did not play headless"
-start_watching traced tour.keys --pace max --trace watched.trace
+"$mazewalk" --headless --script tour.keys --trace headless.trace --capture headless.gif \
+  --stats headless.stats >/dev/null 2>&1 || fail "the tour did not play headless"
+start_watching traced tour.keys --pace max --trace watched.trace --capture watched.gif \
+  --stats watched.stats
 press space Home period
 # Past the moment a played recording's end stays: watched, it stays until Escape.
 sleep 3
@@ -137,3 +139,8 @@ finish_program
 ((status == 0)) || fail "the traced watch ended with $status: $(cat traced.err)"
 cmp -s headless.trace watched.trace ||
   fail "the watched playback's trace differs: $(cmp headless.trace watched.trace)"
+cmp -s headless.gif watched.gif ||
+  fail "the watched playback's capture differs: $(cmp headless.gif watched.gif)"
+# The figures are timings but for the passes they count.
+[[ $(head -n1 watched.stats) == "$(head -n1 headless.stats)" ]] ||
+  fail "the watched playback's figures: $(head -n1 watched.stats), headless $(head -n1 headless.stats)"
