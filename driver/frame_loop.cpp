@@ -20,7 +20,6 @@ void MotionStep(FrameLoopState& loop, ProgramState& state) {
   motion::MoveViewer(loop.viewer, loop.turn, loop.move, state.worldMap, state.bobTable,
                      state.rowDistanceTable);
   loop.firstPass = 0;
-  state.renderer.Cast(loop.viewer, state.worldMap, state.columnBuffers);
 }
 
 runtime::PassReport ReportOf(const ProgramState& state, const FrameLoopState& loop) {
@@ -48,10 +47,24 @@ FrameLoopState StartingLoopState() {
 }
 
 bool RunPass(runtime::RunTime& rt, ProgramState& state, FrameLoopState& loop) {
+  bool castOwed = false;
+  return RunPass(rt, state, loop, true, castOwed);
+}
+
+bool RunPass(runtime::RunTime& rt, ProgramState& state, FrameLoopState& loop, bool compose,
+             bool& castOwed) {
   CountPass(state);
   if (input::PollKeyboard(rt, state.keyTable, loop.firstPass, loop.turn, loop.move)) return false;
   // A pass without a request keeps the last cast and only composes the same picture again.
-  if ((loop.move | loop.turn) != 0) MotionStep(loop, state);
+  if ((loop.move | loop.turn) != 0) {
+    MotionStep(loop, state);
+    castOwed = true;
+  }
+  if (!compose) return true;
+  if (castOwed) {
+    state.renderer.Cast(loop.viewer, state.worldMap, state.columnBuffers);
+    castOwed = false;
+  }
   state.renderer.Show(rt, loop.viewer, state.columnBuffers, state.rowDistanceTable,
                       state.textureAtlas, ReportOf(state, loop));
   return true;

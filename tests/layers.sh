@@ -8,7 +8,8 @@
 #   host/cli -> host/benchmark -> host/outputs, host/run, host/about
 #   host/cli -> host/about -> render/vector_unit.h   (what the build is, for --version)
 #   host/web -> host/cli and what it builds on                (the browser's host)
-#   host/run -> host/common, driver/program.h (the program's entry), runtime, pc
+#   host/run -> host/common, driver/program.h and driver/stepped_run.h (the program's entries:
+#               whole, or pass by pass), runtime, pc
 #   host/common -> runtime, pc, base (the small helpers of every host folder)
 #   check -> runtime                 (the differential checker of the numeric model)
 #   web -> runtime                   (the WebAssembly build's own files)
@@ -27,7 +28,7 @@ set -euo pipefail
 cd "${1:-$(dirname "${BASH_SOURCE[0]}")/..}"
 
 program='base/|pc/facts\.h|runtime/'
-entry='base/|pc/|runtime/|driver/program\.h|render/render_settings\.h'
+entry='base/|pc/|runtime/|driver/program\.h|driver/stepped_run\.h|render/render_settings\.h'
 declare -A allowed=(
   [base]='base/'
   [pc]='base/|pc/'

@@ -28,6 +28,12 @@ FrameLoopState StartingLoopState();
 void StartUp(runtime::RunTime& rt, ProgramState& state);
 // One pass of the frame loop; returns false when Escape ended the loop instead.
 bool RunPass(runtime::RunTime& rt, ProgramState& state, FrameLoopState& loop);
+// The same pass with its picture only where `compose`: a motion step's cast is then owed
+// (`castOwed`) to the next pass composed, which casts from the viewer as it is by then, the
+// viewer of the last motion step. Nothing later depends on a picture, so the passes between
+// two composed ones end in the state they would have reached showing every picture.
+bool RunPass(runtime::RunTime& rt, ProgramState& state, FrameLoopState& loop, bool compose,
+             bool& castOwed);
 // Passes until Escape is seen.
 void RunFrameLoop(runtime::RunTime& rt, ProgramState& state);
 // Prints the pass rate over the last frame, waits for a key and ends the program.

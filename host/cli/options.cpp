@@ -60,6 +60,8 @@ struct CommandLine {
   CLI::Option* writeConfig = nullptr;
   std::string screenshotAtText;
   CLI::Option* screenshotAt = nullptr;
+  std::string fromText;
+  CLI::Option* from = nullptr;
   std::string captureEveryText;
   CLI::Option* captureEvery = nullptr;
   std::string captureScaleText;
@@ -88,6 +90,12 @@ struct CommandLine {
         ->type_name("FILE")
         ->excludes(script)
         ->group(kWalkingGroup);
+    from = app.add_option("--from", fromText,
+                          "in the window: the recording played starts paused at pass PASS, to "
+                          "be watched")
+               ->type_name("PASS")
+               ->excludes(headless)
+               ->group(kWalkingGroup);
     app.add_option("--trace", options.outputs.tracePath,
                    "write a line per composed frame: the pass, its key, the position and angle, "
                    "the picture's hash")
@@ -312,6 +320,12 @@ Result<Options> Resolve(const CommandLine& line) {
       CountGiven(*line.screenshotAt, line.screenshotAtText, "a pass number", 1, kLastPass);
   if (!screenshotAt) return screenshotAt.failure();
   if (*screenshotAt) options.outputs.screenshotAt = *screenshotAt;
+  const auto from = CountGiven(*line.from, line.fromText, "a pass number", 1, kLastPass);
+  if (!from) return from.failure();
+  if (*from && options.scriptPath.empty()) {
+    return BadInput("--from: only a recording played in the window starts at a pass");
+  }
+  options.from = *from;
   const auto every =
       CountGiven(*line.captureEvery, line.captureEveryText, "a number of frames", 1, kLargestCount);
   if (!every) return every.failure();

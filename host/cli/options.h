@@ -24,10 +24,11 @@ struct Options {
   std::string scriptPath;  // headless: the keys; in the window: a script to play, or empty
   OutputOptions outputs;
   WindowOptions window;
-  render::RenderSettings render;  // threads already resolved: "auto" is ProcessorsAvailable()
+  render::RenderSettings render;      // threads already resolved: "auto" is ProcessorsAvailable()
+  std::optional<std::uint64_t> from;  // --from: the pass a played recording starts paused at
 
   HeadlessOptions ForHeadless() const { return {scriptPath, pace, render, outputs}; }
-  WindowRunOptions ForWindow() const { return {scriptPath, pace, render, outputs, window}; }
+  WindowRunOptions ForWindow() const { return {scriptPath, pace, render, outputs, window, from}; }
   BenchmarkOptions ForBenchmark() const {
     return {benchmarkRuns, render, outputs.statsJsonPath, ProcessorsAvailable()};
   }

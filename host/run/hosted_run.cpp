@@ -104,7 +104,8 @@ class HostedRun::ProgramHost final : public runtime::Host {
                      (settings.console == ConsoleAt::Window && isatty(STDOUT_FILENO) != 1)),
         inputIsConsole_(settings.console != ConsoleAt::Terminal || isatty(STDIN_FILENO) == 1),
         outputIsConsole_(settings.console != ConsoleAt::Terminal || isatty(STDOUT_FILENO) == 1),
-        showsDisplay_(settings.displayReaders == DisplayReaders::AnyThread) {
+        showsDisplay_(settings.displayReaders == DisplayReaders::AnyThread),
+        unpacedPasses_(settings.unpacedPasses) {
     if (settings.pace) {
       Result<Pacer> pacer = Pacer::For(*settings.pace);
       if (pacer) {
@@ -144,7 +145,8 @@ class HostedRun::ProgramHost final : public runtime::Host {
   void BeforeKeyboardRead() override {
     EndIfSwitchedOff();
     keys_.BeforeKeyboardRead(++keyboardReads_, typed_);
-    if (pacer_) {
+    // The pacer starts its schedule at the first paced pass.
+    if (pacer_ && keyboardReads_ > unpacedPasses_) {
       const Clock::time_point slot = pacer_->SlotForNextPass(Clock::now());
       std::unique_lock lock(mutex_);
       switchedOffSignal_.wait_until(lock, slot, [this] { return switchedOff_.load(); });
@@ -222,6 +224,7 @@ class HostedRun::ProgramHost final : public runtime::Host {
   const bool inputIsConsole_;
   const bool outputIsConsole_;
   const bool showsDisplay_;
+  const std::uint64_t unpacedPasses_;
   std::optional<Pacer> pacer_;
   std::optional<Failure> refused_;
   std::vector<RunObserver*> observers_;

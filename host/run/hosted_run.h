@@ -88,6 +88,9 @@ struct RunSettings {
   ConsoleAt console = ConsoleAt::Terminal;
   ProgramThread thread = ProgramThread::Joined;
   DisplayReaders displayReaders = DisplayReaders::AnyThread;
+  // The first passes made at once, whatever the pace: a walk taken over from a recording
+  // (TakeOverKeys) reaches its pass without waiting for the passes before it.
+  std::uint64_t unpacedPasses = 0;
 };
 
 class HostedRun {

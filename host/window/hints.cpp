@@ -1,6 +1,8 @@
 #include "host/window/private/hints.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <utility>
 
 namespace host {
@@ -40,9 +42,17 @@ std::vector<std::string> StartLines(const HintState& state) {
   return lines;
 }
 
-std::vector<std::string> PlaybackLines(const std::string& name) {
+std::vector<std::string> PlaybackLines(const std::string& name, bool watchable) {
   std::vector<std::string> lines{"playing " + Shortened(name), "",
                                  Row("Escape", "end the playback")};
+  if (watchable) {
+    for (const auto& [keys, does] :
+         {std::pair{"Space", "pause, play"}, std::pair{", and .", "a pass back, on"},
+          std::pair{"- and +", "slower, faster"}, std::pair{"Left, Right", "3 s back, on"},
+          std::pair{"Down, Up", "10 s back, on"}, std::pair{"Home, End", "first, last pass"}}) {
+      lines.push_back(Row(keys, does));
+    }
+  }
   AddWindowKeys(lines);
   return lines;
 }
@@ -55,7 +65,64 @@ double FadingFrom(Hints::Clock::time_point from, Hints::Clock::time_point now) {
   return 1.0 - faded / fade;
 }
 
+// The font's glyphs of the timeline.
+constexpr char kQuarter = '\xAC';
+constexpr char kHalf = '\xAB';
+constexpr char kFilled = '\xDB';
+constexpr char kEmpty = '\xB0';
+
+std::string SpeedText(const std::optional<double>& speed) {
+  if (!speed) return "unpaced";
+  if (*speed == 0.25) return std::string(1, kQuarter) + "x";
+  if (*speed == 0.5) return std::string(1, kHalf) + "x";
+  return std::to_string(static_cast<int>(*speed)) + "x";
+}
+
+// M:SS.s, or H:MM:SS.s, to the tenth below.
+std::string TimeText(double seconds) {
+  constexpr long kTenthsPerMinute = 600;
+  constexpr long kTenthsPerHour = 36000;
+  const long tenths = static_cast<long>(std::floor(std::max(seconds, 0.0) * 10));
+  const long hours = tenths / kTenthsPerHour;
+  const long minutes = tenths % kTenthsPerHour / kTenthsPerMinute;
+  const long tenthsOfMinute = tenths % kTenthsPerMinute;
+  char text[32];
+  if (hours > 0) {
+    std::snprintf(text, sizeof text, "%ld:%02ld:%02ld.%ld", hours, minutes, tenthsOfMinute / 10,
+                  tenthsOfMinute % 10);
+  } else {
+    std::snprintf(text, sizeof text, "%ld:%02ld.%ld", minutes, tenthsOfMinute / 10,
+                  tenthsOfMinute % 10);
+  }
+  return text;
+}
+
+std::string Bar(const WatchTimeline& timeline) {
+  std::size_t filled = timeline.passes > 0 ? kTimelineCells : 0;
+  if (timeline.passes > 1 && timeline.pass >= 1) {
+    const double part =
+        static_cast<double>(timeline.pass - 1) / static_cast<double>(timeline.passes - 1);
+    filled = static_cast<std::size_t>(std::lround(part * kTimelineCells));
+  }
+  return std::string(filled, kFilled) + std::string(kTimelineCells - filled, kEmpty);
+}
+
 }  // namespace
+
+std::vector<std::string> TimelineLines(const WatchTimeline& timeline) {
+  return {(timeline.paused ? "paused  " : "playing ") + SpeedText(timeline.speed),
+          "pass " + std::to_string(timeline.pass) + " of " + std::to_string(timeline.passes) +
+              "  " + TimeText(timeline.seconds) + " of " + TimeText(timeline.length),
+          Bar(timeline)};
+}
+
+std::optional<Hint> TimelineAt(const WatchTimeline& timeline,
+                               std::chrono::steady_clock::time_point controlledAt,
+                               std::chrono::steady_clock::time_point now) {
+  const double opacity = timeline.paused ? 1.0 : FadingFrom(controlledAt + kTimelineShown, now);
+  if (opacity <= 0.0) return std::nullopt;
+  return Hint{TimelineLines(timeline), HintPlace::Bottom, opacity};
+}
 
 void Hints::Typed(Clock::time_point now) {
   if (!typedAt_) typedAt_ = now;
@@ -65,7 +132,7 @@ std::optional<Hint> Hints::At(const HintState& state, Clock::time_point now) con
   if (state.playing) {
     const double opacity = FadingFrom(start_ + kPlaybackShown, now);
     if (opacity <= 0.0) return std::nullopt;
-    return Hint{PlaybackLines(*state.playing), HintPlace::Middle, opacity};
+    return Hint{PlaybackLines(*state.playing, state.watchable), HintPlace::Middle, opacity};
   }
   if (state.waitsForKey) return Hint{{"press a key to leave"}, HintPlace::BesideTheRate, 1.0};
   const double opacity = typedAt_ ? FadingFrom(*typedAt_, now) : 1.0;

@@ -34,6 +34,39 @@ WindowAction WindowKey(SDL_Scancode scancode) {
 
 }  // namespace
 
+std::optional<WatchControl> WatchControlOf(SDL_Scancode scancode) {
+  switch (scancode) {
+    case SDL_SCANCODE_SPACE:
+      return WatchControl::PauseOrResume;
+    case SDL_SCANCODE_PERIOD:
+      return WatchControl::StepForward;
+    case SDL_SCANCODE_COMMA:
+      return WatchControl::StepBack;
+    case SDL_SCANCODE_MINUS:
+    case SDL_SCANCODE_KP_MINUS:
+      return WatchControl::Slower;
+    case SDL_SCANCODE_EQUALS:  // the key of + on most layouts
+    case SDL_SCANCODE_KP_PLUS:
+      return WatchControl::Faster;
+    case SDL_SCANCODE_LEFT:
+      return WatchControl::BackShort;
+    case SDL_SCANCODE_RIGHT:
+      return WatchControl::ForwardShort;
+    case SDL_SCANCODE_DOWN:
+    case SDL_SCANCODE_PAGEDOWN:
+      return WatchControl::BackLong;
+    case SDL_SCANCODE_UP:
+    case SDL_SCANCODE_PAGEUP:
+      return WatchControl::ForwardLong;
+    case SDL_SCANCODE_HOME:
+      return WatchControl::ToStart;
+    case SDL_SCANCODE_END:
+      return WatchControl::ToEnd;
+    default:
+      return std::nullopt;
+  }
+}
+
 WindowAction KeyRouter::KeyDown(SDL_Scancode scancode, bool altHeld, Clock::time_point now) {
   if (const WindowAction action = WindowKey(scancode); action != WindowAction::Nothing) {
     windowKeys_.insert(scancode);

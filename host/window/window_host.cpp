@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <mutex>
 #include <optional>
@@ -24,8 +25,11 @@
 #include "host/outputs/run_files.h"
 #include "host/picture/display_snapshot.h"
 #include "host/run/hosted_run.h"
+#include "host/run/key_script_reader.h"
+#include "host/run/replay.h"
 #include "host/run/scripted_key_source.h"
 #include "host/run/signal_watch.h"
+#include "host/run/watch.h"
 #include "host/window/private/display_toggles.h"
 #include "host/window/private/gamepads.h"
 #include "host/window/private/hints.h"
@@ -64,9 +68,19 @@ class PlaybackKeys final : public KeySource {
     if (!shownTheEnd_) {
       shownTheEnd_ = true;
       std::unique_lock lock(mutex_);
-      ended_.wait_for(lock, kPlaybackEndShown, [this] { return cancelled_; });
+      ended_.wait_for(lock, kPlaybackEndShown, [this] { return cancelled_ || held_; });
+      ended_.wait(lock, [this] { return cancelled_ || !held_; });
     }
     script_.WaitForKeystroke(keyboard);
+  }
+  // Any thread: the run's end waits until the playback is switched off, for a watcher who may
+  // still go back (a watched recording ends with the window).
+  void HoldTheEnd() {
+    {
+      std::lock_guard lock(mutex_);
+      held_ = true;
+    }
+    ended_.notify_all();
   }
   // Any thread, as the run is switched off: it ends now, without the moment at the end.
   void Interrupt() override {
@@ -84,7 +98,52 @@ class PlaybackKeys final : public KeySource {
   std::mutex mutex_;
   std::condition_variable ended_;
   bool cancelled_ = false;
+  bool held_ = false;
 };
+
+bool Repeats(WatchControl control) {
+  switch (control) {
+    case WatchControl::StepForward:
+    case WatchControl::StepBack:
+    case WatchControl::BackShort:
+    case WatchControl::ForwardShort:
+    case WatchControl::BackLong:
+    case WatchControl::ForwardLong:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// What the window needs to watch a played recording: the script's file, read again in full
+// when the first control is used, and the pace that 1x means.
+struct Watchable {
+  std::filesystem::path script;
+  PlaybackKeys& keys;
+  double pace;
+  render::RenderSettings render;
+};
+
+// A recording being watched: its replay and the controls over it.
+struct Watching {
+  // At pass `from` at `now`; 1x is `pace` passes a second.
+  Watching(KeyScript script, const render::RenderSettings& render, double pace, std::uint64_t from,
+           bool paused, Watch::Clock::time_point now)
+      : replay(std::move(script), render), watch(replay, pace, from, paused, now) {}
+  Replay replay;
+  Watch watch;
+};
+
+// What 1x is: the pace, or the window's where the playback is unpaced.
+double WatchPace(const Pace& pace) {
+  return pace.value_or(kWindowPace);
+}
+
+// A recording's file read whole, for its watch.
+Result<KeyScript> ReadWhole(const std::filesystem::path& script, const std::string& name) {
+  std::ifstream text(script);
+  return ParseKeyScript(text, name);
+}
 
 // What the window last presented: the screen, and the hint over it.
 class PresentedPicture {
@@ -129,8 +188,11 @@ struct ScreenshotJob {
 class EventLoop {
  public:
   EventLoop(HostedRun& run, SdlDisplay& window, const PassWatch& watch,
-            const WindowRunOptions& options, std::optional<std::string> playing)
-      : keyboard_(run.Keyboard()),
+            const WindowRunOptions& options, std::optional<std::string> playing,
+            std::optional<Watchable> watchable, std::unique_ptr<Watching> watching)
+      : watchable_(std::move(watchable)),
+        watching_(std::move(watching)),
+        keyboard_(run.Keyboard()),
         display_(run.Display()),
         window_(window),
         watch_(watch),
@@ -139,7 +201,7 @@ class EventLoop {
                 playing ? KeysFor::Playback : KeysFor::Program),
         hints_(Clock::now()),
         showsHints_(options.window.hints),
-        hintState_{options.window.wasd, false, std::move(playing), false},
+        hintState_{options.window.wasd, false, std::move(playing), false, watchable_.has_value()},
         screenshotFolder_(
             ScreenshotFolderFor(options.window.screenshotDirectory, ProcessEnvironment)),
         framePeriod_(std::chrono::duration_cast<Clock::duration>(window.RefreshPeriod())) {}
@@ -148,16 +210,18 @@ class EventLoop {
   // signal came.
   void Run(const HostedRun& run, const SignalWatch& signals) {
     Clock::time_point nextFrame = Clock::now();
-    while (!closed_ && !run.Ended() && signals.Caught() == 0) {
+    // A watched recording ends with the window: its run's end is held (HoldTheEnd).
+    while (!closed_ && (watching_ || !run.Ended()) && signals.Caught() == 0) {
       WaitForEvents(nextFrame);
       const Clock::time_point now = Clock::now();
       router_.Repeat(now);
       Send(now);
+      if (watching_) watching_->watch.Tick(now);
       screenshots_.HandBackDone([this](const ScreenshotJob& job) { Saved(job); });
       if (now >= nextFrame) {
         window_.SetTitle(title_.At(now));
         const std::vector<host::Hint> hints = HintsAt(now);
-        if (presented_.Changes(display_, hints)) {
+        if (presented_.Changes(Shown(), hints)) {
           window_.Present(presented_.Screen(), hints);
           nextFrame = NextFrame(nextFrame, now);
         } else {
@@ -206,6 +270,12 @@ class EventLoop {
         presented_.Invalidate();  // exposed, resized, shown, restored ...
         break;
       case SDL_KEYDOWN:
+        if (const auto control = WatchControlOf(event.key.keysym.scancode);
+            control && watchable_ && (event.key.keysym.mod & KMOD_ALT) == 0) {
+          // Held, a step or a seek repeats at the window system's rate; the others do not.
+          if (event.key.repeat == 0 || Repeats(*control)) ControlWatch(*control, now);
+          break;
+        }
         // SDL's own repeats are ignored: the keyboard repeats by itself.
         if (event.key.repeat == 0) {
           const bool alt = (event.key.keysym.mod & KMOD_ALT) != 0;
@@ -251,13 +321,35 @@ class EventLoop {
     }
   }
 
+  // What the window shows: the watched pass, or the run's display memory.
+  pc::DisplayView Shown() const { return watching_ ? watching_->replay.Display() : display_; }
+
+  // The first control starts the watch at the pass the run shows, and holds the run's end: from
+  // then on the window shows the watch's pictures, and the run goes on unseen for its outputs.
+  void ControlWatch(WatchControl control, Clock::time_point now) {
+    if (!watching_) {
+      Result<KeyScript> script =
+          ReadWhole(watchable_->script, watchable_->script.filename().string());
+      if (!script) {
+        Say(NoticeOf::Watch, "cannot watch: " + script.failure().message);
+        return;
+      }
+      watchable_->keys.HoldTheEnd();
+      watching_ =
+          std::make_unique<Watching>(std::move(script).Take(), watchable_->render, watchable_->pace,
+                                     std::max<std::uint64_t>(watch_.Passes(), 1), false, now);
+    }
+    watching_->watch.Apply(control, now);
+    controlledAt_ = now;
+  }
+
   // The picture is taken now and written on the screenshots' thread, one after the other (each
   // picks its names once the one before is written).
   void Screenshot() {
     const auto handBack = [this](const ScreenshotJob& job) { Saved(job); };
     ScreenshotJob& job = screenshots_.Next(handBack);
     job.folder = screenshotFolder_;
-    job.snapshot = TakeDisplaySnapshot(display_);
+    job.snapshot = TakeDisplaySnapshot(Shown());
     job.saved.reset();
     screenshots_.Submit(handBack);
   }
@@ -293,11 +385,27 @@ class EventLoop {
     if (!showsHints_) return hints;
     hintState_.controllerConnected = gamepads_.AnyConnected();
     hintState_.waitsForKey = watch_.WaitsForKey();
-    if (auto hint = hints_.At(hintState_, now)) hints.push_back(std::move(*hint));
-    if (auto notice = notices_.At(now)) hints.push_back(std::move(*notice));
+    std::optional<Hint> notice = notices_.At(now);
+    if (!watching_) {
+      if (auto hint = hints_.At(hintState_, now)) hints.push_back(std::move(*hint));
+      if (notice) hints.push_back(std::move(*notice));
+      return hints;
+    }
+    // The timeline shares the bottom with the notices, under them.
+    std::optional<Hint> timeline = TimelineAt(watching_->watch.Timeline(), controlledAt_, now);
+    if (notice && timeline) {
+      notice->lines.insert(notice->lines.end(), timeline->lines.begin(), timeline->lines.end());
+      notice->opacity = std::max(notice->opacity, timeline->opacity);
+      timeline.reset();
+    }
+    if (notice) hints.push_back(std::move(*notice));
+    if (timeline) hints.push_back(std::move(*timeline));
     return hints;
   }
 
+  std::optional<Watchable> watchable_;  // a recording played from a file
+  std::unique_ptr<Watching> watching_;  // once a control was used, or from --from
+  Clock::time_point controlledAt_;
   pc::KeyboardSink& keyboard_;
   const pc::DisplayView display_;
   SdlDisplay& window_;
@@ -416,8 +524,34 @@ Failure NoDisplay(const std::string& why) {
   return {why + "; use --headless --script FILE to run without a window", exit_status::kNoDisplay};
 }
 
+// The watch of --from, paused at its pass: refused before any output is made where the script
+// comes from a pipe or a terminal (read once, as it plays) or shows fewer passes. A script that
+// is not there is left to OpenRunFiles, which says so as for any run.
+Result<std::unique_ptr<Watching>> WatchFrom(const WindowRunOptions& options) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(options.scriptPath, error)) {
+    if (!std::filesystem::exists(options.scriptPath, error)) return std::unique_ptr<Watching>();
+    return Failure{"--from: " + options.scriptPath +
+                       " is read once as it plays (a pipe or a terminal): it starts at pass 1",
+                   exit_status::kBadInput};
+  }
+  KeyScript script = MAZEWALK_TRY(ReadWhole(options.scriptPath, options.scriptPath));
+  auto watching =
+      std::make_unique<Watching>(std::move(script), options.render, WatchPace(options.pace),
+                                 *options.from, true, Clock::now());
+  const std::uint64_t passes = watching->replay.Passes();
+  if (*options.from > passes) {
+    return Failure{"--from: expected a pass number from 1 to " + std::to_string(passes) +
+                       " (the recording's last), found \"" + std::to_string(*options.from) + "\"",
+                   exit_status::kBadInput};
+  }
+  return watching;
+}
+
 // The run in the window; its exit status, or the failure that kept it from starting.
 Result<int> PlayInWindow(const WindowRunOptions& options) {
+  std::unique_ptr<Watching> startAt;
+  if (options.from) startAt = MAZEWALK_TRY(WatchFrom(options));
   // Before any window shows: a script that cannot be read or an output that cannot be created
   // ends the run at once.
   RunFiles files = MAZEWALK_TRY(OpenRunFiles(options.scriptPath, options.outputs, options.pace));
@@ -438,9 +572,17 @@ Result<int> PlayInWindow(const WindowRunOptions& options) {
   WindowKeys windowKeys;
   std::optional<PlaybackKeys> playbackKeys;
   std::optional<std::string> playing;
+  std::optional<Watchable> watchable;
   if (files.script) {
     playbackKeys.emplace(std::move(files.script));
     playing = std::filesystem::path(options.scriptPath).filename().string();
+    // A script from a pipe or a terminal is read once, as it plays: it cannot be watched.
+    std::error_code error;
+    if (std::filesystem::is_regular_file(options.scriptPath, error)) {
+      watchable.emplace(
+          Watchable{options.scriptPath, *playbackKeys, WatchPace(options.pace), options.render});
+    }
+    if (startAt) playbackKeys->HoldTheEnd();
   }
   KeySource& keys = playbackKeys ? static_cast<KeySource&>(*playbackKeys) : windowKeys;
   // The window is the console: the rate is drawn on the screen and the final key wait is
@@ -457,7 +599,7 @@ Result<int> PlayInWindow(const WindowRunOptions& options) {
   MAZEWALK_TRY(run.Start());
   // Once the server is gone, the X library's write to its connection fails (main() ignores
   // SIGPIPE, which would otherwise end the process first) and DisplayLost ends the run.
-  EventLoop loop(run, display, watch, options, playing);
+  EventLoop loop(run, display, watch, options, playing, std::move(watchable), std::move(startAt));
   {
     const FinishedOnLoss finishedOnLoss(loop, run, files.outputs);
     // The loop waits for the end as AwaitEnd does, but handles the window's events meanwhile,

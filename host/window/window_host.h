@@ -3,6 +3,8 @@
 // controllers') into PC keyboard bytes; or, given a key script, plays it in the window.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "host/outputs/output_options.h"
@@ -18,6 +20,8 @@ struct WindowRunOptions {
   render::RenderSettings render;
   OutputOptions outputs;
   WindowOptions window;
+  // The pass a recording played from a file starts at, paused, to be watched; none: it plays.
+  std::optional<std::uint64_t> from;
 };
 
 // The whole windowed run; returns the process's exit status.

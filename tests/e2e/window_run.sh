@@ -350,13 +350,13 @@ done
 replays_to wasd.keys wasd.trace "the walk with W A S D does not replay to its trace"
 
 # --- A script played in the window gives the headless trace and ends by itself with status 0;
-# the window's keys do not reach it. As --script and as the only argument, at the window's pace
-# and unpaced.
+# the window's keys do not reach it (W and X, which are no watch's keys: watch_run.sh has
+# those). As --script and as the only argument, at the window's pace and unpaced.
 "$mazewalk" --headless --script recorded.keys --trace headless.trace >/dev/null 2>&1 ||
   fail "the recording did not play headless"
 start_launched played --script recorded.keys --trace played.trace --stats
 expect_title '^mazewalk - playing recorded\.keys' "while playing"
-hold Up 0.5
+hold w 0.5
 hold x 0.3
 finish_program
 ((status == 0)) || fail "the playback ended with $status: $(cat played.err)"

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "host/run/watch.h"
+
 namespace host {
 
 enum class HintPlace {
@@ -32,6 +34,7 @@ struct HintState {
   bool controllerConnected = false;
   std::optional<std::string> playing;  // the name of the script that plays, if one does
   bool waitsForKey = false;            // the program waits for the key that ends it
+  bool watchable = false;              // the playback takes the watch's keys (a script's file)
 };
 
 class Hints {
@@ -51,9 +54,22 @@ class Hints {
   std::optional<Clock::time_point> typedAt_;
 };
 
+// The timeline of a watched recording: playing or paused and the speed, the pass of how many,
+// the time of how long at the pace (M:SS.s, or H:MM:SS.s from an hour on), and a bar of
+// kTimelineCells cells filled as far as the pass shown is from the first to the last. In the
+// font's own glyphs: the fractions of the speeds and the bar's blocks.
+inline constexpr std::size_t kTimelineCells = 32;
+std::vector<std::string> TimelineLines(const WatchTimeline& timeline);
+// The timeline at the bottom: while paused, and for kTimelineShown after the last control
+// (`controlledAt`), then fading over Hints::kFade.
+inline constexpr std::chrono::seconds kTimelineShown{3};
+std::optional<Hint> TimelineAt(const WatchTimeline& timeline,
+                               std::chrono::steady_clock::time_point controlledAt,
+                               std::chrono::steady_clock::time_point now);
+
 // What a notice tells of: a newer notice of the same kind takes the older one's place, except
 // that each screenshot keeps its own.
-enum class NoticeOf { Screenshot, Fullscreen, Scaling, WindowSize };
+enum class NoticeOf { Screenshot, Fullscreen, Scaling, WindowSize, Watch };
 
 // The notices that stand at a moment: each for kShown, then fading out over Hints::kFade; the
 // newest last, at most kMostShown of them. The box fades with its newest notice.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/run/pc_keyboard.h"
+#include "host/run/watch.h"
 #include "host/window/private/keyboard_translation.h"
 
 namespace host {
@@ -28,6 +29,12 @@ enum class WindowAction {
 
 // Who the window's keys are for: the program, or nobody while a script plays.
 enum class KeysFor { Program, Playback };
+
+// The control a key asks for while a recording is watched (the arrows are free then: the
+// recording walks): Space pauses and resumes; . and , step a pass while paused; - and + go
+// slower and faster; Left and Right seek 3 seconds, Down or Page Down and Up or Page Up 10;
+// Home and End go to the first and the last pass. None for any other key.
+std::optional<WatchControl> WatchControlOf(SDL_Scancode scancode);
 
 // One key or button that can be held: a keyboard scancode, or an input of one game controller
 // (GamepadInput). Several may hold the same PC key at once (W and Up, the d-pad and the stick).

@@ -92,6 +92,46 @@ TEST(HintsTest, APlaybackSaysWhatPlaysForAMomentAndTakesNoLastKey) {
   EXPECT_EQ(hints.At(state, start + 60s), std::nullopt);
 }
 
+// A recording played from a file can be watched: its keys come after Escape's.
+TEST(HintsTest, AWatchablePlaybackListsTheWatchsKeys) {
+  const Clock::time_point start{};
+  const Hints hints(start);
+  HintState state;
+  state.playing = "tour.keys";
+  state.watchable = true;
+  EXPECT_EQ(Text(hints.At(state, start + 1s)),
+            "playing tour.keys\n"
+            "\n"
+            "Escape              end the playback\n"
+            "Space               pause, play\n"
+            ", and .             a pass back, on\n"
+            "- and +             slower, faster\n"
+            "Left, Right         3 s back, on\n"
+            "Down, Up            10 s back, on\n"
+            "Home, End           first, last pass\n"
+            "F12                 screenshot\n"
+            "Alt+Enter           full screen\n"
+            "F10                 window size\n"
+            "F11                 scaling\n");
+}
+
+// Paused, the timeline stays; playing, it shows after a control, then fades.
+TEST(TimelineTest, StaysWhilePausedAndFadesAfterAControlWhilePlaying) {
+  const Clock::time_point controlled{};
+  WatchTimeline timeline{1, 499, 0, 498 / 35.0, 1.0, true};
+  EXPECT_EQ(TimelineAt(timeline, controlled, controlled + 60s)->opacity, 1.0);
+  timeline.paused = false;
+  const std::optional<Hint> shown = TimelineAt(timeline, controlled, controlled + 1s);
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->place, HintPlace::Bottom);
+  EXPECT_EQ(shown->lines, TimelineLines(timeline));
+  EXPECT_DOUBLE_EQ(
+      TimelineAt(timeline, controlled, controlled + kTimelineShown + Hints::kFade / 2)->opacity,
+      0.5);
+  EXPECT_EQ(TimelineAt(timeline, controlled, controlled + kTimelineShown + Hints::kFade),
+            std::nullopt);
+}
+
 // Each notice stands for its time and then fades; a newer one of the same kind replaces the
 // older, screenshots stack, and the oldest goes when there are too many. The box fades with
 // the newest.
@@ -118,6 +158,32 @@ TEST(NoticesTest, StandInTurnAndFadeWithTheNewest) {
   EXPECT_EQ(Text(notices.At(start + 12s)), "c\nd\nin a window\n");
   // The older notices' fade does not dim the box while a newer one stands.
   EXPECT_EQ(notices.At(start + 10s + Notices::kShown + Hints::kFade / 2)->opacity, 1.0);
+}
+
+// The timeline at the first pass, part way, at the last, past an hour, and at each kind of
+// speed: the bar's cells are the font's full and light blocks.
+TEST(TimelineTest, SaysTheStateThePassTheTimeAndFillsTheBar) {
+  const auto bar = [](std::size_t filled) {
+    return std::string(filled, '\xDB') + std::string(kTimelineCells - filled, '\xB0');
+  };
+  const struct {
+    WatchTimeline timeline;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {{1, 499, 0, 498 / 35.0, 1.0, false},
+       {"playing 1x", "pass 1 of 499  0:00.0 of 0:14.2", bar(0)}},
+      {{250, 499, 249 / 35.0, 498 / 35.0, 0.25, true},
+       {"paused  \xACx", "pass 250 of 499  0:07.1 of 0:14.2", bar(16)}},
+      {{499, 499, 498 / 35.0, 498 / 35.0, 0.5, true},
+       {"paused  \xABx", "pass 499 of 499  0:14.2 of 0:14.2", bar(kTimelineCells)}},
+      {{126001, 200000, 3600.0, 199999 / 35.0, 16.0, false},
+       {"playing 16x", "pass 126001 of 200000  1:00:00.0 of 1:35:14.2", bar(20)}},
+      {{2, 3, 1 / 35.0, 2 / 35.0, std::nullopt, false},
+       {"playing unpaced", "pass 2 of 3  0:00.0 of 0:00.0", bar(16)}},
+  };
+  for (const auto& test : cases) {
+    EXPECT_EQ(TimelineLines(test.timeline), test.lines) << test.timeline.pass;
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -199,6 +200,32 @@ TEST(KeyRouterTest, HeldInputsOfOneRangeAreLetGoTogether) {
   EXPECT_THAT(router.TakeBytes(), ElementsAre(0xE0, 0xD0));
   router.Release(200);
   EXPECT_THAT(router.TakeBytes(), IsEmpty());
+}
+
+}  // namespace
+}  // namespace host
+
+namespace host {
+namespace {
+
+// Every control has a key, and none is one of the window's own keys, Escape (which ends the
+// playback) or Enter (kept for taking over the walk).
+TEST(WatchKeysTest, EveryControlHasAKeyThatClashesWithNoOther) {
+  std::set<WatchControl> reached;
+  for (int code = 0; code < SDL_NUM_SCANCODES; ++code) {
+    if (const auto control = WatchControlOf(static_cast<SDL_Scancode>(code))) {
+      reached.insert(*control);
+    }
+  }
+  EXPECT_EQ(reached.size(), static_cast<std::size_t>(WatchControl::ToEnd) + 1);
+  for (const SDL_Scancode taken :
+       {SDL_SCANCODE_F10, SDL_SCANCODE_F11, SDL_SCANCODE_F12, SDL_SCANCODE_RETURN,
+        SDL_SCANCODE_KP_ENTER, SDL_SCANCODE_ESCAPE, SDL_SCANCODE_LALT, SDL_SCANCODE_RALT}) {
+    EXPECT_FALSE(WatchControlOf(taken)) << static_cast<int>(taken);
+  }
+  EXPECT_EQ(WatchControlOf(SDL_SCANCODE_SPACE), WatchControl::PauseOrResume);
+  EXPECT_EQ(WatchControlOf(SDL_SCANCODE_COMMA), WatchControl::StepBack);
+  EXPECT_EQ(WatchControlOf(SDL_SCANCODE_HOME), WatchControl::ToStart);
 }
 
 }  // namespace
