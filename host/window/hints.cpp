@@ -65,16 +65,14 @@ double FadingFrom(Hints::Clock::time_point from, Hints::Clock::time_point now) {
   return 1.0 - faded / fade;
 }
 
-// The font's glyphs of the timeline.
-constexpr char kQuarter = '\xAC';
-constexpr char kHalf = '\xAB';
-constexpr char kFilled = '\xDB';
-constexpr char kEmpty = '\xB0';
+// The bar's cells, in the printable characters the font draws (it has no block glyphs).
+constexpr char kFilled = '#';
+constexpr char kEmpty = '-';
 
 std::string SpeedText(const std::optional<double>& speed) {
   if (!speed) return "unpaced";
-  if (*speed == 0.25) return std::string(1, kQuarter) + "x";
-  if (*speed == 0.5) return std::string(1, kHalf) + "x";
+  if (*speed == 0.25) return "1/4x";
+  if (*speed == 0.5) return "1/2x";
   return std::to_string(static_cast<int>(*speed)) + "x";
 }
 

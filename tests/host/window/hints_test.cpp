@@ -161,10 +161,11 @@ TEST(NoticesTest, StandInTurnAndFadeWithTheNewest) {
 }
 
 // The timeline at the first pass, part way, at the last, past an hour, and at each kind of
-// speed: the bar's cells are the font's full and light blocks.
+// speed; every character one the font draws (it has the printable ones only: any other would
+// show as an empty box).
 TEST(TimelineTest, SaysTheStateThePassTheTimeAndFillsTheBar) {
   const auto bar = [](std::size_t filled) {
-    return std::string(filled, '\xDB') + std::string(kTimelineCells - filled, '\xB0');
+    return std::string(filled, '#') + std::string(kTimelineCells - filled, '-');
   };
   const struct {
     WatchTimeline timeline;
@@ -173,16 +174,23 @@ TEST(TimelineTest, SaysTheStateThePassTheTimeAndFillsTheBar) {
       {{1, 499, 0, 498 / 35.0, 1.0, false},
        {"playing 1x", "pass 1 of 499  0:00.0 of 0:14.2", bar(0)}},
       {{250, 499, 249 / 35.0, 498 / 35.0, 0.25, true},
-       {"paused  \xACx", "pass 250 of 499  0:07.1 of 0:14.2", bar(16)}},
+       {"paused  1/4x", "pass 250 of 499  0:07.1 of 0:14.2", bar(16)}},
       {{499, 499, 498 / 35.0, 498 / 35.0, 0.5, true},
-       {"paused  \xABx", "pass 499 of 499  0:14.2 of 0:14.2", bar(kTimelineCells)}},
+       {"paused  1/2x", "pass 499 of 499  0:14.2 of 0:14.2", bar(kTimelineCells)}},
       {{126001, 200000, 3600.0, 199999 / 35.0, 16.0, false},
        {"playing 16x", "pass 126001 of 200000  1:00:00.0 of 1:35:14.2", bar(20)}},
       {{2, 3, 1 / 35.0, 2 / 35.0, std::nullopt, false},
        {"playing unpaced", "pass 2 of 3  0:00.0 of 0:00.0", bar(16)}},
   };
   for (const auto& test : cases) {
-    EXPECT_EQ(TimelineLines(test.timeline), test.lines) << test.timeline.pass;
+    const std::vector<std::string> lines = TimelineLines(test.timeline);
+    EXPECT_EQ(lines, test.lines) << test.timeline.pass;
+    for (const std::string& line : lines) {
+      for (const char character : line) {
+        EXPECT_TRUE(character >= ' ' && character <= '~')
+            << "no glyph for " << static_cast<int>(static_cast<unsigned char>(character));
+      }
+    }
   }
 }
 
