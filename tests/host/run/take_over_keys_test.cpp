@@ -79,10 +79,10 @@ TEST(TakeOverKeysTest, TheRecordingKeepsThePlayedPassesAndReplaysToTheirTrace) {
   const KeyScript tour = Parsed(scripts / "tour.keys");
   {
     TakeOverKeys keys(tour, kTakenOverAt);
-    // Held to 200 passes a second after the pass taken over, none before it.
+    // Held to 20 passes a second after the pass taken over, none before it.
     HostedRun run(
         keys,
-        {.pace = Pace{200.0}, .console = ConsoleAt::ScreenAlone, .unpacedPasses = kTakenOverAt});
+        {.pace = Pace{20.0}, .console = ConsoleAt::ScreenAlone, .unpacedPasses = kTakenOverAt});
     Recorder recorder(*CreateOutputFile(folder + "taken.keys"));
     TraceWriter trace(*CreateOutputFile(folder + "taken.trace"));
     Player player(run.Keyboard());
@@ -91,9 +91,11 @@ TEST(TakeOverKeysTest, TheRecordingKeepsThePlayedPassesAndReplaysToTheirTrace) {
     run.Observe(player);
     ASSERT_TRUE(run.Start());
     EXPECT_EQ(run.Join(), 0);
-    // 580 passes at 200 a second would take 2.9 s; the 20 after them take at least 0.1 s.
-    EXPECT_LT(player.takenOver - player.first, std::chrono::milliseconds(2500));
-    EXPECT_GE(player.last - player.takenOver, std::chrono::milliseconds(95));
+    // 580 passes at 20 a second would take 29 s; unpaced they take a fraction of that even
+    // under an emulator (4.5 s seen under qemu on two processors). The 20 after them take at
+    // least 1 s.
+    EXPECT_LT(player.takenOver - player.first, std::chrono::milliseconds(14500));
+    EXPECT_GE(player.last - player.takenOver, std::chrono::milliseconds(950));
   }
   const KeyScript taken = Parsed(folder + "taken.keys");
   std::vector<KeyScriptLine> played, kept;
