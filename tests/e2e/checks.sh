@@ -101,3 +101,15 @@ png_pixel_aspect() {  # image
   echo "$(((bytes[0] << 24) | (bytes[1] << 16) | (bytes[2] << 8) | bytes[3]))" \
     "$(((bytes[4] << 24) | (bytes[5] << 16) | (bytes[6] << 8) | bytes[7]))" "${bytes[8]}"
 }
+
+# Starts a virtual X server of 1280 x 1024 in the current folder, its process in xvfb_pid and
+# DISPLAY set to it. The server picks a free display number and writes it to descriptor 3.
+# -noreset: between two programs the server has no client, and a reset then (slow on a busy
+# machine) would refuse the next program's connection.
+start_xvfb() {
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>display.txt 2>xvfb.log &
+  xvfb_pid=$!
+  for _ in $(seq 100); do [[ -s display.txt ]] && break; sleep 0.1; done
+  [[ -s display.txt ]] || fail "Xvfb did not start: $(cat xvfb.log)"
+  export DISPLAY=":$(head -n1 display.txt)"
+}

@@ -35,14 +35,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The server picks a free display number and writes it to descriptor 3. -noreset: between two
-# programs the server has no client, and a reset then (slow on a busy machine) would refuse the
-# next program's connection.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>display.txt 2>xvfb.log &
-xvfb_pid=$!
-for _ in $(seq 100); do [[ -s display.txt ]] && break; sleep 0.1; done
-[[ -s display.txt ]] || fail "Xvfb did not start: $(cat xvfb.log)"
-export DISPLAY=":$(head -n1 display.txt)"
+start_xvfb
 
 # Finds the program's window by its title, which starts with the program's name.
 find_window() {  # log file
