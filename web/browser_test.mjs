@@ -32,8 +32,7 @@ import zlib from 'node:zlib';
 import { after, before, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
-import { chromium } from 'playwright-core';
-
+import { launchChromium } from './chromium.mjs';
 import { serve } from './serve.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
@@ -42,17 +41,6 @@ const pageFolder = path.resolve(process.env.MAZEWALK_PAGE ?? path.join(root, 'bu
 const native = path.resolve(process.env.MAZEWALK_NATIVE ?? path.join(root, 'build', 'mazewalk'));
 const out = path.resolve(process.env.MAZEWALK_OUT ?? fs.mkdtempSync(path.join(os.tmpdir(), 'web-')));
 const kRunTimeout = 60_000;
-
-function findChromium() {
-  if (process.env.MAZEWALK_CHROMIUM) return process.env.MAZEWALK_CHROMIUM;
-  for (const folder of (process.env.PATH ?? '').split(path.delimiter)) {
-    for (const name of ['chromium', 'chromium-browser']) {
-      const candidate = path.join(folder, name);
-      if (fs.existsSync(candidate)) return candidate;
-    }
-  }
-  throw new Error('no chromium on PATH (Debian package chromium), nor MAZEWALK_CHROMIUM');
-}
 
 let server;
 let address;
@@ -64,12 +52,7 @@ before(async () => {
   ({ server, url: address } = await serve(mounts));
   // Without the network flags chromium keeps trying to reach services this machine has no
   // way to; playwright adds --no-sandbox by itself.
-  browser = await chromium.launch({
-    executablePath: findChromium(),
-    headless: true,
-    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync'],
-  });
+  browser = await launchChromium();
 });
 
 after(async () => {

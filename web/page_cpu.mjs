@@ -12,25 +12,13 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { chromium } from 'playwright-core';
-
+import { launchChromium } from './chromium.mjs';
 import { serve } from './serve.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const pageFolder = path.resolve(process.env.MAZEWALK_PAGE ?? path.join(root, 'build-web', 'page'));
 const seconds = Number(process.env.MAZEWALK_CPU_SECONDS ?? 4);
 const query = process.argv[2] ?? '';
-
-function findChromium() {
-  if (process.env.MAZEWALK_CHROMIUM) return process.env.MAZEWALK_CHROMIUM;
-  for (const folder of (process.env.PATH ?? '').split(path.delimiter)) {
-    for (const name of ['chromium', 'chromium-browser']) {
-      const candidate = path.join(folder, name);
-      if (fs.existsSync(candidate)) return candidate;
-    }
-  }
-  throw new Error('no chromium on PATH (Debian package chromium), nor MAZEWALK_CHROMIUM');
-}
 
 // The clock ticks (user and system) used so far by every process below `pid` (the browser this
 // script started, all its processes), the ones that have ended and been waited for included
@@ -67,12 +55,7 @@ function ticksBelow(pid) {
 const ticksPerSecond = Number(process.env.MAZEWALK_CLK_TCK ?? 100);
 
 const { server, url } = await serve({ '/': pageFolder });
-const browser = await chromium.launch({
-  executablePath: findChromium(),
-  headless: true,
-  args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync'],
-});
+const browser = await launchChromium();
 try {
   const page = await browser.newPage({ viewport: { width: 960, height: 720 } });
   await page.goto(`${url}${query}`);
