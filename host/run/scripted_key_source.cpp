@@ -58,24 +58,34 @@ void ScriptedKeySource::WaitForKeystroke(pc::KeyboardSink& keyboard) {
     Report("the program still waits for a key after the script ended");
     throw runtime::ProgramEnded(exit_status::kInternalFailure);
   }
-  if (keystrokeWaits_ == 1) ReleaseHeldKeys(keyboard);
+  if (keystrokeWaits_ == 1) ReleaseHeldKeysButEscape(keyboard);
   // The held Escape repeats (a script's last line sends it): its make code again puts a
   // keystroke into the BIOS buffer.
   keyboard.KeyboardSend(pc::keyboard::kEscapeMakeCode);
 }
 
-void ScriptedKeySource::ReleaseHeldKeys(pc::KeyboardSink& keyboard) {
+void ScriptedKeySource::ReleaseKeysHeld(pc::KeyboardSink& keyboard) {
+  Release(true, keyboard);
+}
+
+void ScriptedKeySource::ReleaseHeldKeysButEscape(pc::KeyboardSink& keyboard) {
   using namespace pc::keyboard;
   // The modifiers are let go whatever the script's lines say: a break code that the keyboard
   // routine swallowed (inside a Pause sequence, say) leaves it still counting the key as held.
   for (const std::uint8_t modifier : kModifiers)
     held_[modifier] = held_[kScanCodeMask + 1 + modifier] = true;
+  Release(false, keyboard);
+}
+
+void ScriptedKeySource::Release(bool escapeToo, pc::KeyboardSink& keyboard) {
+  using namespace pc::keyboard;
   for (std::size_t key = 0; key < held_.size(); ++key) {
     const auto code = static_cast<std::uint8_t>(key & kScanCodeMask);
     const bool grey = key > kScanCodeMask;
-    if (!held_[key] || (!grey && code == kEscapeMakeCode)) continue;
+    if (!held_[key] || (!escapeToo && !grey && code == kEscapeMakeCode)) continue;
     if (grey) keyboard.KeyboardSend(kExtendedPrefix);
     keyboard.KeyboardSend(static_cast<std::uint8_t>(code | kBreakBit));
+    held_[key] = false;
   }
 }
 

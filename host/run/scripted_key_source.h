@@ -24,6 +24,9 @@ class ScriptedKeySource final : public KeySource {
   void BeforeKeyboardRead(std::uint64_t read, pc::KeyboardSink& keyboard) override;
   void WaitForKeystroke(pc::KeyboardSink& keyboard) override;
   void Interrupt() override { lines_->Interrupt(); }
+  // Break codes for every key the lines typed so far leave held down, for a player who takes
+  // over from here and holds none of them.
+  void ReleaseKeysHeld(pc::KeyboardSink& keyboard);
 
  private:
   // Types the lines of pass `read`.
@@ -32,9 +35,11 @@ class ScriptedKeySource final : public KeySource {
   Result<const KeyScriptLine*> Upcoming();
   // Sends a line's byte and keeps count of the keys it leaves held.
   void Type(std::uint8_t byte, pc::KeyboardSink& keyboard);
-  // Break codes for every key but Escape that the script left held down: a held Alt or Ctrl
-  // would otherwise turn every repeat of Escape into a combination that gives no keystroke.
-  void ReleaseHeldKeys(pc::KeyboardSink& keyboard);
+  // Break codes for every key but Escape that the script left held down, and for the modifiers:
+  // a held Alt or Ctrl would otherwise turn every repeat of Escape into a combination that
+  // gives no keystroke.
+  void ReleaseHeldKeysButEscape(pc::KeyboardSink& keyboard);
+  void Release(bool escapeToo, pc::KeyboardSink& keyboard);
 
   std::unique_ptr<KeyScriptLines> lines_;
   std::optional<KeyScriptLine> upcoming_;

@@ -1,6 +1,7 @@
 // A walk taken over from a recording at a pass: the recording's keys for the passes up to it,
-// then the keys the host types, as in a walk of the player's own. A recording of such a run
-// (--record) holds the played recording's lines up to that pass and then the player's keys.
+// then the keys the host types, as in a walk of the player's own. The keys the recording holds
+// at that pass are let go at the next (the player holds none of them yet). A recording of such a
+// run (--record) holds the played recording's lines up to that pass and then the player's keys.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,7 @@ class TakeOverKeys final : public KeySource {
 
   void BeforeKeyboardRead(std::uint64_t read, pc::KeyboardSink& keyboard) override {
     if (read <= pass_) recording_.BeforeKeyboardRead(read, keyboard);
+    if (read == pass_ + 1) recording_.ReleaseKeysHeld(keyboard);
   }
   // The final key wait is the player's, as in a walk.
   void WaitForKeystroke(pc::KeyboardSink& keyboard) override { keyboard.WaitForKeyboardByte(); }

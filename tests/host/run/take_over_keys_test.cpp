@@ -1,5 +1,5 @@
 // A walk taken over from a recording at a pass: its recording holds the played one's lines up
-// to that pass and then the player's keys, and replays headless to a trace whose lines up to
+// to that pass, the release of the keys they hold, and then the player's keys, and replays headless to a trace whose lines up to
 // that pass are the played recording's.
 #include "host/run/take_over_keys.h"
 
@@ -106,6 +106,13 @@ TEST(TakeOverKeysTest, TheRecordingKeepsThePlayedPassesAndReplaysToTheirTrace) {
     if (line.pass <= kTakenOverAt) kept.push_back(line);
   }
   EXPECT_EQ(kept, played);
+  // The tour holds Up at the pass taken over: the next pass lets it go, and the player's Left
+  // comes after.
+  std::vector<KeyScriptLine> next;
+  for (const KeyScriptLine& line : taken.lines) {
+    if (line.pass == kTakenOverAt + 1) next.push_back(line);
+  }
+  EXPECT_EQ(next, (std::vector<KeyScriptLine>{{kTakenOverAt + 1, 0xC8}}));
   ASSERT_FALSE(taken.lines.empty());
   EXPECT_EQ(taken.lines.back(), (KeyScriptLine{kTakenOverAt + 21, 0x01}));
   // Replayed headless: the played recording's trace up to the pass, the taken-over walk's after.
