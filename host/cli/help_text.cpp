@@ -35,6 +35,7 @@ constexpr const char* kKeys =
     "  Left, Right            3 seconds back, on (at the pace)\n"
     "  Down, Up               10 seconds back, on (Page Down and Page Up too)\n"
     "  Home, End              the first, the last pass\n"
+    "  Enter                  take over: walk on from the pass shown\n"
     "A game controller, plugged in at any time:\n"
     "  D-pad, left stick      as the arrows\n"
     "  Start, B               as Escape\n"

@@ -34,6 +34,8 @@ class Replay {
   pc::DisplayView Display() const;
   // What the pass shown reported (its viewer and requests).
   const runtime::PassReport& Report() const;
+  // The recording played.
+  const KeyScript& Script() const { return script_; }
 
  private:
   class Walk;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "host/run/event_keys.h"
 #include "host/run/hosted_run.h"
 #include "host/run/key_script_reader.h"
 #include "host/run/scripted_key_source.h"
@@ -20,14 +21,22 @@ class TakeOverKeys final : public KeySource {
       : recording_(std::move(recording)), pass_(pass) {}
 
   void BeforeKeyboardRead(std::uint64_t read, pc::KeyboardSink& keyboard) override {
-    if (read <= pass_) recording_.BeforeKeyboardRead(read, keyboard);
+    if (read <= pass_) {
+      recording_.BeforeKeyboardRead(read, keyboard);
+      return;
+    }
     if (read == pass_ + 1) recording_.ReleaseKeysHeld(keyboard);
+    player_.BeforeKeyboardRead(read, keyboard);
   }
   // The final key wait is the player's, as in a walk.
-  void WaitForKeystroke(pc::KeyboardSink& keyboard) override { keyboard.WaitForKeyboardByte(); }
+  void WaitForKeystroke(pc::KeyboardSink& keyboard) override { player_.WaitForKeystroke(keyboard); }
+
+  // Where the host types the player's keys, once the run has passed the pass taken over.
+  EventKeys& Player() { return player_; }
 
  private:
   ScriptedKeySource recording_;
+  EventKeys player_;
   std::uint64_t pass_;
 };
 

@@ -59,15 +59,20 @@ bool Watch::Apply(WatchControl control, Clock::time_point now) {
 bool Watch::Tick(Clock::time_point now) {
   if (paused_ || replay_.Passes() == 0) return false;
   const std::uint64_t shown = Shown();
-  std::uint64_t due = shown + 1;
-  if (speed_ != kUnpaced) {
+  bool changed = false;
+  if (speed_ == kUnpaced) {
+    const Clock::time_point until = Clock::now() + kUnpacedTick;
+    do {
+      changed = Show(Shown() + 1) || changed;
+    } while (Shown() < replay_.Passes() && Clock::now() < until);
+  } else {
     const double elapsed = std::chrono::duration<double>(now - anchorTime_).count();
     const double passes =
         std::min(std::floor(std::max(elapsed, 0.0) * pace_ * kWatchSpeeds[speed_]),
                  static_cast<double>(replay_.Passes()));
-    due = anchorPass_ + static_cast<std::uint64_t>(passes);
+    const std::uint64_t due = anchorPass_ + static_cast<std::uint64_t>(passes);
+    changed = due > shown && Show(due);
   }
-  const bool changed = due > shown && Show(due);
   if (Shown() == replay_.Passes()) paused_ = true;
   return changed;
 }

@@ -31,9 +31,11 @@ enum class WatchControl {
 inline constexpr double kShortSeekSeconds = 3;
 inline constexpr double kLongSeekSeconds = 10;
 
-// The speeds, as multiples of the pace; after the fastest comes unpaced (every pass composed,
-// one at each Tick, as fast as the host calls it).
+// The speeds, as multiples of the pace; after the fastest comes unpaced: every pass composed, as
+// a run without a pace makes them, for up to kUnpacedTick of each Tick (the host's own work
+// between its calls takes the rest).
 inline constexpr std::array<double, 7> kWatchSpeeds = {0.25, 0.5, 1, 2, 4, 8, 16};
+inline constexpr std::chrono::milliseconds kUnpacedTick{4};
 
 // Where the watch is, for the timeline: the times are at the pace, whatever the speed.
 struct WatchTimeline {
@@ -55,8 +57,8 @@ class Watch {
 
   // Applies a control at `now`; returns whether the pass shown changed.
   bool Apply(WatchControl control, Clock::time_point now);
-  // While playing, shows the pass due at `now`; returns whether the pass shown changed. The
-  // watch pauses at the last pass.
+  // While playing, shows the pass due at `now` (unpaced: the passes made in kUnpacedTick, at
+  // least one); returns whether the pass shown changed. The watch pauses at the last pass.
   bool Tick(Clock::time_point now);
 
   WatchTimeline Timeline() const;

@@ -49,7 +49,8 @@ std::vector<std::string> PlaybackLines(const std::string& name, bool watchable) 
     for (const auto& [keys, does] :
          {std::pair{"Space", "pause, play"}, std::pair{", and .", "a pass back, on"},
           std::pair{"- and +", "slower, faster"}, std::pair{"Left, Right", "3 s back, on"},
-          std::pair{"Down, Up", "10 s back, on"}, std::pair{"Home, End", "first, last pass"}}) {
+          std::pair{"Down, Up", "10 s back, on"}, std::pair{"Home, End", "first, last pass"},
+          std::pair{"Enter", "take over the walk"}}) {
       lines.push_back(Row(keys, does));
     }
   }

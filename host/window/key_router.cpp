@@ -67,6 +67,10 @@ std::optional<WatchControl> WatchControlOf(SDL_Scancode scancode) {
   }
 }
 
+bool TakesOver(SDL_Scancode scancode) {
+  return IsEnter(scancode);
+}
+
 WindowAction KeyRouter::KeyDown(SDL_Scancode scancode, bool altHeld, Clock::time_point now) {
   if (const WindowAction action = WindowKey(scancode); action != WindowAction::Nothing) {
     windowKeys_.insert(scancode);
@@ -132,14 +136,21 @@ void KeyRouter::Repeat(Clock::time_point now) {
   while (const auto key = typematic_.Due(now)) Send(MakeBytes(*key));
 }
 
+std::vector<std::vector<std::uint8_t>> KeyRouter::TakeEvents() {
+  std::vector<std::vector<std::uint8_t>> events;
+  events.swap(events_);
+  return events;
+}
+
 std::vector<std::uint8_t> KeyRouter::TakeBytes() {
   std::vector<std::uint8_t> bytes;
-  bytes.swap(bytes_);
+  for (const std::vector<std::uint8_t>& event : TakeEvents())
+    bytes.insert(bytes.end(), event.begin(), event.end());
   return bytes;
 }
 
 void KeyRouter::Send(const std::vector<std::uint8_t>& bytes) {
-  bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+  events_.push_back(bytes);
   typed_ = true;
 }
 

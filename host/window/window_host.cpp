@@ -24,11 +24,13 @@
 #include "host/common/standard_output.h"
 #include "host/outputs/run_files.h"
 #include "host/picture/display_snapshot.h"
+#include "host/run/event_keys.h"
 #include "host/run/hosted_run.h"
 #include "host/run/key_script_reader.h"
 #include "host/run/replay.h"
 #include "host/run/scripted_key_source.h"
 #include "host/run/signal_watch.h"
+#include "host/run/take_over_keys.h"
 #include "host/run/watch.h"
 #include "host/window/private/display_toggles.h"
 #include "host/window/private/gamepads.h"
@@ -47,13 +49,6 @@ using Clock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds kEventPollInterval{2};
 // How long a played script's last picture, with the rate, stays before the run ends.
 constexpr std::chrono::seconds kPlaybackEndShown{2};
-
-// The window's keys arrive from its event loop at any time; the final key wait just waits for
-// the next byte.
-class WindowKeys final : public KeySource {
- public:
-  void WaitForKeystroke(pc::KeyboardSink& keyboard) override { keyboard.WaitForKeyboardByte(); }
-};
 
 // A script played in the window: its keys pass by pass, as headless. At its end the last
 // picture stays a moment before the script's held Escape answers the final key wait.
@@ -145,6 +140,38 @@ Result<KeyScript> ReadWhole(const std::filesystem::path& script, const std::stri
   return ParseKeyScript(text, name);
 }
 
+// One run in the window: where its keys come from, what the title sees of it, the outputs it
+// writes and the run itself, declared last so that it ends before what it uses goes. A walk
+// taken over from a recording is a run of its own, with its outputs made again.
+struct WindowRun {
+  std::unique_ptr<KeySource> keys;
+  EventKeys* typing = nullptr;  // where the window's keys go, if they reach the program
+  std::unique_ptr<RunOutputs> outputs;
+  PassWatch watch;
+  std::unique_ptr<HostedRun> run;
+};
+
+// A run of `keys` with `outputs`, not yet started; its first `unpacedPasses` are made at once.
+std::unique_ptr<WindowRun> MakeRun(std::unique_ptr<KeySource> keys, EventKeys* typing,
+                                   std::unique_ptr<RunOutputs> outputs,
+                                   const WindowRunOptions& options,
+                                   std::uint64_t unpacedPasses = 0) {
+  auto made = std::make_unique<WindowRun>();
+  made->keys = std::move(keys);
+  made->typing = typing;
+  made->outputs = std::move(outputs);
+  // The window is the console: the rate is drawn on the screen and the final key wait is
+  // answered in the window, also when started from a launcher with no terminal.
+  made->run = std::make_unique<HostedRun>(
+      *made->keys,
+      RunSettings{
+          .pace = options.pace, .console = ConsoleAt::Window, .unpacedPasses = unpacedPasses},
+      options.render);
+  made->outputs->AttachTo(*made->run);
+  made->run->Observe(made->watch);
+  return made;
+}
+
 // What the window last presented: the screen, and the hint over it.
 class PresentedPicture {
  public:
@@ -187,16 +214,15 @@ struct ScreenshotJob {
 // on their own thread.
 class EventLoop {
  public:
-  EventLoop(HostedRun& run, SdlDisplay& window, const PassWatch& watch,
-            const WindowRunOptions& options, std::optional<std::string> playing,
-            std::optional<Watchable> watchable, std::unique_ptr<Watching> watching)
-      : watchable_(std::move(watchable)),
+  EventLoop(std::unique_ptr<WindowRun> current, SdlDisplay& window, const WindowRunOptions& options,
+            std::optional<std::string> playing, std::optional<Watchable> watchable,
+            std::unique_ptr<Watching> watching)
+      : options_(options),
+        current_(std::move(current)),
+        watchable_(std::move(watchable)),
         watching_(std::move(watching)),
-        keyboard_(run.Keyboard()),
-        display_(run.Display()),
         window_(window),
-        watch_(watch),
-        title_(watch, Clock::now(), playing),
+        title_(std::in_place, current_->watch, Clock::now(), playing),
         router_(options.window.wasd ? Wasd::Arrows : Wasd::Letters,
                 playing ? KeysFor::Playback : KeysFor::Program),
         hints_(Clock::now()),
@@ -206,20 +232,22 @@ class EventLoop {
             ScreenshotFolderFor(options.window.screenshotDirectory, ProcessEnvironment)),
         framePeriod_(std::chrono::duration_cast<Clock::duration>(window.RefreshPeriod())) {}
 
-  // Returns when the window was closed, the playback ended by Escape, the program ended or a
-  // signal came.
-  void Run(const HostedRun& run, const SignalWatch& signals) {
+  // Returns when the window was closed, the playback ended by Escape, the program ended, a
+  // signal came or a walk taken over could not start.
+  void Run(const SignalWatch& signals) {
     Clock::time_point nextFrame = Clock::now();
     // A watched recording ends with the window: its run's end is held (HoldTheEnd).
-    while (!closed_ && (watching_ || !run.Ended()) && signals.Caught() == 0) {
+    while (!closed_ && !failed_ && ((watchable_ && watching_) || !current_->run->Ended()) &&
+           signals.Caught() == 0) {
       WaitForEvents(nextFrame);
       const Clock::time_point now = Clock::now();
       router_.Repeat(now);
+      CatchUp();
       Send(now);
-      if (watching_) watching_->watch.Tick(now);
+      if (watching_ && watchable_) watching_->watch.Tick(now);
       screenshots_.HandBackDone([this](const ScreenshotJob& job) { Saved(job); });
       if (now >= nextFrame) {
-        window_.SetTitle(title_.At(now));
+        window_.SetTitle(title_->At(now));
         const std::vector<host::Hint> hints = HintsAt(now);
         if (presented_.Changes(Shown(), hints)) {
           window_.Present(presented_.Screen(), hints);
@@ -231,6 +259,11 @@ class EventLoop {
     }
     FinishScreenshots();
   }
+
+  // The run in the window now: the first, or the walk taken over from it.
+  WindowRun& Current() { return *current_; }
+  // The status to end with where a walk taken over could not start (its failure said).
+  std::optional<int> Failed() const { return failed_; }
 
   // Every screenshot asked for is written before the run's end. Also from DisplayLost, inside
   // the loop's own call to SDL: the loop is then between two of its screenshot steps.
@@ -270,6 +303,11 @@ class EventLoop {
         presented_.Invalidate();  // exposed, resized, shown, restored ...
         break;
       case SDL_KEYDOWN:
+        if (watchable_ && TakesOver(event.key.keysym.scancode) &&
+            (event.key.keysym.mod & KMOD_ALT) == 0) {
+          if (event.key.repeat == 0) TakeOver(now);
+          break;
+        }
         if (const auto control = WatchControlOf(event.key.keysym.scancode);
             control && watchable_ && (event.key.keysym.mod & KMOD_ALT) == 0) {
           // Held, a step or a seek repeats at the window system's rate; the others do not.
@@ -321,26 +359,83 @@ class EventLoop {
     }
   }
 
-  // What the window shows: the watched pass, or the run's display memory.
-  pc::DisplayView Shown() const { return watching_ ? watching_->replay.Display() : display_; }
+  // What the window shows: the watched pass (also while a walk taken over reaches it), or the
+  // run's display memory.
+  pc::DisplayView Shown() const {
+    return watching_ ? watching_->replay.Display() : current_->run->Display();
+  }
 
   // The first control starts the watch at the pass the run shows, and holds the run's end: from
   // then on the window shows the watch's pictures, and the run goes on unseen for its outputs.
   void ControlWatch(WatchControl control, Clock::time_point now) {
-    if (!watching_) {
-      Result<KeyScript> script =
-          ReadWhole(watchable_->script, watchable_->script.filename().string());
-      if (!script) {
-        Say(NoticeOf::Watch, "cannot watch: " + script.failure().message);
-        return;
-      }
-      watchable_->keys.HoldTheEnd();
-      watching_ =
-          std::make_unique<Watching>(std::move(script).Take(), watchable_->render, watchable_->pace,
-                                     std::max<std::uint64_t>(watch_.Passes(), 1), false, now);
-    }
+    if (!StartWatching(now, "cannot watch: ")) return;
     watching_->watch.Apply(control, now);
     controlledAt_ = now;
+  }
+
+  // Whether the watch is on, started now if need be; where the recording cannot be read again,
+  // a notice says so after `refusal`.
+  bool StartWatching(Clock::time_point now, const std::string& refusal) {
+    if (watching_) return true;
+    Result<KeyScript> script =
+        ReadWhole(watchable_->script, watchable_->script.filename().string());
+    if (!script) {
+      Say(NoticeOf::Watch, refusal + script.failure().message);
+      return false;
+    }
+    watchable_->keys.HoldTheEnd();
+    watching_ = std::make_unique<Watching>(
+        std::move(script).Take(), watchable_->render, watchable_->pace,
+        std::max<std::uint64_t>(current_->watch.Passes(), 1), false, now);
+    return true;
+  }
+
+  // The player takes the walk over at the pass shown: the recording's run ends and its outputs
+  // are finished, and a new run with outputs made again types the recording's keys up to that
+  // pass, unpaced, and the player's from there. Its picture stays the watched one until the new
+  // run has passed it, and the player's keys wait until then too.
+  void TakeOver(Clock::time_point now) {
+    if (!StartWatching(now, "cannot take over: ")) return;
+    Watch& watch = watching_->watch;
+    if (!watch.Paused()) watch.Apply(WatchControl::PauseOrResume, now);
+    const std::uint64_t pass = watch.Shown();
+    const int status = current_->run->SwitchOffAndJoin();
+    current_->outputs->Finish(status, current_->run->Display());
+    current_->outputs.reset();
+    Result<RunFiles> files = OpenRunFiles({}, options_.outputs, options_.pace);
+    if (!files) {
+      Report(files.failure());
+      failed_ = files.failure().status;
+      return;
+    }
+    auto keys = std::make_unique<TakeOverKeys>(watching_->replay.Script(), pass);
+    EventKeys& player = keys->Player();
+    std::unique_ptr<WindowRun> next =
+        MakeRun(std::move(keys), &player, std::move(files->outputs), options_, pass);
+    if (Result<void> started = next->run->Start(); !started) {
+      Report(started.failure());
+      failed_ = started.failure().status;
+      return;
+    }
+    current_ = std::move(next);
+    watchable_.reset();
+    catchingUpTo_ = pass;
+    router_.HandToProgram();
+    hintState_.playing.reset();
+    hintState_.watchable = false;
+    title_.emplace(current_->watch, now);
+    // The walk is under way: the start screen's hint has nothing to say.
+    hints_.Typed(now - Hints::kFade);
+    Say(NoticeOf::Watch, "taken over at pass " + std::to_string(pass) + ": the walk is yours");
+  }
+
+  // Once the walk taken over has passed the pass it was taken at, the window shows its display
+  // memory and the player's keys reach it.
+  void CatchUp() {
+    if (!catchingUpTo_) return;
+    if (current_->watch.Passes() <= *catchingUpTo_ && !current_->run->Ended()) return;
+    catchingUpTo_.reset();
+    watching_.reset();
   }
 
   // The picture is taken now and written on the screenshots' thread, one after the other (each
@@ -359,14 +454,14 @@ class EventLoop {
     const Result<SavedScreenshot>& saved = *job.saved;
     if (!saved) {
       Report(saved.failure().message);
-      title_.Announce("screenshot not saved: " + saved.failure().message, Clock::now());
+      title_->Announce("screenshot not saved: " + saved.failure().message, Clock::now());
       notices_.Say(NoticeOf::Screenshot, ScreenshotFailedNotice(saved.failure().message),
                    Clock::now());
       return;
     }
     const SavedScreenshot& names = *saved;
     Report("screenshot saved as " + names.exact.string() + " and " + names.shared.string());
-    title_.Announce(
+    title_->Announce(
         "saved " + names.exact.filename().string() + " and " + names.shared.filename().string(),
         Clock::now());
     notices_.Say(NoticeOf::Screenshot,
@@ -376,7 +471,10 @@ class EventLoop {
   void Say(NoticeOf kind, std::string line) { notices_.Say(kind, {std::move(line)}, Clock::now()); }
 
   void Send(Clock::time_point now) {
-    for (const std::uint8_t byte : router_.TakeBytes()) keyboard_.KeyboardSend(byte);
+    if (catchingUpTo_) return;
+    for (const std::vector<std::uint8_t>& event : router_.TakeEvents()) {
+      if (current_->typing != nullptr) current_->typing->Type(event, current_->run->Keyboard());
+    }
     if (router_.Typed()) hints_.Typed(now);
   }
 
@@ -384,9 +482,9 @@ class EventLoop {
     std::vector<host::Hint> hints;
     if (!showsHints_) return hints;
     hintState_.controllerConnected = gamepads_.AnyConnected();
-    hintState_.waitsForKey = watch_.WaitsForKey();
+    hintState_.waitsForKey = current_->watch.WaitsForKey();
     std::optional<Hint> notice = notices_.At(now);
-    if (!watching_) {
+    if (!watching_ || !watchable_) {
       if (auto hint = hints_.At(hintState_, now)) hints.push_back(std::move(*hint));
       if (notice) hints.push_back(std::move(*notice));
       return hints;
@@ -403,14 +501,15 @@ class EventLoop {
     return hints;
   }
 
-  std::optional<Watchable> watchable_;  // a recording played from a file
+  const WindowRunOptions& options_;
+  std::unique_ptr<WindowRun> current_;
+  std::optional<Watchable> watchable_;  // a recording played from a file, until taken over
   std::unique_ptr<Watching> watching_;  // once a control was used, or from --from
   Clock::time_point controlledAt_;
-  pc::KeyboardSink& keyboard_;
-  const pc::DisplayView display_;
+  std::optional<std::uint64_t> catchingUpTo_;  // the pass a walk was taken over at
+  std::optional<int> failed_;
   SdlDisplay& window_;
-  const PassWatch& watch_;
-  WindowTitle title_;
+  std::optional<WindowTitle> title_;
   KeyRouter router_;
   Gamepads gamepads_;
   host::Hints hints_;
@@ -439,12 +538,10 @@ bool ShowsAWindow() {
   return !drawsNowhere || std::getenv("SDL_VIDEODRIVER") != nullptr;
 }
 
-// What a lost display finishes, once the run has started: the screenshots asked for, the run
-// and its outputs.
+// What a lost display finishes, once the run has started: the screenshots asked for, and the
+// loop's run and its outputs.
 struct RunToFinish {
   EventLoop& loop;
-  HostedRun& run;
-  std::unique_ptr<RunOutputs>& outputs;
 };
 std::atomic<RunToFinish*> runToFinish{nullptr};
 
@@ -468,10 +565,11 @@ extern "C" int DisplayLost(Display* /*display*/) {
   int status = exit_status::kDisplayLost;
   if (RunToFinish* finish = runToFinish.exchange(nullptr)) {
     finish->loop.FinishScreenshots();
-    finish->run.SwitchOffAndJoin();
-    status = finish->outputs->Finish(status, finish->run.Display());
+    WindowRun& current = finish->loop.Current();
+    current.run->SwitchOffAndJoin();
+    if (current.outputs) status = current.outputs->Finish(status, current.run->Display());
     // Let go as at a run's end, so that the encoders' threads are joined before the process ends.
-    finish->outputs.reset();
+    current.outputs.reset();
   }
   _exit(WithStandardOutputChecked(status));
 }
@@ -480,14 +578,11 @@ void HandleLossOfTheDisplay() {
   if (std::string_view(SDL_GetCurrentVideoDriver()) == "x11") XSetIOErrorHandler(DisplayLost);
 }
 
-// While it lives, a lost display finishes the loop's screenshots, `run` and its outputs; after
-// it, they are the host's own to finish.
+// While it lives, a lost display finishes the loop's screenshots, its run and their outputs;
+// after it, they are the host's own to finish.
 class FinishedOnLoss {
  public:
-  FinishedOnLoss(EventLoop& loop, HostedRun& run, std::unique_ptr<RunOutputs>& outputs)
-      : finish_{loop, run, outputs} {
-    runToFinish.store(&finish_);
-  }
+  explicit FinishedOnLoss(EventLoop& loop) : finish_{loop} { runToFinish.store(&finish_); }
   ~FinishedOnLoss() { runToFinish.store(nullptr); }
   FinishedOnLoss(const FinishedOnLoss&) = delete;
   FinishedOnLoss& operator=(const FinishedOnLoss&) = delete;
@@ -555,7 +650,6 @@ Result<int> PlayInWindow(const WindowRunOptions& options) {
   // Before any window shows: a script that cannot be read or an output that cannot be created
   // ends the run at once.
   RunFiles files = MAZEWALK_TRY(OpenRunFiles(options.scriptPath, options.outputs, options.pace));
-  RunOutputs& outputs = *files.outputs;
   // Ctrl-C is ours to handle, not turned into a window close.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SkipUnreachableWayland();
@@ -569,12 +663,15 @@ Result<int> PlayInWindow(const WindowRunOptions& options) {
   const Result<std::unique_ptr<SdlDisplay>> opened = SdlDisplay::Open(options.window);
   if (!opened) return NoDisplay(opened.failure().message);
   SdlDisplay& display = **opened;
-  WindowKeys windowKeys;
-  std::optional<PlaybackKeys> playbackKeys;
+  std::unique_ptr<KeySource> keys;
+  EventKeys* typing = nullptr;
+  PlaybackKeys* playbackKeys = nullptr;
   std::optional<std::string> playing;
   std::optional<Watchable> watchable;
   if (files.script) {
-    playbackKeys.emplace(std::move(files.script));
+    auto playback = std::make_unique<PlaybackKeys>(std::move(files.script));
+    playbackKeys = playback.get();
+    keys = std::move(playback);
     playing = std::filesystem::path(options.scriptPath).filename().string();
     // A script from a pipe or a terminal is read once, as it plays: it cannot be watched.
     std::error_code error;
@@ -583,14 +680,14 @@ Result<int> PlayInWindow(const WindowRunOptions& options) {
           Watchable{options.scriptPath, *playbackKeys, WatchPace(options.pace), options.render});
     }
     if (startAt) playbackKeys->HoldTheEnd();
+  } else {
+    auto walk = std::make_unique<EventKeys>();
+    typing = walk.get();
+    keys = std::move(walk);
   }
-  KeySource& keys = playbackKeys ? static_cast<KeySource&>(*playbackKeys) : windowKeys;
-  // The window is the console: the rate is drawn on the screen and the final key wait is
-  // answered in the window, also when started from a launcher with no terminal.
-  HostedRun run(keys, {options.pace, ConsoleAt::Window}, options.render);
-  outputs.AttachTo(run);
-  PassWatch watch;
-  run.Observe(watch);
+  std::unique_ptr<WindowRun> first =
+      MakeRun(std::move(keys), typing, std::move(files.outputs), options);
+  HostedRun& run = *first->run;
   HandleLossOfTheDisplay();
   const SignalWatch signals;
   // The program makes no SDL call: the event loop looks at Ended() at least once a frame.
@@ -599,14 +696,18 @@ Result<int> PlayInWindow(const WindowRunOptions& options) {
   MAZEWALK_TRY(run.Start());
   // Once the server is gone, the X library's write to its connection fails (main() ignores
   // SIGPIPE, which would otherwise end the process first) and DisplayLost ends the run.
-  EventLoop loop(run, display, watch, options, playing, std::move(watchable), std::move(startAt));
+  EventLoop loop(std::move(first), display, options, playing, std::move(watchable),
+                 std::move(startAt));
   {
-    const FinishedOnLoss finishedOnLoss(loop, run, files.outputs);
+    const FinishedOnLoss finishedOnLoss(loop);
     // The loop waits for the end as AwaitEnd does, but handles the window's events meanwhile,
     // and a closed window ends the run too.
-    loop.Run(run, signals);
+    loop.Run(signals);
   }
-  return outputs.Finish(EndOf(run, signals).status, run.Display());
+  if (const std::optional<int> failed = loop.Failed()) return *failed;
+  WindowRun& current = loop.Current();
+  if (!current.outputs) return exit_status::kOutputFailed;
+  return current.outputs->Finish(EndOf(*current.run, signals).status, current.run->Display());
 }
 
 }  // namespace

@@ -2,9 +2,10 @@
 # End to end, a recording watched in the real window under a virtual X server: paused, stepped,
 # sought back and forward and to either end, each picture F12 saves equal to the headless run's
 # screenshot at its pass; Escape then ends the watch with status 0. --from starts it paused at
-# a pass, and refuses one past the end. And a watched playback's trace, capture and count of
-# passes are the headless run's, every pass once, though the watch went back. Skips (77) when
-# there is no Xvfb.
+# a pass, and refuses one past the end. A watched playback's trace, capture and count of passes
+# are the headless run's, every pass once, though the watch went back. And Enter takes the walk
+# over: its recording replays headless to its trace, which begins with the tour's up to the pass
+# taken over. Skips (77) when there is no Xvfb.
 set -euo pipefail
 mazewalk=$1
 tour=$2
@@ -140,3 +141,36 @@ cmp -s headless.gif watched.gif ||
 # The figures are timings but for the passes they count.
 [[ $(head -n1 watched.stats) == "$(head -n1 headless.stats)" ]] ||
   fail "the watched playback's figures: $(head -n1 watched.stats), headless $(head -n1 headless.stats)"
+
+# Taken over at pass 211, where the tour holds Up: the walk stands (Up let go) until the player's
+# keys, a quick tap of Left among them, and Escape and a key end it. The picture is the watched
+# pass until the new walk has passed it, then the new walk's own.
+start_watching taken tour.keys --record taken.keys --trace taken.trace --screenshot-dir shots
+sleep 1
+press space Home Right Right
+shows_pass 211
+press Return
+sleep 1
+xdotool key F12
+sleep 0.5
+xdotool keydown Left
+sleep 0.4
+xdotool keyup Left
+press Left Escape Return
+finish_program
+((status == 0)) || fail "the walk taken over ended with $status: $(cat taken.err)"
+grep -q '^212 0xC8$' taken.keys || fail "the recording does not let Up go at pass 212"
+"$mazewalk" --headless --script taken.keys --trace replayed.trace --screenshot stands.png \
+  --screenshot-at 230 >/dev/null 2>&1 || fail "the walk taken over does not replay headless"
+cmp -s replayed.trace taken.trace ||
+  fail "the walk taken over replays to another trace: $(cmp replayed.trace taken.trace)"
+cmp -s <(head -n 211 replayed.trace) <(head -n 211 headless.trace) ||
+  fail "the walk taken over does not begin with the tour's 211 passes"
+cmp -s <(head -n 212 replayed.trace) <(head -n 212 headless.trace) &&
+  fail "the walk taken over goes on as the tour"
+# shellcheck disable=SC2012 # names of our own making: no blanks
+standing=$(ls -t shots/mazewalk-*.png | grep -v -- '-1280x960\.png$' | head -n1)
+cmp -s "$standing" stands.png || fail "the walk taken over does not stand at the pass after"
+# Left held and Left tapped each turned the walk; Escape ended it.
+(($(grep -c ' 0x4B$' taken.keys) >= 2)) || fail "the player's Left taps are missing"
+grep -q ' 0x01$' taken.keys || fail "the player's Escape is missing"

@@ -35,6 +35,9 @@ enum class KeysFor { Program, Playback };
 // slower and faster; Left and Right seek 3 seconds, Down or Page Down and Up or Page Up 10;
 // Home and End go to the first and the last pass. None for any other key.
 std::optional<WatchControl> WatchControlOf(SDL_Scancode scancode);
+// Whether the key takes a watched recording over (Enter, without Alt): the player walks on
+// from the pass shown.
+bool TakesOver(SDL_Scancode scancode);
 
 // One key or button that can be held: a keyboard scancode, or an input of one game controller
 // (GamepadInput). Several may hold the same PC key at once (W and Up, the d-pad and the stick).
@@ -49,6 +52,8 @@ class KeyRouter {
   using Clock = std::chrono::steady_clock;
 
   KeyRouter(Wasd wasd, KeysFor keysFor) : wasd_(wasd), keysFor_(keysFor) {}
+  // From now on the keys are the program's (a playback taken over).
+  void HandToProgram() { keysFor_ = KeysFor::Program; }
 
   // `altHeld`: the window system counts an Alt key as down (SDL's modifier state).
   WindowAction KeyDown(SDL_Scancode scancode, bool altHeld, Clock::time_point now);
@@ -65,7 +70,9 @@ class KeyRouter {
   void Repeat(Clock::time_point now);
   std::optional<Clock::time_point> NextRepeat() const { return typematic_.NextDue(); }
 
-  // The bytes for the program since the last call, in order.
+  // The bytes for the program since the last call, in order, a press or a release to an event.
+  std::vector<std::vector<std::uint8_t>> TakeEvents();
+  // The same, one after the other.
   std::vector<std::uint8_t> TakeBytes();
   // Whether any key has reached the program.
   bool Typed() const { return typed_; }
@@ -75,10 +82,10 @@ class KeyRouter {
   void SendPendingAlt(Clock::time_point now);
 
   const Wasd wasd_;
-  const KeysFor keysFor_;
+  KeysFor keysFor_;
   std::map<HeldInput, PcKey> held_;
   Typematic typematic_;
-  std::vector<std::uint8_t> bytes_;
+  std::vector<std::vector<std::uint8_t>> events_;
   bool typed_ = false;
   // The press and release of the window's own keys (F12, F10, F11, Enter of Alt+Enter) reach
   // nobody.

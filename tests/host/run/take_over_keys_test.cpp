@@ -1,6 +1,6 @@
 // A walk taken over from a recording at a pass: its recording holds the played one's lines up
-// to that pass, the release of the keys they hold, and then the player's keys, and replays headless to a trace whose lines up to
-// that pass are the played recording's.
+// to that pass, the release of the keys they hold, and then the player's keys, and replays headless
+// to a trace whose lines up to that pass are the played recording's.
 #include "host/run/take_over_keys.h"
 
 #include <gtest/gtest.h>

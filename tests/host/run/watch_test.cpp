@@ -92,7 +92,8 @@ TEST(WatchTest, PlaysAtThePaceTimesItsSpeed) {
   EXPECT_EQ(watch.Shown(), 499u);
 }
 
-// From 1/4 of the pace to 16 times, then unpaced: one pass each tick, whatever the time.
+// From 1/4 of the pace to 16 times, then unpaced: each tick makes passes for a moment, whatever
+// the time the host gives, and the watch pauses at the last.
 TEST(WatchTest, SpeedsRunFromAQuarterToUnpacedAndHoldAtEitherEnd) {
   Replay replay(Walk());
   Watch watch(replay, kPace, 1, false, kStart);
@@ -104,8 +105,14 @@ TEST(WatchTest, SpeedsRunFromAQuarterToUnpacedAndHoldAtEitherEnd) {
     EXPECT_EQ(watch.Timeline().speed, speed);
   }
   EXPECT_TRUE(watch.Tick(kStart));
-  EXPECT_TRUE(watch.Tick(kStart));
-  EXPECT_EQ(watch.Shown(), 3u);
+  EXPECT_GE(watch.Shown(), 2u);
+  int ticks = 1;
+  while (!watch.Paused() && ticks < 1000) {
+    EXPECT_TRUE(watch.Tick(kStart));
+    ++ticks;
+  }
+  EXPECT_EQ(watch.Shown(), 499u);
+  EXPECT_FALSE(watch.Tick(kStart));
 }
 
 }  // namespace

@@ -109,6 +109,7 @@ TEST(HintsTest, AWatchablePlaybackListsTheWatchsKeys) {
             "Left, Right         3 s back, on\n"
             "Down, Up            10 s back, on\n"
             "Home, End           first, last pass\n"
+            "Enter               take over the walk\n"
             "F12                 screenshot\n"
             "Alt+Enter           full screen\n"
             "F10                 window size\n"
