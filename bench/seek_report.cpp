@@ -1,10 +1,11 @@
 // Prints how long a seek takes in a long recording, as a person watching it would make one:
 // from its last pass to its first and from its first to its last, and the play-through that
-// learns its length. The recording is the benchmark's walk (laps of the outer corridor, Up held,
-// every corner turned while walking, so that the viewer moves on every pass) made long enough
-// for 80,000 passes or the number of passes given. The renderer draws on one thread, or on the
-// number given second (`mazewalk_seek 80000 8`); each figure is the median and the slowest of
-// seven rounds. `taskset -c N` gives the figures of one processor.
+// learns its length, and the passes an unpaced watch makes, each composed, one after the other.
+// The recording is the benchmark's walk (laps of the outer corridor, Up held, every corner turned
+// while walking, so that the viewer moves on every pass) made long enough for 80,000 passes or
+// the number of passes given. A replay draws on the program's thread alone, however many
+// processors there are; each figure is the median and the slowest of seven rounds.
+// `taskset -c N` gives the figures of one processor.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -24,6 +25,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::uint64_t kDefaultPasses = 80'000;
 constexpr int kRounds = 7;
+constexpr std::uint64_t kStepped = 2'000;  // passes an unpaced watch makes in a round
 constexpr std::uint64_t kSide = 143;  // passes along a side, as scripts/make-benchmark-walk
 constexpr std::uint64_t kFirst = 12;  // the pass the laps start at
 constexpr double kTurnStep = 0.1;     // radians a pass turns
@@ -55,21 +57,28 @@ double SecondsSince(Clock::time_point start) {
 void Print(const char* what, std::vector<double> seconds) {
   std::sort(seconds.begin(), seconds.end());
   constexpr double kMilliseconds = 1000;
-  std::printf("  %-28s %8.2f ms median, %8.2f ms slowest\n", what,
+  std::printf("  %-30s %8.2f ms median, %8.2f ms slowest\n", what,
               seconds[seconds.size() / 2] * kMilliseconds, seconds.back() * kMilliseconds);
+}
+
+// The passes a second of `seconds` for `passes` passes: the median and the slowest round.
+void PrintRate(const char* what, std::uint64_t passes, std::vector<double> seconds) {
+  std::sort(seconds.begin(), seconds.end());
+  const auto rate = [passes](double taken) { return static_cast<double>(passes) / taken; };
+  std::printf("  %-30s %8.0f passes/s median, %8.0f slowest\n", what,
+              rate(seconds[seconds.size() / 2]), rate(seconds.back()));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::uint64_t passes = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : kDefaultPasses;
-  const unsigned threads = argc > 2 ? static_cast<unsigned>(std::strtoul(argv[2], nullptr, 10)) : 1;
   const host::KeyScript walk = BenchmarkWalk(passes);
-  std::vector<double> playThrough, back, forward;
+  std::vector<double> playThrough, back, forward, stepped;
   std::uint64_t shown = 0;
   for (int round = 0; round < kRounds; ++round) {
     Clock::time_point start = Clock::now();
-    host::Replay replay(walk, {.path = render::RenderPath::Fast, .threads = threads});
+    host::Replay replay(walk, {.path = render::RenderPath::Fast});
     playThrough.push_back(SecondsSince(start));
     replay.Seek(replay.Passes());
     shown = replay.Shown();
@@ -79,11 +88,15 @@ int main(int argc, char** argv) {
     start = Clock::now();
     replay.Seek(replay.Passes());
     forward.push_back(SecondsSince(start));
+    replay.Seek(1);
+    start = Clock::now();
+    for (std::uint64_t pass = 2; pass <= kStepped + 1; ++pass) replay.Seek(pass);
+    stepped.push_back(SecondsSince(start));
   }
-  std::printf("Seeks in a recording of %llu passes, the renderer on %u thread%s:\n",
-              static_cast<unsigned long long>(shown), threads, threads == 1 ? "" : "s");
+  std::printf("Seeks in a recording of %llu passes:\n", static_cast<unsigned long long>(shown));
   Print("play-through (its length)", playThrough);
   Print("last pass to the first", back);
   Print("first pass to the last", forward);
+  PrintRate("passes stepped, each composed", kStepped, stepped);
   return 0;
 }

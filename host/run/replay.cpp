@@ -61,13 +61,16 @@ class Replay::Walk final : public runtime::Host {
 
 namespace {
 
-// One picture at a time, on the threads there are: a seek never waits on a frame in flight,
-// and between two pictures, which may be far apart, the drawing threads sleep.
+// One picture at a time, on the program's thread alone: a seek never waits on a frame in flight
+// and composes one picture, and passes stepped one after the other (an unpaced watch) are made
+// faster there than by waking sleeping workers for each picture (5,000 passes a second on 15
+// threads, against 70,000 on one), while workers kept spinning would burn the processors of a
+// paused watch.
 render::RenderSettings ForSeeking(render::RenderSettings render) {
+  render.threads = 1;
   render.framesInFlight = false;
   render.digestFrames = false;
   render.paced = true;
-  render.threadCount = render::ThreadCount::AtMost;
   return render;
 }
 

@@ -16,7 +16,7 @@ namespace host {
 class Replay {
  public:
   // Plays `script` through once without pictures to learn how many passes it shows. The
-  // renderer draws on the threads that start, up to those `render` asks for.
+  // renderer draws on the program's thread alone, as `render` says otherwise.
   explicit Replay(KeyScript script, render::RenderSettings render = {});
   ~Replay();
   Replay(const Replay&) = delete;
