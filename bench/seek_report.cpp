@@ -26,9 +26,9 @@ using Clock = std::chrono::steady_clock;
 constexpr std::uint64_t kDefaultPasses = 80'000;
 constexpr int kRounds = 7;
 constexpr std::uint64_t kStepped = 2'000;  // passes an unpaced watch makes in a round
-constexpr std::uint64_t kSide = 143;  // passes along a side, as scripts/make-benchmark-walk
-constexpr std::uint64_t kFirst = 12;  // the pass the laps start at
-constexpr double kTurnStep = 0.1;     // radians a pass turns
+constexpr std::uint64_t kSide = 143;       // passes along a side, as scripts/make-benchmark-walk
+constexpr std::uint64_t kFirst = 12;       // the pass the laps start at
+constexpr double kTurnStep = 0.1;          // radians a pass turns
 
 // scripts/make-benchmark-walk's walk with as many laps as `passes` needs.
 host::KeyScript BenchmarkWalk(std::uint64_t passes) {
