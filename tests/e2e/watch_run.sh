@@ -107,6 +107,13 @@ press comma
 shows_pass 107
 press Left comma comma
 shows_pass 1
+# Paused, the timeline stands over the picture at the bottom left: white text on the one green
+# of pass 1 in the window, while F12 saved the plain picture (the headless one) above.
+import -window "$window" timeline.png
+read -r width height < <(identify -format '%w %h\n' timeline.png)
+# The last two of its lines (the pass, the bar) are the bottom tenth, under any notices.
+[[ $(region_colours timeline.png "$((width / 2))x$((height / 10))+0+$((height * 9 / 10))" |
+  tr '\n' ' ') == *"#FFFFFF"* ]] || fail "the window shows no timeline while paused"
 press End
 shows_pass 1159
 press Down
