@@ -106,7 +106,7 @@ TEST(ReplayTest, EachSeekShowsTheHeadlessPictureOfItsPass) {
   const render::RenderSettings paths[] = {
       {.path = render::RenderPath::Reference},
       {.path = render::RenderPath::Fast, .threads = 1},
-      {.path = render::RenderPath::Fast, .threads = 4},
+      {.path = render::RenderPath::Fast, .threads = 4},  // a replay still draws on one
   };
   for (const render::RenderSettings& path : paths) {
     Replay replay(tour, path);
