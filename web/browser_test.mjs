@@ -786,8 +786,8 @@ async function assertShows(page, pass, state, what, pace = kWatchedPace) {
   assert.equal(now.pass, pass, what);
   const seconds = (passes) => {
     const tenths = Math.floor(((passes - 1) / pace) * 10);
-    return `${Math.floor(tenths / 600)}:${String(Math.floor((tenths % 600) / 10)).padStart(2, '0')}` +
-      `.${tenths % 10}`;
+    const secondsOfMinute = String(Math.floor((tenths % 600) / 10)).padStart(2, '0');
+    return `${Math.floor(tenths / 600)}:${secondsOfMinute}.${tenths % 10}`;
   };
   assert.equal(now.words, `${state}\npass ${pass} of ${kTourPasses}  ${seconds(pass)} of ` +
     `${seconds(kTourPasses)}`, what);
@@ -798,7 +798,7 @@ async function assertShows(page, pass, state, what, pace = kWatchedPace) {
   assert.ok(picture.subarray(64000).equals(expected.palette), `${what}: not the native colours`);
 }
 
-test('a recording is watched as in the window, each picture the native one at its pass', async () => {
+test('a recording is watched as in the window, each picture the native one of its pass', async () => {
   const log = [];
   const page = await browser.newPage({ viewport: { width: 960, height: 720 } });
   const errors = [];
@@ -891,7 +891,8 @@ test('from=N starts the watch paused at pass N; Enter takes the walk over there'
   let run = await waitForTheEnd(page);
   assert.equal(run.status, 0, log.join('\n'));
   fs.writeFileSync(path.join(out, 'from-tour.trace'), run.trace);
-  replayTrace('--compare', path.join(scriptsFolder, 'tour.trace'), path.join(out, 'from-tour.trace'));
+  replayTrace('--compare', path.join(scriptsFolder, 'tour.trace'),
+    path.join(out, 'from-tour.trace'));
   await assertShows(page, taken, 'paused  1x', 'from= after the end', kWindowPace);
   // Taken over: the recording's passes up to the one shown, then the page's keys.
   await page.keyboard.press('Enter');
@@ -919,7 +920,8 @@ test('from=N starts the watch paused at pass N; Enter takes the walk over there'
   const played = fs.readFileSync(path.join(scriptsFolder, 'tour.trace'), 'utf8').trim().split('\n');
   assert.deepEqual(lines.slice(0, taken), played.slice(0, taken));
   assert.ok(lines.length > taken + 20, `the walk taken over made ${lines.length - taken} passes`);
-  assert.notEqual(poses(lines.at(-1))[0], poses(played[taken - 1])[0], 'the player\'s keys moved nothing');
+  assert.notEqual(poses(lines.at(-1))[0], poses(played[taken - 1])[0],
+    'the player\'s keys moved nothing');
   assert.deepEqual(errors, []);
   assert.deepEqual(complaints(log), []);
   await page.close();
@@ -950,14 +952,16 @@ test('on a phone the watch\'s timeline and buttons fit beside the picture', asyn
     // Every button is big enough for a finger.
     for (const box of await page.locator('#controls button').evaluateAll((buttons) =>
       buttons.map((button) => button.getBoundingClientRect().toJSON()))) {
-      assert.ok(box.width >= 40 && box.height >= 40, `${name}: a button of ${box.width} x ${box.height}`);
+      assert.ok(box.width >= 40 && box.height >= 40,
+        `${name}: a button of ${box.width} x ${box.height}`);
     }
     // The picture touched plays the recording.
     const cdp = await page.context().newCDPSession(page);
     await touchHold(page, cdp, '#screen', 100);
-    assert.equal(await page.evaluate(() => Module._mazewalk_watch_state()), 0, `${name}: not playing`);
+    const state = () => page.evaluate(() => Module._mazewalk_watch_state());
+    assert.equal(await state(), 0, `${name}: not playing`);
     await touchHold(page, cdp, '[data-control="PauseOrResume"]', 100);
-    assert.equal(await page.evaluate(() => Module._mazewalk_watch_state()), 1, `${name}: not paused`);
+    assert.equal(await state(), 1, `${name}: not paused`);
     await page.screenshot({ path: path.join(out, `phone-watch-${name}.png`) });
     assert.deepEqual(errors, []);
     assert.deepEqual(complaints(log), []);

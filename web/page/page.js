@@ -308,7 +308,8 @@ function sayPhase(phase) {
         'Alt+Enter toggles full screen. Or open a recording, or drop one here.',
     'press a key to start', null);
   } else if (phase === 'walking') {
-    say(`Walking ${atPace(current.pace, measuredPace)}: the arrows${touchScreen ? '' : ' or W A S D'} walk and turn, ` +
+    say(`Walking ${atPace(current.pace, measuredPace)}: the arrows` +
+      `${touchScreen ? '' : ' or W A S D'} walk and turn, ` +
       `${touchScreen ? 'Esc' : 'Escape'} ends the walk.`, paceText(), null);
   } else if (phase === 'leaving') {
     say(`${rate ?? 'The'} passes per second. ${touchScreen ? 'Touch a button' : 'Press a key'} ` +
