@@ -366,7 +366,7 @@ function readFile(path) {
 let current = { playing: null, path: '', stem: 'mazewalk', pace: pace(), unpacedPasses: 0,
   running: false, stopped: false };
 let stopping = false;  // the page has asked the run to end
-let next = null;  // what starts the run to start once the current one has ended
+let next = null;  // what starts the run that follows once the current one has ended
 
 // Ends the run on the screen without waiting for it: the program is asked again at every frame
 // until it has ended, for it may be just about to wait for a key when first asked.
