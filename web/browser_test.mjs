@@ -767,15 +767,18 @@ function nativeFrame(script, pass) {
   return nativeFrames.get(key);
 }
 
-// What the page shows: the pass, the timeline's words, and the program's picture as its
-// screenshot has it (the palette indices, then the colours).
+// What the page shows once it has drawn: the pass, the timeline's words, the program's picture
+// as its screenshot has it (the palette indices, then the colours) and the picture it put on
+// the canvas (red, green, blue and alpha a pixel).
 async function shown(page) {
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => resolve())));
   return page.evaluate(() => {
     const at = Module._mazewalk_screenshot();
     return { pass: Module._mazewalk_shown_pass(),
       words: document.getElementById('timeline').textContent,
       slider: Number(document.getElementById('scrub').value),
-      picture: Array.from(Module.HEAPU8.subarray(at, at + 320 * 200 + 768)) };
+      picture: Array.from(Module.HEAPU8.subarray(at, at + 320 * 200 + 768)),
+      canvas: Array.from(screenPixels.data) };
   });
 }
 
@@ -796,6 +799,12 @@ async function assertShows(page, pass, state, what, pace = kWatchedPace) {
   const picture = Buffer.from(now.picture);
   assert.ok(picture.subarray(0, 64000).equals(expected.pixels), `${what}: not the native picture`);
   assert.ok(picture.subarray(64000).equals(expected.palette), `${what}: not the native colours`);
+  const canvas = Buffer.alloc(320 * 200 * 4, 0xFF);
+  for (let pixel = 0; pixel < 320 * 200; ++pixel) {
+    const colour = expected.pixels[pixel] * 3;
+    expected.palette.copy(canvas, pixel * 4, colour, colour + 3);
+  }
+  assert.ok(Buffer.from(now.canvas).equals(canvas), `${what}: the canvas is not the native picture`);
 }
 
 test('a recording is watched as in the window, each picture the native one of its pass', async () => {
