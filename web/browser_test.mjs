@@ -4,7 +4,13 @@
 //    one more key, and the trace it made must be what the native program makes replaying the
 //    recording the page made of the same walk; the status line and the tab's title say what to
 //    do at each step, and the last picture stays after the end;
-//  - refuses an address whose parameters it cannot pass to the program each as one value;
+//  - refuses an address whose parameters it cannot pass to the program each as one value, and
+//    a from=N that is no pass of the recording;
+//  - watches a recording played as the window does: paused, stepped both ways, sought back and
+//    on, scrubbed with the slider, from=N, each picture the native headless one at its pass, the
+//    timeline beside the picture and not in its screenshot, the trace offered the recording's
+//    own, a paused watch asking for no frames; and taken over, to a recording that replays
+//    natively through the played recording's passes;
 //  - plays recordings opened with its button and dropped on it, to their recorded traces, and
 //    offers its own recording for download; reads an opened file as the native program does;
 //  - on a phone-sized touch screen, is walked with its on-screen buttons (a screenshot is kept),
@@ -211,6 +217,10 @@ test('a script, pace or address that cannot be played is refused before the run,
     ['?pace=max&pace=35', /the address gives pace twice/],
     ['?pase=max', /the address has an unknown parameter "pase"/],
     ['?reference=%0A--version', /reference takes no value/],
+    ...['0', '1160', '12x', '-3', ''].map((from) => [`?script=scripts/tour.keys&from=${from}`,
+      new RegExp('from: expected a pass number from 1 to 1159 \\(the recording\'s last\\), ' +
+        `found "${from}"`)]),
+    ['?from=12', /from takes a pass of the recording that script names/],
   ]) {
     const log = [];
     const { page, errors } = await openPage(query, log);
@@ -729,4 +739,241 @@ test('on a phone, the on-screen arrows and Escape walk the maze', async () => {
   assert.deepEqual(errors, []);
   assert.deepEqual(complaints(log), []);
   await page.close();
+});
+
+// --- watching a recording ---------------------------------------------------------------------
+
+const tour = path.join(scriptsFolder, 'tour.keys');
+const kTourPasses = 1159;
+const kWindowPace = 35;  // 1x of the watch of a recording played unpaced
+// A watched playback's pace, fast enough for its run to end soon.
+const kWatchedPace = 100;
+const kShortSeek = 3 * kWatchedPace;
+const kLongSeek = 10 * kWatchedPace;
+
+// The native headless picture after pass `pass` of `script` (--screenshot-at): its pixels and
+// colours.
+const nativeFrames = new Map();
+function nativeFrame(script, pass) {
+  const key = `${script} ${pass}`;
+  if (!nativeFrames.has(key)) {
+    const file = path.join(out, `native-${path.basename(script, '.keys')}-${pass}.png`);
+    const result = spawnSync(native, ['--headless', '--script', script, '--screenshot', file,
+      '--screenshot-at', String(pass)], { encoding: 'utf8', stdio: ['ignore', 'ignore', 'pipe'] });
+    assert.equal(result.status, 0, result.stderr);
+    const png = readPng(fs.readFileSync(file));
+    nativeFrames.set(key, { pixels: png.pixels, palette: png.chunks.PLTE });
+  }
+  return nativeFrames.get(key);
+}
+
+// What the page shows once it has drawn: the pass, the timeline's words, the program's picture
+// as its screenshot has it (the palette indices, then the colours) and the picture it put on
+// the canvas (red, green, blue and alpha a pixel).
+async function shown(page) {
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => resolve())));
+  return page.evaluate(() => {
+    const at = Module._mazewalk_screenshot();
+    return { pass: Module._mazewalk_shown_pass(),
+      words: document.getElementById('timeline').textContent,
+      slider: Number(document.getElementById('scrub').value),
+      picture: Array.from(Module.HEAPU8.subarray(at, at + 320 * 200 + 768)),
+      canvas: Array.from(screenPixels.data) };
+  });
+}
+
+// The page shows pass `pass`, its picture the native one at that pass, and the timeline says so
+// at `pace` passes a second.
+async function assertShows(page, pass, state, what, pace = kWatchedPace) {
+  const now = await shown(page);
+  assert.equal(now.pass, pass, what);
+  const seconds = (passes) => {
+    const tenths = Math.floor(((passes - 1) / pace) * 10);
+    const secondsOfMinute = String(Math.floor((tenths % 600) / 10)).padStart(2, '0');
+    return `${Math.floor(tenths / 600)}:${secondsOfMinute}.${tenths % 10}`;
+  };
+  assert.equal(now.words, `${state}\npass ${pass} of ${kTourPasses}  ${seconds(pass)} of ` +
+    `${seconds(kTourPasses)}`, what);
+  assert.equal(now.slider, pass, what);
+  const expected = nativeFrame(tour, pass);
+  const picture = Buffer.from(now.picture);
+  assert.ok(picture.subarray(0, 64000).equals(expected.pixels), `${what}: not the native picture`);
+  assert.ok(picture.subarray(64000).equals(expected.palette), `${what}: not the native colours`);
+  const canvas = Buffer.alloc(320 * 200 * 4, 0xFF);
+  for (let pixel = 0; pixel < 320 * 200; ++pixel) {
+    const colour = expected.pixels[pixel] * 3;
+    expected.palette.copy(canvas, pixel * 4, colour, colour + 3);
+  }
+  assert.ok(Buffer.from(now.canvas).equals(canvas), `${what}: the canvas is not the native picture`);
+}
+
+test('a recording is watched as in the window, each picture the native one of its pass', async () => {
+  const log = [];
+  const page = await browser.newPage({ viewport: { width: 960, height: 720 } });
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  page.on('console', (message) => log.push(`${message.type()}: ${message.text()}`));
+  await page.addInitScript(countFrames);
+  await page.goto(`${address}?script=scripts/tour.keys&pace=${kWatchedPace}`);
+  await page.waitForFunction(() => window.mazewalk.phase === 'walking', null,
+    { timeout: kRunTimeout });
+  assert.ok(await page.isVisible('#controls'), 'no controls while a recording plays');
+  assert.ok(!(await page.isVisible('#timeline')), 'a timeline before the first control');
+  // Space pauses at the pass the run shows; the run goes on unseen.
+  await page.keyboard.press('Space');
+  let pass = (await shown(page)).pass;
+  assert.ok(pass > 1 && pass < kTourPasses, `paused at ${pass}`);
+  await assertShows(page, pass, 'paused  1x', 'paused');
+  const steps = [
+    ['Period', 1], ['Period', 1], ['Comma', -1],
+    ['ArrowRight', kShortSeek], ['ArrowUp', kLongSeek], ['PageUp', kLongSeek],
+    ['ArrowLeft', -kShortSeek], ['ArrowDown', -kLongSeek], ['PageDown', -kLongSeek],
+  ];
+  for (const [key, by] of steps) {
+    await page.keyboard.press(key);
+    pass = Math.min(Math.max(pass + by, 1), kTourPasses);
+    await assertShows(page, pass, 'paused  1x', key);
+  }
+  for (const [key, at] of [['End', kTourPasses], ['Home', 1], ['Period', 2]]) {
+    await page.keyboard.press(key);
+    await assertShows(page, at, 'paused  1x', key);
+  }
+  // The slider, and the buttons as a finger presses them.
+  for (const at of [777, 123, kTourPasses, 1, 400]) {
+    await page.fill('#scrub', String(at));
+    await assertShows(page, at, 'paused  1x', `the slider at ${at}`);
+  }
+  await page.dispatchEvent('[data-control="StepBack"]', 'pointerdown', { pointerType: 'touch' });
+  await assertShows(page, 399, 'paused  1x', 'the button a pass back');
+  await page.dispatchEvent('[data-control="ForwardShort"]', 'pointerdown',
+    { pointerType: 'touch' });
+  pass = 399 + kShortSeek;
+  await assertShows(page, pass, 'paused  1x', 'the button 3 s on');
+  // A paused watch rests: no frames at all, the run going on unseen meanwhile.
+  await page.waitForTimeout(300);
+  const still = await countedOver(page, 1500);
+  assert.deepEqual(still, { frames: 0, pictures: 0 }, 'a paused watch asked for frames');
+  // The screenshot is the program's picture alone, without the timeline.
+  const downloads = [];
+  page.on('download', (download) => downloads.push(download));
+  await page.click('#screenshot');
+  for (let tries = 0; tries < 50 && downloads.length < 2; ++tries) await page.waitForTimeout(100);
+  const file = path.join(out, 'watched-screenshot.png');
+  await downloads[0].saveAs(file);
+  const saved = readPng(fs.readFileSync(file));
+  assert.ok(saved.pixels.equals(nativeFrame(tour, pass).pixels),
+    'the screenshot is not the native picture of its pass');
+  await page.screenshot({ path: path.join(out, 'page-watch.png') });
+  // Faster, playing, paused again: wherever it stops, the picture is the pass's.
+  for (const key of ['Equal', 'Equal', 'Minus', 'Equal']) await page.keyboard.press(key);
+  assert.match((await shown(page)).words, /^paused {2}4x\n/);
+  await page.keyboard.press('Space');
+  const playing = await countedOver(page, 600);
+  assert.ok(playing.pictures >= 10, `playing at 4x drew ${playing.pictures} pictures in 0.6 s`);
+  await page.keyboard.press('Space');
+  const from = pass;
+  pass = (await shown(page)).pass;
+  assert.ok(pass > from + 100 && pass < kTourPasses, `4x went from ${from} to ${pass}`);
+  await assertShows(page, pass, 'paused  4x', 'played at 4x');
+  // The run's files describe the recording's own run, each pass once, however it was watched.
+  await page.keyboard.press('End');
+  const run = await waitForTheEnd(page);
+  assert.equal(run.status, 0, log.join('\n'));
+  fs.writeFileSync(path.join(out, 'watched-tour.trace'), run.trace);
+  replayTrace('--compare', path.join(scriptsFolder, 'tour.trace'),
+    path.join(out, 'watched-tour.trace'));
+  // After the run's end the watch goes on.
+  await page.keyboard.press('Home');
+  await assertShows(page, 1, 'paused  4x', 'Home after the end');
+  assert.deepEqual(errors, []);
+  assert.deepEqual(complaints(log), []);
+  await page.close();
+});
+
+test('from=N starts the watch paused at pass N; Enter takes the walk over there', async () => {
+  const log = [];
+  const taken = 580;
+  const { page, errors } = await openPage(`?script=scripts/tour.keys&pace=max&from=${taken}`,
+    log);
+  await assertShows(page, taken, 'paused  1x', 'from=', kWindowPace);
+  // Unpaced, the run has soon ended: its trace is the recording's.
+  let run = await waitForTheEnd(page);
+  assert.equal(run.status, 0, log.join('\n'));
+  fs.writeFileSync(path.join(out, 'from-tour.trace'), run.trace);
+  replayTrace('--compare', path.join(scriptsFolder, 'tour.trace'),
+    path.join(out, 'from-tour.trace'));
+  await assertShows(page, taken, 'paused  1x', 'from= after the end', kWindowPace);
+  // Taken over: the recording's passes up to the one shown, then the page's keys.
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => window.mazewalk.run === 2 && window.mazewalk.started, null,
+    { timeout: kRunTimeout });
+  assert.ok(!(await page.isVisible('#watch')), 'the watch stays in a walk of the page\'s keys');
+  await page.waitForFunction((pass) => Module._mazewalk_passes() > pass + 5, taken,
+    { timeout: kRunTimeout });
+  assert.match((await said(page)).status, /^Walking at \d+ passes\/s/);
+  await hold(page, ['ArrowLeft'], 400);
+  await hold(page, ['ArrowUp'], 300);
+  await hold(page, ['Escape'], 100);
+  await waitForPhase(page, 'leaving');
+  await hold(page, ['Space'], 100);
+  run = await waitForTheEnd(page, 2);
+  assert.equal(run.status, 0, log.join('\n'));
+  assert.equal(await page.getAttribute('text=Download the recording', 'download'),
+    `tour-from-${taken}.keys`);
+  // Its recording replays natively through the played recording's passes, then the player's.
+  const recording = path.join(out, 'taken-over.keys');
+  fs.writeFileSync(recording, run.recording);
+  const replayed = nativeRun(recording);
+  assert.equal(replayed.status, 0, replayed.complaint);
+  const lines = replayed.trace.trim().split('\n');
+  const played = fs.readFileSync(path.join(scriptsFolder, 'tour.trace'), 'utf8').trim().split('\n');
+  assert.deepEqual(lines.slice(0, taken), played.slice(0, taken));
+  assert.ok(lines.length > taken + 20, `the walk taken over made ${lines.length - taken} passes`);
+  assert.notEqual(poses(lines.at(-1))[0], poses(played[taken - 1])[0],
+    'the player\'s keys moved nothing');
+  assert.deepEqual(errors, []);
+  assert.deepEqual(complaints(log), []);
+  await page.close();
+});
+
+// Where the watch's timeline and controls go on a phone, upright and sideways.
+test('on a phone the watch\'s timeline and buttons fit beside the picture', async () => {
+  for (const [name, width, height, where] of [
+    ['upright', 390, 844, 'under'],
+    ['sideways', 844, 390, 'beside'],
+  ]) {
+    const log = [];
+    const phone = { viewport: { width, height }, deviceScaleFactor: 3, isMobile: true,
+      hasTouch: true };
+    const { page, errors } = await openPage('?script=scripts/tour.keys&from=300', log, phone);
+    await page.waitForTimeout(300);
+    const picture = await page.locator('#screen').boundingBox();
+    for (const selector of ['#timeline', '#scrub', '#controls', '#take-over', '#stop',
+      '#status']) {
+      const box = await page.locator(selector).boundingBox();
+      assert.ok(box !== null, `${name}: no ${selector}`);
+      assert.ok(box.x >= 0 && box.y >= 0 && box.x + box.width <= width + 0.5 &&
+        box.y + box.height <= height + 0.5, `${name}: ${selector} is off the screen`);
+      const clear = where === 'under' ? box.y >= picture.y + picture.height - 0.5
+        : box.x >= picture.x + picture.width - 0.5;
+      assert.ok(clear, `${name}: ${selector} is not ${where} the picture`);
+    }
+    // Every button is big enough for a finger.
+    for (const box of await page.locator('#controls button').evaluateAll((buttons) =>
+      buttons.map((button) => button.getBoundingClientRect().toJSON()))) {
+      assert.ok(box.width >= 40 && box.height >= 40,
+        `${name}: a button of ${box.width} x ${box.height}`);
+    }
+    // The picture touched plays the recording.
+    const cdp = await page.context().newCDPSession(page);
+    await touchHold(page, cdp, '#screen', 100);
+    const state = () => page.evaluate(() => Module._mazewalk_watch_state());
+    assert.equal(await state(), 0, `${name}: not playing`);
+    await touchHold(page, cdp, '[data-control="PauseOrResume"]', 100);
+    assert.equal(await state(), 1, `${name}: not paused`);
+    await page.screenshot({ path: path.join(out, `phone-watch-${name}.png`) });
+    assert.deepEqual(errors, []);
+    assert.deepEqual(complaints(log), []);
+    await page.close();
+  }
 });

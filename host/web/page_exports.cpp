@@ -3,15 +3,24 @@
 // of them waits for the program, for the page's thread must never block.
 #include <emscripten/emscripten.h>
 
+#include <array>
+#include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "host/cli/options.h"
 #include "host/cli/output_check.h"
 #include "host/common/exit_status.h"
 #include "host/common/failure.h"
+#include "host/run/key_script_reader.h"
+#include "host/run/timeline_text.h"
+#include "host/run/watch.h"
 #include "host/web/private/web_run.h"
 
 namespace host {
@@ -30,16 +39,13 @@ std::vector<std::string> Words(const char* commandLine, int count) {
   return words;
 }
 
-int StartPageRun(const char* commandLine, int count) {
-  // A walk whose files are complete makes way for the next.
-  if (pageRun && !pageRun->FinishIfEnded()) {
-    return Report(Failure{"the page runs one walk at a time", exit_status::kInternalFailure});
-  }
-  pageRun.reset();
+// The options of a command line the page gave, or the status of one that starts no walk (its
+// reason reported).
+std::variant<Options, int> PageOptions(const char* commandLine, int count) {
   const std::vector<std::string> words = Words(commandLine, count);
   std::vector<const char*> arguments;
   for (const std::string& word : words) arguments.push_back(word.c_str());
-  const auto parsed =
+  auto parsed =
       ParseCommandLine(static_cast<int>(arguments.size()), arguments.data(), std::cout, std::cerr);
   if (const int* status = std::get_if<int>(&parsed)) {
     // --help or --version, done: a command line of the page's never asks for them.
@@ -53,15 +59,72 @@ int StartPageRun(const char* commandLine, int count) {
   if (const auto checked = CheckOutputs(options); !checked) {
     return Report(checked.failure());
   }
-  auto opened = WebRun::Open(options);
-  if (!opened) return Report(opened.failure());
-  pageRun = std::move(*opened);
-  if (const auto started = pageRun->Start(); !started) {
-    pageRun.reset();
-    return Report(started.failure());
+  return std::move(std::get<Options>(parsed));
+}
+
+// A walk whose files are complete makes way for the next; 0, or the status of the refusal.
+int MakeWay() {
+  if (pageRun && !pageRun->FinishIfEnded()) {
+    return Report(Failure{"the page runs one walk at a time", exit_status::kInternalFailure});
   }
   return 0;
 }
+
+int StartOpened(Result<std::unique_ptr<WebRun>> opened, std::optional<std::string_view> from) {
+  if (!opened) return Report(opened.failure());
+  std::unique_ptr<WebRun> run = std::move(*opened);
+  if (from) {
+    if (const auto watched = run->WatchFrom(*from); !watched) return Report(watched.failure());
+  }
+  if (const auto started = run->Start(); !started) return Report(started.failure());
+  pageRun = std::move(run);
+  return 0;
+}
+
+int StartPageRun(const char* commandLine, int count, std::optional<std::string_view> from) {
+  if (const int refused = MakeWay(); refused != 0) return refused;
+  pageRun.reset();
+  auto options = PageOptions(commandLine, count);
+  if (const int* status = std::get_if<int>(&options)) return *status;
+  return StartOpened(WebRun::Open(std::get<Options>(options)), from);
+}
+
+int TakeOverPageRun(const char* commandLine, int count, const char* recordingPath,
+                    std::uint64_t pass) {
+  if (const int refused = MakeWay(); refused != 0) return refused;
+  pageRun.reset();
+  auto options = PageOptions(commandLine, count);
+  if (const int* status = std::get_if<int>(&options)) return *status;
+  std::ifstream text(recordingPath);
+  Result<KeyScript> recording = ParseKeyScript(text, recordingPath);
+  if (!recording) return Report(recording.failure());
+  return StartOpened(
+      WebRun::TakeOver(std::get<Options>(options), std::move(recording).Take(), pass),
+      std::nullopt);
+}
+
+// The controls by the names of host::WatchControl, as the page gives them.
+std::optional<WatchControl> ControlNamed(std::string_view name) {
+  constexpr std::array<std::pair<std::string_view, WatchControl>, 11> kControls{{
+      {"PauseOrResume", WatchControl::PauseOrResume},
+      {"StepForward", WatchControl::StepForward},
+      {"StepBack", WatchControl::StepBack},
+      {"Slower", WatchControl::Slower},
+      {"Faster", WatchControl::Faster},
+      {"BackShort", WatchControl::BackShort},
+      {"ForwardShort", WatchControl::ForwardShort},
+      {"BackLong", WatchControl::BackLong},
+      {"ForwardLong", WatchControl::ForwardLong},
+      {"ToStart", WatchControl::ToStart},
+      {"ToEnd", WatchControl::ToEnd},
+  }};
+  for (const auto& [controlName, control] : kControls) {
+    if (controlName == name) return control;
+  }
+  return std::nullopt;
+}
+
+std::string timelineText;  // what mazewalk_timeline() gave last
 
 }  // namespace
 }  // namespace host
@@ -70,11 +133,21 @@ extern "C" {
 
 // Starts the walk from a command line of the native program's options, `count` words each
 // ended by a NUL, as the page makes it: with the page's keys, or --headless --script FILE to
-// play a key script the page put in its file system. Returns 0, or the exit status of a run
-// refused before it starts (a bad option or script, an output that cannot be created, a walk
-// still running); the reason has gone to the page's console.
-EMSCRIPTEN_KEEPALIVE int mazewalk_start(const char* commandLine, int count) {
-  return host::StartPageRun(commandLine, count);
+// play a key script the page put in its file system, watched from the start paused at pass
+// `from` unless that is null. Returns 0, or the exit status of a run refused before it starts
+// (a bad option or script, a `from` that is no pass of it, an output that cannot be created, a
+// walk still running); the reason has gone to the page's console.
+EMSCRIPTEN_KEEPALIVE int mazewalk_start(const char* commandLine, int count, const char* from) {
+  return host::StartPageRun(commandLine, count,
+                            from != nullptr ? std::optional<std::string_view>(from) : std::nullopt);
+}
+
+// Starts a walk taken over at pass `pass` from the recording in the page's file at
+// `recordingPath`: its keys up to that pass, made at once, then the page's. The command line
+// is mazewalk_start's, naming no script; returns as it does.
+EMSCRIPTEN_KEEPALIVE int mazewalk_take_over(const char* commandLine, int count,
+                                            const char* recordingPath, double pass) {
+  return host::TakeOverPageRun(commandLine, count, recordingPath, static_cast<std::uint64_t>(pass));
 }
 
 // 1 when the key is one of the PC keyboard's and went to it.
@@ -129,6 +202,57 @@ EMSCRIPTEN_KEEPALIVE int mazewalk_phase() {
 // The passes composed so far (a double, exact to 2^53, for JavaScript's numbers).
 EMSCRIPTEN_KEEPALIVE double mazewalk_passes() {
   return host::pageRun ? static_cast<double>(host::pageRun->PassesComposed()) : 0;
+}
+
+// The watch of the recording played (host::WebRun::Control), started at the pass shown by the
+// first control: `control` names a host::WatchControl. 1 when the pass shown changed.
+EMSCRIPTEN_KEEPALIVE int mazewalk_watch(const char* control) {
+  const auto named = host::ControlNamed(control);
+  return host::pageRun && named && host::pageRun->Control(*named) ? 1 : 0;
+}
+
+// The slider: to pass `pass`; 1 when the pass shown changed.
+EMSCRIPTEN_KEEPALIVE int mazewalk_watch_seek(double pass) {
+  return host::pageRun && host::pageRun->ShowPass(static_cast<std::uint64_t>(pass)) ? 1 : 0;
+}
+
+// While the watch plays, the pass due now; 1 when the pass shown changed.
+EMSCRIPTEN_KEEPALIVE int mazewalk_watch_tick() {
+  return host::pageRun && host::pageRun->Tick() ? 1 : 0;
+}
+
+// -1 with no watch, 0 while it plays, 1 while it is paused.
+EMSCRIPTEN_KEEPALIVE int mazewalk_watch_state() {
+  if (!host::pageRun) return -1;
+  const auto timeline = host::pageRun->Timeline();
+  if (!timeline) return -1;
+  return timeline->paused ? 1 : 0;
+}
+
+// The pass the page shows (the watch's, or the run's last) and the passes of the recording
+// watched (0 with no watch), as doubles exact to 2^53.
+EMSCRIPTEN_KEEPALIVE double mazewalk_shown_pass() {
+  return host::pageRun ? static_cast<double>(host::pageRun->ShownPass()) : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE double mazewalk_watch_passes() {
+  if (!host::pageRun) return 0;
+  const auto timeline = host::pageRun->Timeline();
+  return timeline ? static_cast<double>(timeline->passes) : 0;
+}
+
+// The timeline's words (host::TimelineWords), a line each, valid until the next call; empty
+// with no watch.
+EMSCRIPTEN_KEEPALIVE const char* mazewalk_timeline() {
+  host::timelineText.clear();
+  if (host::pageRun) {
+    if (const auto timeline = host::pageRun->Timeline()) {
+      for (const std::string& line : host::TimelineWords(*timeline)) {
+        host::timelineText += line + "\n";
+      }
+    }
+  }
+  return host::timelineText.c_str();
 }
 
 }  // extern "C"

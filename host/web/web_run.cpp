@@ -2,14 +2,18 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cstdint>
 #include <deque>
 #include <mutex>
 #include <optional>
 #include <utility>
 
+#include "host/common/exit_status.h"
 #include "host/outputs/run_files.h"
+#include "host/run/pacer.h"
 #include "host/run/scripted_key_source.h"
+#include "host/run/take_over_keys.h"
 #include "host/web/private/browser_keys.h"
 #include "host/web/private/screenshot.h"
 
@@ -22,12 +26,21 @@ namespace host {
 // reach the same pass as the one before waits, in order, for a later pass. An event sent from
 // the page's thread reaches the pass whose read has begun, or the next one (the read takes the
 // bytes only after the pacer's wait); one sent here, as a read begins, reaches that read.
+//
+// A walk taken over from a recording has the recording's keys for its reads up to the pass
+// taken over and the one after it (where the keys the recording holds are let go): the page's
+// wait for the reads after those.
 class WebRun::PageKeys final : public KeySource {
  public:
+  PageKeys() = default;
+  PageKeys(KeyScript recording, std::uint64_t pass)
+      : recording_(std::make_unique<TakeOverKeys>(std::move(recording), pass)),
+        recordingReads_(static_cast<std::int64_t>(pass) + 1) {}
+
   // The page's thread.
   void Type(const std::vector<std::uint8_t>& bytes, pc::KeyboardSink& keyboard) {
     const std::lock_guard lock(mutex_);
-    if (!waiting_.empty() || lastReached_ >= reads_) {
+    if (!waiting_.empty() || lastReached_ >= reads_ || reads_ <= recordingReads_) {
       waiting_.push_back(bytes);
       return;
     }
@@ -35,9 +48,13 @@ class WebRun::PageKeys final : public KeySource {
     lastReached_ = reads_ + 1;
   }
 
-  void BeforeKeyboardRead(std::uint64_t /*read*/, pc::KeyboardSink& keyboard) override {
+  void BeforeKeyboardRead(std::uint64_t read, pc::KeyboardSink& keyboard) override {
     const std::lock_guard lock(mutex_);
     ++reads_;
+    if (reads_ <= recordingReads_) {
+      recording_->BeforeKeyboardRead(read, keyboard);
+      return;
+    }
     SendWaiting(keyboard);
   }
 
@@ -66,6 +83,8 @@ class WebRun::PageKeys final : public KeySource {
     for (const std::uint8_t byte : bytes) keyboard.KeyboardSend(byte);
   }
 
+  std::unique_ptr<TakeOverKeys> recording_;  // the recording taken over, if any
+  std::int64_t recordingReads_ = 0;          // the reads whose keys are the recording's
   std::mutex mutex_;
   std::deque<std::vector<std::uint8_t>> waiting_;
   std::int64_t reads_ = 0;  // the reads begun, key waits counted as reads
@@ -122,15 +141,32 @@ Result<std::unique_ptr<WebRun>> WebRun::Open(const Options& options) {
       new WebRun(options, std::move(keys), pageKeys, std::move(files.outputs)));
 }
 
+Result<std::unique_ptr<WebRun>> WebRun::TakeOver(const Options& options, KeyScript recording,
+                                                 std::uint64_t pass) {
+  RunFiles files = MAZEWALK_TRY(OpenRunFiles("", options.outputs, options.pace));
+  auto keys = std::make_unique<PageKeys>(std::move(recording), pass);
+  PageKeys* pageKeys = keys.get();
+  return std::unique_ptr<WebRun>(
+      new WebRun(options, std::move(keys), pageKeys, std::move(files.outputs), pass));
+}
+
 WebRun::WebRun(const Options& options, std::unique_ptr<KeySource> keys, PageKeys* pageKeys,
-               std::unique_ptr<RunOutputs> outputs)
+               std::unique_ptr<RunOutputs> outputs, std::uint64_t unpacedPasses)
     : scripted_(options.headless),
+      scriptPath_(options.headless ? options.scriptPath : std::string()),
+      watchPace_(options.pace.value_or(kWindowPace)),
+      render_(options.render),
       wasd_(options.window.wasd ? WasdKeys::Arrows : WasdKeys::Letters),
       pageKeys_(pageKeys),
       keys_(std::move(keys)),
       outputs_(std::move(outputs)),
       watch_(std::make_unique<PageWatch>()),
-      run_(*keys_, {options.pace, ConsoleAt::Screen, ProgramThread::LetGo}, options.render) {
+      run_(*keys_,
+           {.pace = options.pace,
+            .console = ConsoleAt::Screen,
+            .thread = ProgramThread::LetGo,
+            .unpacedPasses = unpacedPasses},
+           options.render) {
   outputs_->AttachTo(run_);
   run_.Observe(*watch_);
 }
@@ -176,8 +212,61 @@ void WebRun::RepeatKeys() {
   }
 }
 
+Result<void> WebRun::WatchFrom(std::string_view text) {
+  std::uint64_t from = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), from);
+  const bool number = error == std::errc() && end == text.data() + text.size();
+  watching_ = MAZEWALK_TRY(WatchedRecording::Open(scriptPath_, watchPace_, render_,
+                                                  number ? from : 1, true, Watch::Clock::now()));
+  const std::uint64_t passes = watching_->Passes();
+  if (!number || from == 0 || from > passes) {
+    watching_.reset();
+    return Failure{"from: expected a pass number from 1 to " + std::to_string(passes) +
+                       " (the recording's last), found \"" + std::string(text) + "\"",
+                   exit_status::kBadInput};
+  }
+  return {};
+}
+
+WatchedRecording* WebRun::Watching() {
+  if (!watching_ && scripted_) {
+    auto opened = WatchedRecording::Open(scriptPath_, watchPace_, render_,
+                                         std::max<std::uint64_t>(PassesComposed(), 1), false,
+                                         Watch::Clock::now());
+    if (!opened) {
+      Report("cannot watch: " + opened.failure().message);
+      return nullptr;
+    }
+    watching_ = std::move(*opened);
+  }
+  return watching_.get();
+}
+
+bool WebRun::Control(WatchControl control) {
+  WatchedRecording* watching = Watching();
+  return watching != nullptr && watching->Apply(control, Watch::Clock::now());
+}
+
+bool WebRun::ShowPass(std::uint64_t pass) {
+  WatchedRecording* watching = Watching();
+  return watching != nullptr && watching->ShowPass(pass, Watch::Clock::now());
+}
+
+bool WebRun::Tick() {
+  return watching_ && watching_->Tick(Watch::Clock::now());
+}
+
+std::optional<WatchTimeline> WebRun::Timeline() const {
+  if (!watching_) return std::nullopt;
+  return watching_->Timeline();
+}
+
+std::uint64_t WebRun::ShownPass() const {
+  return watching_ ? watching_->Shown() : PassesComposed();
+}
+
 DisplaySnapshot WebRun::Screen() const {
-  const pc::DisplayView display = run_.Display();
+  const pc::DisplayView display = watching_ ? watching_->Display() : run_.Display();
   if (display.VideoMode() == pc::kGraphicsMode) return TakeDisplaySnapshot(display);
   // Black, as PaintCanvas shows any other mode, until there is a last picture to keep.
   return watch_->Last().value_or(DisplaySnapshot{});

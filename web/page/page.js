@@ -4,6 +4,7 @@
 //
 //   index.html                       the walk, with the keyboard, at 35 passes a second
 //   index.html?script=URL&pace=max   a key script played, unpaced (pace=N: N passes a second)
+//   index.html?script=URL&from=N     the same, watched from pass N, paused
 //   index.html?reference             drawn by the straightforward exact path
 //
 // Any other parameter, or one given twice, is refused.
@@ -11,6 +12,11 @@
 // A recording (a key script) opened with the button or dropped on the page is played at the
 // pace. window.mazewalk tells how the run goes: run (its number), started, ended, status, the
 // rate, and at the end the trace and the recording of the walk, both also offered for download.
+//
+// A recording played is watched as in the window, by its keys or the buttons under it: paused,
+// stepped, slower or faster, sought back and on, scrubbed with the slider; each picture is the
+// recording's own at its pass, while its run goes on unseen at its pace for the files offered at
+// its end. Enter (or "take over") walks on from the pass shown with the page's keys.
 'use strict';
 
 const kWidth = 320;
@@ -25,19 +31,25 @@ const kOpenedPath = '/opened.keys';
 
 const parameters = new URLSearchParams(location.search);
 // What is wrong with the address's parameters, or null: the page takes script=URL (fetched),
-// pace=N|max (the program's --pace, which checks it) and reference (--reference), each once.
+// pace=N|max (the program's --pace, which checks it), from=N with script (the program checks
+// that N is a pass of the recording) and reference (--reference), each once.
 const addressFault = (() => {
   const seen = new Set();
   for (const [name, value] of parameters) {
-    if (!['script', 'pace', 'reference'].includes(name)) {
-      return `the address has an unknown parameter "${name}" (the page takes script, pace and ` +
-        'reference)';
+    if (!['script', 'pace', 'from', 'reference'].includes(name)) {
+      return `the address has an unknown parameter "${name}" (the page takes script, pace, ` +
+        'from and reference)';
     }
     if (seen.has(name)) return `the address gives ${name} twice`;
     seen.add(name);
     if (name === 'reference' && value !== '') return 'reference takes no value';
     // The program's words end at a NUL, as a command line's do.
-    if (name === 'pace' && value.includes('\0')) return 'pace holds a NUL character';
+    if (['pace', 'from'].includes(name) && value.includes('\0')) {
+      return `${name} holds a NUL character`;
+    }
+  }
+  if (seen.has('from') && !seen.has('script')) {
+    return 'from takes a pass of the recording that script names';
   }
   return null;
 })();
@@ -48,6 +60,11 @@ const bar = document.getElementById('bar');
 const side = document.getElementById('side');
 const touchControls = document.getElementById('touch');
 const fileInput = document.getElementById('open');
+const watchBar = document.getElementById('watch');
+const timelineWords = document.getElementById('timeline');
+const slider = document.getElementById('scrub');
+const pauseButton = document.getElementById('pause');
+const stopButton = document.getElementById('stop');
 
 window.mazewalk = { run: 0, started: false, ended: false, status: null, phase: null, rate: null,
   trace: '', recording: '' };
@@ -74,7 +91,8 @@ function layOut() {
   document.body.classList.toggle('sideways', sideways);
   const beside = sideways ? side.offsetWidth : 0;
   const below = sideways ? 0
-    : bar.offsetHeight + (touchControls.hidden ? 0 : touchControls.offsetHeight);
+    : bar.offsetHeight + (watchBar.hidden ? 0 : watchBar.offsetHeight) +
+      (touchControls.hidden ? 0 : touchControls.offsetHeight);
   const cssWidth = Math.max(kWidth / ratio,
     Math.min(innerWidth - beside, (innerHeight - below) * 4 / 3));
   // Whole device pixels, a multiple of 4 across so that the 4:3 height is whole too.
@@ -102,6 +120,7 @@ function draw() {
 
 addEventListener('resize', layOut);
 new ResizeObserver(layOut).observe(bar);
+new ResizeObserver(layOut).observe(watchBar);
 
 // --- what to do -----------------------------------------------------------------------------
 
@@ -247,6 +266,8 @@ let paceSample = null;
 let measuredPace = null;
 function measurePace(now) {
   const passes = Module._mazewalk_passes();
+  // A walk taken over makes the recording's passes at once: its pace is that of the others.
+  if (passes <= current.unpacedPasses) return;
   if (paceSample === null) {
     paceSample = { at: now, passes };
   } else if (now - paceSample.at >= 1000) {
@@ -258,7 +279,7 @@ function measurePace(now) {
 // The pace for the title: measured over about a second, else the one asked for.
 function paceText() {
   if (measuredPace !== null) return `${Math.round(measuredPace)} passes/s`;
-  return pace() === 'max' ? 'unpaced' : `${pace()} passes/s`;
+  return current.pace === 'max' ? 'unpaced' : `${current.pace} passes/s`;
 }
 
 // The same in the status line's words: "at N passes/s", or "unpaced" for an unpaced run not yet
@@ -275,7 +296,7 @@ function sayPhase(phase) {
     if (phase === 'leaving' && rate !== null) {
       say(`${rate} passes per second: the recording has played.`, `${rate} passes/s`, null);
     } else {
-      say(`Playing ${current.playing} ${atPace(pace(), measuredPace)}. Escape stops it.`,
+      say(`Playing ${current.playing} ${atPace(current.pace, measuredPace)}. Escape stops it.`,
         `playing ${current.playing}`, null);
     }
     return;
@@ -287,7 +308,8 @@ function sayPhase(phase) {
         'Alt+Enter toggles full screen. Or open a recording, or drop one here.',
     'press a key to start', null);
   } else if (phase === 'walking') {
-    say(`Walking ${atPace(pace(), measuredPace)}: the arrows${touchScreen ? '' : ' or W A S D'} walk and turn, ` +
+    say(`Walking ${atPace(current.pace, measuredPace)}: the arrows` +
+      `${touchScreen ? '' : ' or W A S D'} walk and turn, ` +
       `${touchScreen ? 'Esc' : 'Escape'} ends the walk.`, paceText(), null);
   } else if (phase === 'leaving') {
     say(`${rate ?? 'The'} passes per second. ${touchScreen ? 'Touch a button' : 'Press a key'} ` +
@@ -302,23 +324,33 @@ function pace() {
   return parameters.get('pace') ?? String(kWindowPace);
 }
 
+// A walk taken over from a recording played unpaced is walked at the window's pace.
+function walkPace() {
+  return pace() === 'max' ? String(kWindowPace) : pace();
+}
+
 // The native program's options: the page's run is the same command line.
-function commandLine(scriptPath) {
-  const words = ['--pace', pace(), '--trace', kTracePath, '--record', kRecordingPath];
+function commandLine(scriptPath, runPace) {
+  const words = ['--pace', runPace, '--trace', kTracePath, '--record', kRecordingPath];
   if (scriptPath !== '') words.push('--headless', '--script', scriptPath);
   if (parameters.has('reference')) words.push('--reference');
   return words;
 }
 
-// Starts the program with `words`, each as it is (a value holding a line feed or an option's
-// name stays one word): their UTF-8 one after another, each ended by a NUL, as mazewalk_start()
-// takes them. Its status: 0, or that of a run refused before it started.
-function startProgram(words) {
+// `words` each as it is (a value holding a line feed or an option's name stays one word): their
+// UTF-8 one after another, each ended by a NUL, as mazewalk_start() takes them.
+function commandLineBytes(words) {
   const encoder = new TextEncoder();
   const bytes = [];
   for (const word of words) bytes.push(...encoder.encode(word), 0);
-  return Module.ccall('mazewalk_start', 'number', ['array', 'number'],
-    [new Uint8Array(bytes), words.length]);
+  return new Uint8Array(bytes);
+}
+
+// Starts the program with `words`, watched from pass `from` unless it is null. Its status: 0,
+// or that of a run refused before it started.
+function startProgram(words, from) {
+  return Module.ccall('mazewalk_start', 'number', ['array', 'number', 'string'],
+    [commandLineBytes(words), words.length, from]);
 }
 
 function readFile(path) {
@@ -331,9 +363,10 @@ function readFile(path) {
 
 // The run on the screen: `playing` names the recording it plays (null: the keyboard's walk),
 // which the program reads at `path`; `stem` names the files offered for download.
-let current = { playing: null, path: '', stem: 'mazewalk', running: false, stopped: false };
+let current = { playing: null, path: '', stem: 'mazewalk', pace: pace(), unpacedPasses: 0,
+  running: false, stopped: false };
 let stopping = false;  // the page has asked the run to end
-let next = null;  // the run to start once the current one has ended: { path, name }
+let next = null;  // what starts the run that follows once the current one has ended
 
 // Ends the run on the screen without waiting for it: the program is asked again at every frame
 // until it has ended, for it may be just about to wait for a key when first asked.
@@ -371,7 +404,24 @@ function cannotStart(reason) {
   say(`The walk could not start: ${reason}`, 'could not start', [openButton()]);
 }
 
-function begin(path, name) {
+// Plays the recording at `path` (named `name`), watched from pass `from` unless that is null,
+// or with `path` empty walks with the page's keys.
+function begin(path, name, from = null) {
+  launch({ playing: name, path, stem: stemFor(name), pace: pace(), unpacedPasses: 0 },
+    () => startProgram(commandLine(path, pace()), from));
+}
+
+// Walks on from pass `pass` of the recording at `path` (named `name`) with the page's keys.
+function takeOver(path, name, pass) {
+  const words = commandLine('', walkPace());
+  launch({ playing: null, path: '', stem: `${stemFor(name)}-from-${pass}`, pace: walkPace(),
+    unpacedPasses: pass + 1 },
+    () => Module.ccall('mazewalk_take_over', 'number', ['array', 'number', 'string', 'number'],
+      [commandLineBytes(words), words.length, path, pass]));
+}
+
+// Starts the run `run` describes by `startIt`, which gives the program's status.
+function launch(run, startIt) {
   if (addressFault !== null) {
     cannotStart(addressFault);
     return;
@@ -383,8 +433,10 @@ function begin(path, name) {
   measuredPace = null;
   Object.assign(window.mazewalk, { run: window.mazewalk.run + 1, started: false, ended: false,
     status: null, phase: null, rate: null, trace: '', recording: '' });
-  current = { playing: name, path, stem: stemFor(name), running: false, stopped: false };
-  const refused = startProgram(commandLine(path));
+  current = { ...run, running: false, stopped: false };
+  shownTimeline = null;
+  const refused = startIt();
+  showWatchBar();
   if (refused !== 0) {
     finish(refused);
     return;
@@ -407,11 +459,12 @@ function finish(status) {
     recording: readFile(kRecordingPath),
   });
   if (next !== null) {
-    const { path, name } = next;
+    const startNext = next;
     next = null;
-    begin(path, name);
+    startNext();
     return;
   }
+  showTimeline();
   const downloads = [];
   if (window.mazewalk.recording !== '') {
     downloads.push(download(`${current.stem}.keys`, window.mazewalk.recording, 'Download the recording'));
@@ -456,15 +509,39 @@ function wake() {
   askFrame();
 }
 
+// A paused watch asks for no frames: its run, going on unseen, is looked at without drawing.
 setInterval(() => {
-  if (current.running) askFrame();
+  if (!current.running) return;
+  if (watchState() === kPaused) {
+    lookAtTheRun(performance.now());
+  } else {
+    askFrame();
+  }
 }, kIdleCheckMilliseconds);
+
+// The pace, the end and the phase of the run; whether it still runs.
+function lookAtTheRun(now) {
+  measurePace(now);
+  const status = Module._mazewalk_finish();
+  if (status >= 0) {
+    finish(status);
+    return false;
+  }
+  const phase = kPhases[Module._mazewalk_phase()] ?? null;
+  window.mazewalk.phase = phase;
+  sayPhase(phase);
+  return true;
+}
 
 function present(now) {
   frameAsked = false;
-  if (!current.running) return;
-  if (stopping) Module._mazewalk_stop();
-  Module._mazewalk_repeat_keys();
+  let watch = watchState();
+  if (!current.running && watch === kNoWatch) return;
+  if (current.running) {
+    if (stopping) Module._mazewalk_stop();
+    Module._mazewalk_repeat_keys();
+  }
+  if (watch === kPlaying) Module._mazewalk_watch_tick();
   // Drawn only when the picture or its colours changed (or the page's size, by layOut): a
   // still picture costs no copy and no drawing.
   const at = Module._mazewalk_new_picture();
@@ -472,18 +549,16 @@ function present(now) {
     // Copied: an image cannot take its pixels from memory shared with the worker.
     screenPixels.data.set(Module.HEAPU8.subarray(at, at + kPictureBytes));
     draw();
-    busyUntil = now + kBusyMilliseconds;
+    if (watch === kNoWatch) busyUntil = now + kBusyMilliseconds;
   }
-  measurePace(now);
-  const status = Module._mazewalk_finish();
-  if (status >= 0) {
-    finish(status);
+  watch = showTimeline();
+  if (current.running && !lookAtTheRun(now)) {
+    if (watch === kPlaying) askFrame();
     return;
   }
-  const phase = kPhases[Module._mazewalk_phase()] ?? null;
-  window.mazewalk.phase = phase;
-  sayPhase(phase);
-  if (stopping || current.playing !== null || keysDown.size > 0 || now < busyUntil) askFrame();
+  const busy = watch === kNoWatch ? current.playing !== null || now < busyUntil
+    : watch === kPlaying;
+  if (stopping || busy || keysDown.size > 0) askFrame();
 }
 
 // Plays a recording given by the page's file picker or dropped on it, once the walk on the
@@ -493,7 +568,7 @@ function present(now) {
 async function play(file) {
   Module.FS.writeFile(kOpenedPath, new Uint8Array(await file.arrayBuffer()), { canOwn: true });
   if (current.running) {
-    next = { path: kOpenedPath, name: file.name };
+    next = () => begin(kOpenedPath, file.name);
     stop();
     say(`Stopping to play ${file.name}…`, null, null);
   } else {
@@ -533,9 +608,133 @@ async function start() {
     // The program reads it as the other hosts do, from a file (here in the page's memory).
     Module.FS.writeFile('/script.keys', new Uint8Array(await response.arrayBuffer()),
       { canOwn: true });
-    begin('/script.keys', scriptUrl);
+    begin('/script.keys', scriptUrl, parameters.get('from'));
   }
 }
+
+// --- watching a recording -------------------------------------------------------------------
+
+// As mazewalk_watch_state() has it.
+const kNoWatch = -1;
+const kPlaying = 0;
+const kPaused = 1;
+
+function watchState() {
+  return window.mazewalk.started ? Module._mazewalk_watch_state() : kNoWatch;
+}
+
+// A recording is on the screen, to be watched: while it plays, and after its end until the
+// next run.
+function recordingShown() {
+  return current.playing !== null && window.mazewalk.started && !stopping;
+}
+
+function showWatchBar() {
+  const shown = current.playing !== null;
+  document.body.classList.toggle('recording', shown);
+  if (watchBar.hidden === shown) {
+    watchBar.hidden = !shown;
+    layOut();
+  }
+  showTimeline();
+}
+
+// The timeline's words and slider, beside the picture and never in it, when they changed; the
+// watch's state.
+let shownTimeline = null;
+function showTimeline() {
+  const state = watchState();
+  const text = state === kNoWatch ? ''
+    : Module.ccall('mazewalk_timeline', 'string', [], []).trimEnd();
+  const pass = state === kNoWatch ? 0 : Module._mazewalk_shown_pass();
+  const passes = state === kNoWatch ? 0 : Module._mazewalk_watch_passes();
+  const now = `${state} ${pass} ${passes} ${current.running} ${text}`;
+  if (now === shownTimeline) return state;
+  shownTimeline = now;
+  stopButton.hidden = !current.running;
+  timelineWords.hidden = slider.hidden = state === kNoWatch;
+  timelineWords.textContent = text;
+  if (state !== kNoWatch) {
+    slider.max = String(passes);
+    slider.value = String(pass);
+  }
+  // Playing, it offers the pause; paused, the play.
+  pauseButton.textContent = state === kPaused ? '\u25B6' : '||';
+  return state;
+}
+
+// A control of the watch, which the first one starts at the pass shown.
+function control(name) {
+  if (!recordingShown()) return;
+  Module.ccall('mazewalk_watch', 'number', ['string'], [name]);
+  showTimeline();
+  askFrame();
+}
+
+// The player walks on from the pass shown, once the recording's run has ended.
+function takeOverHere() {
+  if (!recordingShown()) return;
+  const pass = Module._mazewalk_shown_pass();
+  if (pass < 1) return;
+  const { path, playing } = current;
+  const startIt = () => takeOver(path, playing, pass);
+  if (current.running) {
+    next = startIt;
+    stop();
+    say(`Stopping to walk on from pass ${pass}…`, null, null);
+  } else {
+    startIt();
+  }
+}
+
+// The window's keys for a watch, by KeyboardEvent.code.
+const kWatchKeys = {
+  Space: 'PauseOrResume', Period: 'StepForward', Comma: 'StepBack', Minus: 'Slower',
+  NumpadSubtract: 'Slower', Equal: 'Faster', NumpadAdd: 'Faster', ArrowLeft: 'BackShort',
+  ArrowRight: 'ForwardShort', ArrowDown: 'BackLong', PageDown: 'BackLong', ArrowUp: 'ForwardLong',
+  PageUp: 'ForwardLong', Home: 'ToStart', End: 'ToEnd',
+};
+// Held, a step or a seek repeats at the keyboard's rate; the others do not.
+const kRepeatedControls = new Set(['StepForward', 'StepBack', 'BackShort', 'ForwardShort',
+  'BackLong', 'ForwardLong']);
+
+// Whether `event` was a key of the watch's, which it then handled.
+function watchKey(event) {
+  if (!recordingShown() || event.altKey || event.ctrlKey || event.metaKey) return false;
+  if (event.code === 'Enter' || event.code === 'NumpadEnter') {
+    event.preventDefault();
+    if (!event.repeat) takeOverHere();
+    return true;
+  }
+  const name = kWatchKeys[event.code];
+  if (name === undefined) return false;
+  event.preventDefault();
+  if (!event.repeat || kRepeatedControls.has(name)) control(name);
+  return true;
+}
+
+// The buttons work by touch, pen and mouse alike, on the press.
+for (const element of watchBar.querySelectorAll('[data-control]')) {
+  element.setAttribute('aria-label', element.title);
+  element.addEventListener('pointerdown', (event) => {
+    event.preventDefault();
+    control(element.dataset.control);
+  });
+}
+document.getElementById('take-over').addEventListener('pointerdown', (event) => {
+  event.preventDefault();
+  takeOverHere();
+});
+stopButton.addEventListener('pointerdown', (event) => {
+  event.preventDefault();
+  if (running() && current.playing !== null) stop();
+});
+slider.addEventListener('input', () => {
+  if (!recordingShown()) return;
+  Module._mazewalk_watch_seek(Number(slider.value));
+  showTimeline();
+  askFrame();
+});
 
 // --- the keyboard ---------------------------------------------------------------------------
 
@@ -569,6 +768,8 @@ function toggleFullScreen() {
 }
 
 addEventListener('keydown', (event) => {
+  if (event.target === slider && event.code.startsWith('Arrow')) return;  // the slider's own
+  if (watchKey(event)) return;
   if (!running()) return;
   if (event.altKey && (event.code === 'Enter' || event.code === 'NumpadEnter')) {
     event.preventDefault();
@@ -633,6 +834,11 @@ function holdWhileTouched(element, code, pointerTypes) {
   element.addEventListener('pointerdown', (event) => {
     if (!pointerTypes.includes(event.pointerType)) return;
     event.preventDefault();
+    // The picture touched pauses a recording and plays it again.
+    if (code === 'Space' && recordingShown()) {
+      control('PauseOrResume');
+      return;
+    }
     if (!running()) return;
     if (current.playing !== null && code === 'Escape') {
       stop();

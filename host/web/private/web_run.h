@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -16,9 +17,12 @@
 #include "host/common/failure.h"
 #include "host/outputs/run_outputs.h"
 #include "host/run/hosted_run.h"
+#include "host/run/key_script_reader.h"
 #include "host/run/pc_keyboard.h"
+#include "host/run/watch.h"
 #include "host/web/private/browser_keys.h"
 #include "host/web/private/canvas.h"
+#include "host/web/private/watched_recording.h"
 
 namespace host {
 
@@ -27,6 +31,10 @@ class WebRun {
   // The keys come from the key script of `--headless --script FILE`, otherwise from the page.
   // Fails (nothing started) when the script cannot be read or an output cannot be created.
   static Result<std::unique_ptr<WebRun>> Open(const Options& options);
+  // A walk taken over from `recording` at pass `pass`: its keys up to that pass, made at once,
+  // then the page's (TakeOverKeys). The options name no script.
+  static Result<std::unique_ptr<WebRun>> TakeOver(const Options& options, KeyScript recording,
+                                                  std::uint64_t pass);
   ~WebRun();
   WebRun(const WebRun&) = delete;
   WebRun& operator=(const WebRun&) = delete;
@@ -44,6 +52,25 @@ class WebRun {
   void ReleaseKeys();
   // The keyboard's own repeat of the last key pressed, for the repeats due by now.
   void RepeatKeys();
+
+  // Watching the recording a run plays, on the page's thread, as in the window: the first
+  // control starts the watch at the pass the run shows, and from then on the page shows the
+  // watch's pictures while the run goes on unseen at its pace, for its outputs; the watch stays
+  // after the run's end. Nothing for a walk of the page's keys.
+  //
+  // Before Start(): the watch of the address's from=TEXT, paused at that pass; fails (status 2)
+  // when TEXT is no pass number of the recording.
+  Result<void> WatchFrom(std::string_view text);
+  // Whether the pass shown changed.
+  bool Control(WatchControl control);
+  // To pass `pass` (the slider), held to the recording's.
+  bool ShowPass(std::uint64_t pass);
+  // While the watch plays, the pass due now.
+  bool Tick();
+  // Where the watch is; nothing before the first control.
+  std::optional<WatchTimeline> Timeline() const;
+  // The pass the page shows: the watch's, or the run's last composed.
+  std::uint64_t ShownPass() const;
 
   // What the display shows now; once the program has left the graphics mode, the last picture
   // it showed, with the rate, rather than the blank screen it leaves.
@@ -83,18 +110,25 @@ class WebRun {
   class PageWatch;
   class PageKeys;
   WebRun(const Options& options, std::unique_ptr<KeySource> keys, PageKeys* pageKeys,
-         std::unique_ptr<RunOutputs> outputs);
+         std::unique_ptr<RunOutputs> outputs, std::uint64_t unpacedPasses = 0);
+  // The watch, started at the pass the run shows if there is none; null when the run plays no
+  // recording or it cannot be read again.
+  WatchedRecording* Watching();
   void Send(const std::vector<std::uint8_t>& bytes);
   // What the screen shows now, as Picture() paints it.
   DisplaySnapshot Screen() const;
 
   bool scripted_;
+  std::string scriptPath_;  // the recording played, read again for its watch
+  double watchPace_;        // what 1x is: the pace, or the window's where the run is unpaced
+  render::RenderSettings render_;
   WasdKeys wasd_;
   PageKeys* pageKeys_;  // keys_, when the keys are the page's
   std::unique_ptr<KeySource> keys_;
   // The outputs outlive the run, which may still be switching off when it is destroyed.
   std::unique_ptr<RunOutputs> outputs_;
-  std::unique_ptr<PageWatch> watch_;  // outlives the run too
+  std::unique_ptr<PageWatch> watch_;            // outlives the run too
+  std::unique_ptr<WatchedRecording> watching_;  // once a control was used, or from=
   HostedRun run_;
   Typematic typematic_;
   std::vector<PcKey> held_;

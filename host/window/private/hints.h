@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/run/timeline_text.h"
 #include "host/run/watch.h"
 
 namespace host {
@@ -54,14 +55,9 @@ class Hints {
   std::optional<Clock::time_point> typedAt_;
 };
 
-// The timeline of a watched recording: playing or paused and the speed, the pass of how many,
-// the time of how long at the pace (M:SS.s, or H:MM:SS.s from an hour on), and a bar of
-// kTimelineCells cells filled as far as the pass shown is from the first to the last. In the
-// font's own glyphs: the fractions of the speeds and the bar's blocks.
-inline constexpr std::size_t kTimelineCells = 32;
-std::vector<std::string> TimelineLines(const WatchTimeline& timeline);
-// The timeline at the bottom: while paused, and for kTimelineShown after the last control
-// (`controlledAt`), then fading over Hints::kFade.
+// The timeline of a watched recording (TimelineLines, host/run/timeline_text.h) at the bottom:
+// while paused, and for kTimelineShown after the last control (`controlledAt`), then fading
+// over Hints::kFade.
 inline constexpr std::chrono::seconds kTimelineShown{3};
 std::optional<Hint> TimelineAt(const WatchTimeline& timeline,
                                std::chrono::steady_clock::time_point controlledAt,

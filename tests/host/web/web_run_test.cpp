@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "host/run/key_script_reader.h"
+#include "host/run/replay.h"
+#include "host/web/private/canvas.h"
 #include "tests/support/key_scripts.h"
 
 namespace host {
@@ -248,6 +250,139 @@ TEST_F(WebRunTest, AStoppedWalkEndsWithItsRecordingComplete) {
   }
   EXPECT_EQ(run->FinishIfEnded(), 0);
   EXPECT_EQ(BytesOf(testing_support::LoadedKeyScript(File("page.keys"))).back(), 0x01);
+}
+
+// The lines of `text` up to its `count`th.
+std::vector<std::string> FirstLines(const std::string& text, std::size_t count) {
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  for (std::string line; lines.size() < count && std::getline(stream, line);) lines.push_back(line);
+  return lines;
+}
+
+// What the page's canvas shows of pass `pass` of the recording: the reference, a Replay of it.
+std::vector<std::uint8_t> PictureOfPass(const std::filesystem::path& script, std::uint64_t pass) {
+  Replay replay(testing_support::LoadedKeyScript(script));
+  replay.Seek(pass);
+  std::vector<std::uint8_t> picture(kCanvasBytes);
+  PaintCanvas(replay.Display(), std::span<std::uint8_t, kCanvasBytes>(picture));
+  return picture;
+}
+
+bool Shows(WebRun& run, const std::vector<std::uint8_t>& picture) {
+  const auto shown = run.Picture();
+  return std::equal(shown.begin(), shown.end(), picture.begin(), picture.end());
+}
+
+// from=TEXT: a pass of the recording starts the watch there, paused; anything else is refused
+// before the run, saying which passes there are.
+TEST_F(WebRunTest, AWatchFromAPassOfTheRecordingOnly) {
+  for (const std::string text : {"0", "1160", "12x", "", "-3", " 5", "18446744073709551617"}) {
+    const auto run = Open(scripts_ / "tour.keys", "", "");
+    ASSERT_NE(run, nullptr);
+    const Result<void> watched = run->WatchFrom(text);
+    ASSERT_FALSE(watched) << text;
+    EXPECT_EQ(watched.failure().status, 2);
+    EXPECT_EQ(watched.failure().message,
+              "from: expected a pass number from 1 to 1159 (the recording's last), found \"" +
+                  text + "\"");
+    EXPECT_EQ(run->Timeline(), std::nullopt);
+  }
+  for (const std::uint64_t pass : {1u, 580u, 1159u}) {
+    const auto run = Open(scripts_ / "tour.keys", "", "");
+    ASSERT_NE(run, nullptr);
+    ASSERT_TRUE(run->WatchFrom(std::to_string(pass)));
+    ASSERT_TRUE(run->Start());
+    const std::optional<WatchTimeline> timeline = run->Timeline();
+    ASSERT_TRUE(timeline.has_value());
+    EXPECT_EQ(timeline->pass, pass);
+    EXPECT_TRUE(timeline->paused);
+    EXPECT_TRUE(Shows(*run, PictureOfPass(scripts_ / "tour.keys", pass))) << pass;
+    EXPECT_EQ(run->Finish(), 0);
+  }
+}
+
+// The page shows the watch's passes, each the recording's own, while the run goes on unseen to
+// leave the recording's trace; the watch goes on after the run's end.
+TEST_F(WebRunTest, AWatchedRecordingShowsItsPassesAndLeavesItsTrace) {
+  const auto run = Open(scripts_ / "tour.keys", File("tour.trace"), "");
+  ASSERT_NE(run, nullptr);
+  EXPECT_EQ(run->Timeline(), std::nullopt);
+  ASSERT_TRUE(run->Start());
+  // The first control starts the watch at the pass the run shows.
+  run->Control(WatchControl::PauseOrResume);
+  ASSERT_TRUE(run->Timeline().has_value());
+  EXPECT_TRUE(run->Timeline()->paused);
+  EXPECT_TRUE(run->Control(WatchControl::ToStart) || run->ShownPass() == 1);
+  EXPECT_EQ(run->ShownPass(), 1u);
+  EXPECT_TRUE(run->Control(WatchControl::StepForward));
+  EXPECT_EQ(run->ShownPass(), 2u);
+  EXPECT_TRUE(Shows(*run, PictureOfPass(scripts_ / "tour.keys", 2)));
+  EXPECT_TRUE(run->ShowPass(700));
+  EXPECT_EQ(run->ShownPass(), 700u);
+  EXPECT_TRUE(Shows(*run, PictureOfPass(scripts_ / "tour.keys", 700)));
+  // Paused, no pass is due.
+  EXPECT_FALSE(run->Tick());
+  EXPECT_EQ(run->Finish(), 0);
+  EXPECT_EQ(ReadAll(File("tour.trace")), ReadAll(scripts_ / "tour.trace"));
+  EXPECT_TRUE(run->Control(WatchControl::ToEnd));
+  EXPECT_EQ(run->ShownPass(), 1159u);
+  EXPECT_TRUE(Shows(*run, PictureOfPass(scripts_ / "tour.keys", 1159)));
+}
+
+TEST_F(WebRunTest, AWalkOfThePagesKeysHasNoWatch) {
+  const auto run = Open("", "", "");
+  ASSERT_NE(run, nullptr);
+  ASSERT_TRUE(run->Start());
+  EXPECT_FALSE(run->Control(WatchControl::PauseOrResume));
+  EXPECT_FALSE(run->ShowPass(10));
+  EXPECT_EQ(run->Timeline(), std::nullopt);
+  TapEscapeUntilTheEnd(*run);
+  EXPECT_EQ(run->Finish(), 0);
+}
+
+// A walk taken over at a pass: the recording's passes up to it, made at once, then the page's
+// keys, which wait for them even when pressed at the start; its recording replays headless to a
+// trace whose first lines are the played recording's.
+TEST_F(WebRunTest, AWalkTakenOverKeepsTheRecordingsPassesThenThePagesKeys) {
+  constexpr std::uint64_t kTakenOverAt = 580;
+  {
+    Options options;
+    options.pace = 200.0;
+    options.outputs.recordPath = File("taken.keys").string();
+    auto opened = WebRun::TakeOver(
+        options, testing_support::LoadedKeyScript(scripts_ / "tour.keys"), kTakenOverAt);
+    ASSERT_TRUE(opened) << opened.failure().message;
+    WebRun& run = **opened;
+    ASSERT_TRUE(run.Start());
+    EXPECT_TRUE(run.KeyDown("ArrowLeft"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(run.KeyUp("ArrowLeft"));
+    TapEscapeUntilTheEnd(run);
+    EXPECT_EQ(run.Finish(), 0);
+  }
+  // The recording's lines up to the pass taken over, then (after the pass where the keys it
+  // holds are let go) the page's Left, pressed before that pass.
+  const auto upTo = [](const KeyScript& script, std::uint64_t pass) {
+    std::vector<KeyScriptLine> lines;
+    for (const KeyScriptLine& line : script.lines) {
+      if (line.pass <= pass) lines.push_back(line);
+    }
+    return lines;
+  };
+  const KeyScript recorded = testing_support::LoadedKeyScript(File("taken.keys"));
+  EXPECT_EQ(upTo(recorded, kTakenOverAt),
+            upTo(testing_support::LoadedKeyScript(scripts_ / "tour.keys"), kTakenOverAt));
+  EXPECT_TRUE(std::any_of(recorded.lines.begin(), recorded.lines.end(), [](const auto& line) {
+    return line.pass > kTakenOverAt + 1 && line.byte == 0x4B;
+  }));
+
+  const auto replay = Open(File("taken.keys"), File("taken.trace"), "");
+  ASSERT_NE(replay, nullptr);
+  ASSERT_TRUE(replay->Start());
+  EXPECT_EQ(replay->Finish(), 0);
+  EXPECT_EQ(FirstLines(ReadAll(File("taken.trace")), kTakenOverAt),
+            FirstLines(ReadAll(scripts_ / "tour.trace"), kTakenOverAt));
 }
 
 }  // namespace

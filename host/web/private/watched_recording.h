@@ -1,0 +1,51 @@
+// A recording the page plays, watched as the window watches one: its Replay on the page's own
+// thread, with the controls of a Watch, and scrubbed to any pass by the page's slider.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "host/common/failure.h"
+#include "host/run/replay.h"
+#include "host/run/watch.h"
+#include "pc/display_view.h"
+#include "render/render_settings.h"
+
+namespace host {
+
+class WatchedRecording {
+ public:
+  using Clock = Watch::Clock;
+
+  // The recording in the file at `path`, read whole, shown at pass `from` (held to its passes)
+  // at `now`, paused or playing; 1x is `pace` passes a second. Fails when it cannot be read.
+  static Result<std::unique_ptr<WatchedRecording>> Open(const std::string& path, double pace,
+                                                        const render::RenderSettings& render,
+                                                        std::uint64_t from, bool paused,
+                                                        Clock::time_point now);
+
+  // As Watch's: whether the pass shown changed.
+  bool Apply(WatchControl control, Clock::time_point now) { return watch_->Apply(control, now); }
+  bool Tick(Clock::time_point now) { return watch_->Tick(now); }
+  // Shows `pass` (held to the recording's), playing on from it or paused as before, at the
+  // same speed; whether the pass shown changed.
+  bool ShowPass(std::uint64_t pass, Clock::time_point now);
+
+  WatchTimeline Timeline() const { return watch_->Timeline(); }
+  std::uint64_t Passes() const { return replay_.Passes(); }
+  std::uint64_t Shown() const { return replay_.Shown(); }
+  // The picture of the pass shown.
+  pc::DisplayView Display() const { return replay_.Display(); }
+
+ private:
+  WatchedRecording(KeyScript script, const render::RenderSettings& render, double pace,
+                   std::uint64_t from, bool paused, Clock::time_point now);
+
+  Replay replay_;
+  double pace_;
+  std::optional<Watch> watch_;  // made again for each pass scrubbed to
+};
+
+}  // namespace host
