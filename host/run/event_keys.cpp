@@ -11,7 +11,7 @@ void Send(const std::vector<std::uint8_t>& bytes, pc::KeyboardSink& keyboard) {
 
 void EventKeys::Type(const std::vector<std::uint8_t>& bytes, pc::KeyboardSink& keyboard) {
   const std::lock_guard lock(mutex_);
-  if (!waiting_.empty() || lastReached_ >= reads_) {
+  if (!reading_ || !waiting_.empty() || lastReached_ >= reads_) {
     waiting_.push_back(bytes);
     return;
   }
@@ -21,6 +21,7 @@ void EventKeys::Type(const std::vector<std::uint8_t>& bytes, pc::KeyboardSink& k
 
 void EventKeys::BeforeKeyboardRead(std::uint64_t /*read*/, pc::KeyboardSink& keyboard) {
   const std::lock_guard lock(mutex_);
+  reading_ = true;
   ++reads_;
   SendWaiting(keyboard);
 }
@@ -28,6 +29,7 @@ void EventKeys::BeforeKeyboardRead(std::uint64_t /*read*/, pc::KeyboardSink& key
 void EventKeys::WaitForKeystroke(pc::KeyboardSink& keyboard) {
   {
     const std::lock_guard lock(mutex_);
+    reading_ = true;
     lastReached_ = reads_;
     ++reads_;
     if (SendWaiting(keyboard)) return;

@@ -1,6 +1,7 @@
 // A walk taken over from a recording at a pass: the recording's keys for the passes up to it,
 // then the keys the host types, as in a walk of the player's own. The keys the recording holds
-// at that pass are let go at the next (the player holds none of them yet). A recording of such a
+// at that pass are let go at the next (the player holds none of them yet), and the player's keys
+// reach the passes after that one, each press and release a pass of its own. A recording of such a
 // run (--record) holds the played recording's lines up to that pass and then the player's keys.
 #pragma once
 
@@ -25,13 +26,17 @@ class TakeOverKeys final : public KeySource {
       recording_.BeforeKeyboardRead(read, keyboard);
       return;
     }
-    if (read == pass_ + 1) recording_.ReleaseKeysHeld(keyboard);
+    if (read == pass_ + 1) {
+      recording_.ReleaseKeysHeld(keyboard);
+      return;
+    }
     player_.BeforeKeyboardRead(read, keyboard);
   }
   // The final key wait is the player's, as in a walk.
   void WaitForKeystroke(pc::KeyboardSink& keyboard) override { player_.WaitForKeystroke(keyboard); }
 
-  // Where the host types the player's keys, once the run has passed the pass taken over.
+  // Where the host types the player's keys, at any time: those typed while the run makes the
+  // recording's passes wait for the passes after them.
   EventKeys& Player() { return player_; }
 
  private:

@@ -56,6 +56,12 @@ bool Watch::Apply(WatchControl control, Clock::time_point now) {
   return changed;
 }
 
+bool Watch::ShowPass(std::uint64_t pass, Clock::time_point now) {
+  const bool changed = Show(pass);
+  Anchor(now);
+  return changed;
+}
+
 bool Watch::Tick(Clock::time_point now) {
   if (paused_ || replay_.Passes() == 0) return false;
   const std::uint64_t shown = Shown();

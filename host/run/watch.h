@@ -57,6 +57,9 @@ class Watch {
 
   // Applies a control at `now`; returns whether the pass shown changed.
   bool Apply(WatchControl control, Clock::time_point now);
+  // Shows `pass` (held to the recording's) at `now`, a slider's scrub: playing on from it or
+  // paused as before, at the same speed. Whether the pass shown changed.
+  bool ShowPass(std::uint64_t pass, Clock::time_point now);
   // While playing, shows the pass due at `now` (unpaced: the passes made in kUnpacedTick, at
   // least one); returns whether the pass shown changed. The watch pauses at the last pass.
   bool Tick(Clock::time_point now);

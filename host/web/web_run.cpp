@@ -4,13 +4,13 @@
 #include <atomic>
 #include <charconv>
 #include <cstdint>
-#include <deque>
 #include <mutex>
 #include <optional>
 #include <utility>
 
 #include "host/common/exit_status.h"
 #include "host/outputs/run_files.h"
+#include "host/run/event_keys.h"
 #include "host/run/pacer.h"
 #include "host/run/scripted_key_source.h"
 #include "host/run/take_over_keys.h"
@@ -18,79 +18,6 @@
 #include "host/web/private/screenshot.h"
 
 namespace host {
-
-// The page's keys, each an event of the PC keyboard: a make or a break code with its prefix.
-// The program reads the keyboard's port once a pass and sees only the byte last put there, so
-// two events reaching one pass lose the first, and a tap shorter than a pass (its press and
-// release together) would never be seen. Each event is therefore sent alone: one that could
-// reach the same pass as the one before waits, in order, for a later pass. An event sent from
-// the page's thread reaches the pass whose read has begun, or the next one (the read takes the
-// bytes only after the pacer's wait); one sent here, as a read begins, reaches that read.
-//
-// A walk taken over from a recording has the recording's keys for its reads up to the pass
-// taken over and the one after it (where the keys the recording holds are let go): the page's
-// wait for the reads after those.
-class WebRun::PageKeys final : public KeySource {
- public:
-  PageKeys() = default;
-  PageKeys(KeyScript recording, std::uint64_t pass)
-      : recording_(std::make_unique<TakeOverKeys>(std::move(recording), pass)),
-        recordingReads_(static_cast<std::int64_t>(pass) + 1) {}
-
-  // The page's thread.
-  void Type(const std::vector<std::uint8_t>& bytes, pc::KeyboardSink& keyboard) {
-    const std::lock_guard lock(mutex_);
-    if (!waiting_.empty() || lastReached_ >= reads_ || reads_ <= recordingReads_) {
-      waiting_.push_back(bytes);
-      return;
-    }
-    Send(bytes, keyboard);
-    lastReached_ = reads_ + 1;
-  }
-
-  void BeforeKeyboardRead(std::uint64_t read, pc::KeyboardSink& keyboard) override {
-    const std::lock_guard lock(mutex_);
-    ++reads_;
-    if (reads_ <= recordingReads_) {
-      recording_->BeforeKeyboardRead(read, keyboard);
-      return;
-    }
-    SendWaiting(keyboard);
-  }
-
-  // The key wait has just taken every byte sent, and takes what is sent during it.
-  void WaitForKeystroke(pc::KeyboardSink& keyboard) override {
-    {
-      const std::lock_guard lock(mutex_);
-      lastReached_ = reads_;
-      ++reads_;
-      if (SendWaiting(keyboard)) return;
-    }
-    keyboard.WaitForKeyboardByte();
-  }
-
- private:
-  // The next event waiting, if it may go now: it reaches the read beginning.
-  bool SendWaiting(pc::KeyboardSink& keyboard) {
-    if (waiting_.empty() || lastReached_ >= reads_) return false;
-    Send(waiting_.front(), keyboard);
-    waiting_.pop_front();
-    lastReached_ = reads_;
-    return true;
-  }
-
-  static void Send(const std::vector<std::uint8_t>& bytes, pc::KeyboardSink& keyboard) {
-    for (const std::uint8_t byte : bytes) keyboard.KeyboardSend(byte);
-  }
-
-  std::unique_ptr<TakeOverKeys> recording_;  // the recording taken over, if any
-  std::int64_t recordingReads_ = 0;          // the reads whose keys are the recording's
-  std::mutex mutex_;
-  std::deque<std::vector<std::uint8_t>> waiting_;
-  std::int64_t reads_ = 0;  // the reads begun, key waits counted as reads
-  // The last read the last event sent may reach (-1: none sent).
-  std::int64_t lastReached_ = -1;
-};
 
 // What the page shows of the run, seen on the program's thread and read on the page's.
 class WebRun::PageWatch final : public RunObserver {
@@ -129,11 +56,13 @@ Result<std::unique_ptr<WebRun>> WebRun::Open(const Options& options) {
   const std::string script = options.headless ? options.scriptPath : std::string();
   RunFiles files = MAZEWALK_TRY(OpenRunFiles(script, options.outputs, options.pace));
   std::unique_ptr<KeySource> keys;
-  PageKeys* pageKeys = nullptr;
+  EventKeys* pageKeys = nullptr;
   if (files.script) {
     keys = std::make_unique<ScriptedKeySource>(std::move(files.script));
   } else {
-    auto typed = std::make_unique<PageKeys>();
+    // Each press and release reaches a pass of its own, so that a tap shorter than a pass is
+    // seen (the program sees only the byte last put in the port).
+    auto typed = std::make_unique<EventKeys>();
     pageKeys = typed.get();
     keys = std::move(typed);
   }
@@ -144,13 +73,13 @@ Result<std::unique_ptr<WebRun>> WebRun::Open(const Options& options) {
 Result<std::unique_ptr<WebRun>> WebRun::TakeOver(const Options& options, KeyScript recording,
                                                  std::uint64_t pass) {
   RunFiles files = MAZEWALK_TRY(OpenRunFiles("", options.outputs, options.pace));
-  auto keys = std::make_unique<PageKeys>(std::move(recording), pass);
-  PageKeys* pageKeys = keys.get();
+  auto keys = std::make_unique<TakeOverKeys>(std::move(recording), pass);
+  EventKeys* pageKeys = &keys->Player();
   return std::unique_ptr<WebRun>(
       new WebRun(options, std::move(keys), pageKeys, std::move(files.outputs), pass));
 }
 
-WebRun::WebRun(const Options& options, std::unique_ptr<KeySource> keys, PageKeys* pageKeys,
+WebRun::WebRun(const Options& options, std::unique_ptr<KeySource> keys, EventKeys* pageKeys,
                std::unique_ptr<RunOutputs> outputs, std::uint64_t unpacedPasses)
     : scripted_(options.headless),
       scriptPath_(options.headless ? options.scriptPath : std::string()),

@@ -392,8 +392,8 @@ class EventLoop {
 
   // The player takes the walk over at the pass shown: the recording's run ends and its outputs
   // are finished, and a new run with outputs made again types the recording's keys up to that
-  // pass, unpaced, and the player's from there. Its picture stays the watched one until the new
-  // run has passed it, and the player's keys wait until then too.
+  // pass, unpaced, and the player's from there (TakeOverKeys holds back those typed before). Its
+  // picture stays the watched one until the new run has passed it.
   void TakeOver(Clock::time_point now) {
     if (!StartWatching(now, "cannot take over: ")) return;
     Watch& watch = watching_->watch;
@@ -430,7 +430,7 @@ class EventLoop {
   }
 
   // Once the walk taken over has passed the pass it was taken at, the window shows its display
-  // memory and the player's keys reach it.
+  // memory.
   void CatchUp() {
     if (!catchingUpTo_) return;
     if (current_->watch.Passes() <= *catchingUpTo_ && !current_->run->Ended()) return;
@@ -471,7 +471,6 @@ class EventLoop {
   void Say(NoticeOf kind, std::string line) { notices_.Say(kind, {std::move(line)}, Clock::now()); }
 
   void Send(Clock::time_point now) {
-    if (catchingUpTo_) return;
     for (const std::vector<std::uint8_t>& event : router_.TakeEvents()) {
       if (current_->typing != nullptr) current_->typing->Type(event, current_->run->Keyboard());
     }

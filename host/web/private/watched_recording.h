@@ -1,10 +1,11 @@
 // A recording the page plays, watched as the window watches one: its Replay on the page's own
-// thread, with the controls of a Watch, and scrubbed to any pass by the page's slider.
+// thread, with the controls of a Watch, and scrubbed to any pass by the page's slider. A replay
+// draws on the calling thread alone, as the page's thread needs: a worker started from it would
+// not run until the page's call returns, and the drawing would wait for it for ever.
 #pragma once
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "host/common/failure.h"
@@ -27,13 +28,11 @@ class WatchedRecording {
                                                         Clock::time_point now);
 
   // As Watch's: whether the pass shown changed.
-  bool Apply(WatchControl control, Clock::time_point now) { return watch_->Apply(control, now); }
-  bool Tick(Clock::time_point now) { return watch_->Tick(now); }
-  // Shows `pass` (held to the recording's), playing on from it or paused as before, at the
-  // same speed; whether the pass shown changed.
-  bool ShowPass(std::uint64_t pass, Clock::time_point now);
+  bool Apply(WatchControl control, Clock::time_point now) { return watch_.Apply(control, now); }
+  bool Tick(Clock::time_point now) { return watch_.Tick(now); }
+  bool ShowPass(std::uint64_t pass, Clock::time_point now) { return watch_.ShowPass(pass, now); }
 
-  WatchTimeline Timeline() const { return watch_->Timeline(); }
+  WatchTimeline Timeline() const { return watch_.Timeline(); }
   std::uint64_t Passes() const { return replay_.Passes(); }
   std::uint64_t Shown() const { return replay_.Shown(); }
   // The picture of the pass shown.
@@ -44,8 +43,7 @@ class WatchedRecording {
                    std::uint64_t from, bool paused, Clock::time_point now);
 
   Replay replay_;
-  double pace_;
-  std::optional<Watch> watch_;  // made again for each pass scrubbed to
+  Watch watch_;
 };
 
 }  // namespace host

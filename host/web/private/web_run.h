@@ -16,6 +16,7 @@
 #include "host/cli/options.h"
 #include "host/common/failure.h"
 #include "host/outputs/run_outputs.h"
+#include "host/run/event_keys.h"
 #include "host/run/hosted_run.h"
 #include "host/run/key_script_reader.h"
 #include "host/run/pc_keyboard.h"
@@ -108,8 +109,7 @@ class WebRun {
 
  private:
   class PageWatch;
-  class PageKeys;
-  WebRun(const Options& options, std::unique_ptr<KeySource> keys, PageKeys* pageKeys,
+  WebRun(const Options& options, std::unique_ptr<KeySource> keys, EventKeys* pageKeys,
          std::unique_ptr<RunOutputs> outputs, std::uint64_t unpacedPasses = 0);
   // The watch, started at the pass the run shows if there is none; null when the run plays no
   // recording or it cannot be read again.
@@ -123,7 +123,7 @@ class WebRun {
   double watchPace_;        // what 1x is: the pace, or the window's where the run is unpaced
   render::RenderSettings render_;
   WasdKeys wasd_;
-  PageKeys* pageKeys_;  // keys_, when the keys are the page's
+  EventKeys* pageKeys_;  // in keys_, when the keys are the page's
   std::unique_ptr<KeySource> keys_;
   // The outputs outlive the run, which may still be switching off when it is destroyed.
   std::unique_ptr<RunOutputs> outputs_;
