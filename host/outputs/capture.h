@@ -71,6 +71,9 @@ struct CaptureOptions {
   // The passes keep that pace (a window's run, or --pace), so an encoder that falls behind
   // would slow the walk; an unpaced run only waits for it.
   bool paced = false;
+  // The first passes, which a paced run makes at once (a walk taken over), fill the encoder's
+  // queue by design, as an unpaced run's do.
+  std::uint64_t unpacedPasses = 0;
 };
 
 // The capture of options.path with everything it needs to encode (an encoder, its threads),

@@ -5,10 +5,10 @@
 namespace host {
 
 Result<RunFiles> OpenRunFiles(const std::filesystem::path& scriptPath, const OutputOptions& options,
-                              Pace pace) {
+                              Pace pace, std::uint64_t unpacedPasses) {
   RunFiles files;
   if (!scriptPath.empty()) files.script = MAZEWALK_TRY(OpenKeyScript(scriptPath));
-  files.outputs = MAZEWALK_TRY(CreateRunOutputs(options, pace));
+  files.outputs = MAZEWALK_TRY(CreateRunOutputs(options, pace, unpacedPasses));
   return files;
 }
 

@@ -20,8 +20,9 @@ struct RunFiles {
 };
 
 // The script at `scriptPath` (none when it is empty) and the outputs `options` ask for, timed
-// at `pace`; or the failure of the first that could not be had.
+// at `pace` but for the first `unpacedPasses` (a walk taken over makes them at once); or the
+// failure of the first that could not be had.
 Result<RunFiles> OpenRunFiles(const std::filesystem::path& scriptPath, const OutputOptions& options,
-                              Pace pace);
+                              Pace pace, std::uint64_t unpacedPasses = 0);
 
 }  // namespace host

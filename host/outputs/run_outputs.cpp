@@ -22,13 +22,14 @@ namespace {
 constexpr double kCapturePaceOfAnUnpacedRun = kWindowPace;
 
 // The capture the path's extension names, not yet given its file.
-Result<std::unique_ptr<Capture>> CreateCaptureFor(const OutputOptions& options, Pace pace) {
+Result<std::unique_ptr<Capture>> CreateCaptureFor(const OutputOptions& options, Pace pace,
+                                                  std::uint64_t unpacedPasses) {
   const std::optional<CaptureFormat> format = CaptureFormatOf(options.capturePath);
   if (!format) return Failure{options.capturePath + ": not a capture format"};
   return CreateCapture({options.capturePath, *format, pace.value_or(kCapturePaceOfAnUnpacedRun),
                         options.captureEvery,
                         options.captureScale.value_or(DefaultCaptureScale(*format)),
-                        pace.has_value()});
+                        pace.has_value(), unpacedPasses});
 }
 
 // The file at `path` opened and locked, not yet emptied; none for no path.
@@ -137,7 +138,8 @@ int RunOutputs::Finish(int status, const pc::DisplayView& display) {
   return failed ? exit_status::kOutputFailed : status;
 }
 
-Result<std::unique_ptr<RunOutputs>> CreateRunOutputs(const OutputOptions& options, Pace pace) {
+Result<std::unique_ptr<RunOutputs>> CreateRunOutputs(const OutputOptions& options, Pace pace,
+                                                     std::uint64_t unpacedPasses) {
   // Every file is opened, and locked against other runs, and the capture's encoder made (which
   // the system may refuse) before any file is emptied: a run refused for an output in use by
   // another, or for a capture that cannot be made, leaves every file as it was.
@@ -147,7 +149,7 @@ Result<std::unique_ptr<RunOutputs>> CreateRunOutputs(const OutputOptions& option
   std::optional<OutputFile> stats = MAZEWALK_TRY(Opened(options.statsPath.value_or("")));
   std::optional<OutputFile> statsJson = MAZEWALK_TRY(Opened(options.statsJsonPath));
   std::unique_ptr<Capture> capturing;
-  if (capture) capturing = MAZEWALK_TRY(CreateCaptureFor(options, pace));
+  if (capture) capturing = MAZEWALK_TRY(CreateCaptureFor(options, pace, unpacedPasses));
   for (std::optional<OutputFile>* file : {&trace, &record, &capture, &stats, &statsJson}) {
     if (*file) MAZEWALK_TRY((*file)->Empty());
   }

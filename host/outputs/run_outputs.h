@@ -50,7 +50,8 @@ class RunOutputs {
 
  private:
   friend Result<std::unique_ptr<RunOutputs>> CreateRunOutputs(const OutputOptions& options,
-                                                              Pace pace);
+                                                              Pace pace,
+                                                              std::uint64_t unpacedPasses);
   explicit RunOutputs(const OutputOptions& options);
   bool WriteFigures(std::FILE* to, const std::string& text, const std::string& name);
 
@@ -64,7 +65,9 @@ class RunOutputs {
   std::FILE* statsJsonFile_ = nullptr;
 };
 
-// The outputs the options ask for, or which one cannot be created; `pace` times the capture.
-Result<std::unique_ptr<RunOutputs>> CreateRunOutputs(const OutputOptions& options, Pace pace);
+// The outputs the options ask for, or which one cannot be created; `pace` times the capture,
+// whose first `unpacedPasses` the run makes at once (RunSettings::unpacedPasses).
+Result<std::unique_ptr<RunOutputs>> CreateRunOutputs(const OutputOptions& options, Pace pace,
+                                                     std::uint64_t unpacedPasses = 0);
 
 }  // namespace host

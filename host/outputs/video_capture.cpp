@@ -506,8 +506,10 @@ void VideoCapture::PassComposed(const runtime::PassReport& /*pass*/,
     behind = queue_.size() >= kFramesQueuedToWarn;
   }
   queued_.notify_one();
-  // An unpaced run keeps the queue full by design: only a pace can be slowed.
-  if (behind && options_.paced && !warned_) {
+  // An unpaced run keeps the queue full by design: only a pace can be slowed. After passes made
+  // at once, the queue they filled must first have been worked down.
+  if (!behind && composed_ > options_.unpacedPasses) keepsThePace_ = true;
+  if (behind && options_.paced && keepsThePace_ && !warned_) {
     warned_ = true;
     WarnOfTheWait();
   }

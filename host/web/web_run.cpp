@@ -72,7 +72,7 @@ Result<std::unique_ptr<WebRun>> WebRun::Open(const Options& options) {
 
 Result<std::unique_ptr<WebRun>> WebRun::TakeOver(const Options& options, KeyScript recording,
                                                  std::uint64_t pass) {
-  RunFiles files = MAZEWALK_TRY(OpenRunFiles("", options.outputs, options.pace));
+  RunFiles files = MAZEWALK_TRY(OpenRunFiles("", options.outputs, options.pace, pass));
   auto keys = std::make_unique<TakeOverKeys>(std::move(recording), pass);
   EventKeys* pageKeys = &keys->Player();
   return std::unique_ptr<WebRun>(

@@ -49,6 +49,8 @@ using Clock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds kEventPollInterval{2};
 // How long a played script's last picture, with the rate, stays before the run ends.
 constexpr std::chrono::seconds kPlaybackEndShown{2};
+// How often a walk taken over says how far it has come on its way to the pass taken over.
+constexpr std::chrono::milliseconds kCatchUpNoticePeriod{250};
 
 // A script played in the window: its keys pass by pass, as headless. At its end the last
 // picture stays a moment before the script's held Escape answers the final key wait.
@@ -242,7 +244,7 @@ class EventLoop {
       WaitForEvents(nextFrame);
       const Clock::time_point now = Clock::now();
       router_.Repeat(now);
-      CatchUp();
+      CatchUp(now);
       Send(now);
       if (watching_ && watchable_) watching_->watch.Tick(now);
       screenshots_.HandBackDone([this](const ScreenshotJob& job) { Saved(job); });
@@ -402,7 +404,7 @@ class EventLoop {
     const int status = current_->run->SwitchOffAndJoin();
     current_->outputs->Finish(status, current_->run->Display());
     current_->outputs.reset();
-    Result<RunFiles> files = OpenRunFiles({}, options_.outputs, options_.pace);
+    Result<RunFiles> files = OpenRunFiles({}, options_.outputs, options_.pace, pass);
     if (!files) {
       Report(files.failure());
       failed_ = files.failure().status;
@@ -426,14 +428,25 @@ class EventLoop {
     title_.emplace(current_->watch, now);
     // The walk is under way: the start screen's hint has nothing to say.
     hints_.Typed(now - Hints::kFade);
-    Say(NoticeOf::Watch, "taken over at pass " + std::to_string(pass) + ": the walk is yours");
+    caughtUpSaidAt_ = now + kCatchUpNoticePeriod;
   }
 
   // Once the walk taken over has passed the pass it was taken at, the window shows its display
-  // memory.
-  void CatchUp() {
+  // memory. Until then, which takes a while where a capture encodes those passes again, a
+  // notice counts them.
+  void CatchUp(Clock::time_point now) {
     if (!catchingUpTo_) return;
-    if (current_->watch.Passes() <= *catchingUpTo_ && !current_->run->Ended()) return;
+    const std::string pass = std::to_string(*catchingUpTo_);
+    const std::uint64_t made = current_->watch.Passes();
+    if (made <= *catchingUpTo_ && !current_->run->Ended()) {
+      if (now >= caughtUpSaidAt_) {
+        Say(NoticeOf::Watch,
+            "taking over at pass " + pass + ": " + std::to_string(made) + " of " + pass + " made");
+        caughtUpSaidAt_ = now + kCatchUpNoticePeriod;
+      }
+      return;
+    }
+    Say(NoticeOf::Watch, "taken over at pass " + pass + ": the walk is yours");
     catchingUpTo_.reset();
     watching_.reset();
   }
@@ -506,6 +519,7 @@ class EventLoop {
   std::unique_ptr<Watching> watching_;  // once a control was used, or from --from
   Clock::time_point controlledAt_;
   std::optional<std::uint64_t> catchingUpTo_;  // the pass a walk was taken over at
+  Clock::time_point caughtUpSaidAt_;           // when to count its passes made again
   std::optional<int> failed_;
   SdlDisplay& window_;
   std::optional<WindowTitle> title_;

@@ -69,6 +69,7 @@ class VideoCapture final : public Capture {
   bool failed_ = false;
   bool started_ = false;        // the header is written
   bool warned_ = false;         // that the encoder falls behind the pace
+  bool keepsThePace_ = false;   // the passes are held to the pace, its queue short once
   std::optional<bool> closed_;  // what Close returned
   std::thread thread_;
 };

@@ -179,7 +179,8 @@ TEST(VideoCaptureTest, EveryKeptPassIsOneFrameOfTheVideo) {
 
 // The passes come far faster than any encoder takes them, so the queue fills: a paced run is
 // told so once, in one line with the faster choice for its format and scale, however long the
-// encoder stays behind; an unpaced run, which always waits for its encoder, is told nothing.
+// encoder stays behind; an unpaced run, which always waits for its encoder, is told nothing, and
+// nor is a paced one of the passes it makes at once (a walk taken over, on its way to its pass).
 TEST(VideoCaptureTest, APacedRunIsToldOnceThatItsEncoderFallsBehind) {
   pc::Machine machine;
   std::uint8_t* display = machine.SegmentBase(pc::kDisplaySegment);
@@ -188,24 +189,26 @@ TEST(VideoCaptureTest, APacedRunIsToldOnceThatItsEncoderFallsBehind) {
     const char* name;
     int scale;
     bool paced;
+    std::uint64_t unpacedPasses;
     std::string warning;
   } cases[] = {
-      {CaptureFormat::WebM, "behind.webm", 1, true,
+      {CaptureFormat::WebM, "behind.webm", 1, true, 0,
        "the WebM encoder falls behind the pace, which will slow the walk; .mp4 encodes faster"},
-      {CaptureFormat::Mp4, "behind.mp4", 2, true,
+      {CaptureFormat::Mp4, "behind.mp4", 2, true, 0,
        "the MP4 encoder falls behind the pace, which will slow the walk; a smaller "
        "--capture-scale encodes faster"},
-      {CaptureFormat::Mp4, "behind-small.mp4", 1, true,
+      {CaptureFormat::Mp4, "behind-small.mp4", 1, true, 0,
        "the MP4 encoder falls behind the pace, which will slow the walk; --capture-every 2 "
        "encodes half the frames"},
-      {CaptureFormat::Mp4, "unpaced.mp4", 2, false, ""},
+      {CaptureFormat::Mp4, "unpaced.mp4", 2, false, 0, ""},
+      {CaptureFormat::Mp4, "taken-over.mp4", 2, true, 400, ""},
   };
   for (const auto& c : cases) {
     const std::filesystem::path path = TemporaryPath(c.name);
     ::testing::internal::CaptureStderr();
     {
       const Result<std::unique_ptr<VideoCapture>> capture = VideoCapture::Create(
-          *CreateOutputFile(path), {path, c.format, 35.0, 1, c.scale, c.paced});
+          *CreateOutputFile(path), {path, c.format, 35.0, 1, c.scale, c.paced, c.unpacedPasses});
       ASSERT_TRUE(capture) << capture.failure().message;
       runtime::PassReport pass;
       for (int i = 0; i < 400; ++i) {
