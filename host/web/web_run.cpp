@@ -12,6 +12,7 @@
 #include "host/outputs/run_files.h"
 #include "host/run/event_keys.h"
 #include "host/run/pacer.h"
+#include "host/run/replay.h"
 #include "host/run/scripted_key_source.h"
 #include "host/run/take_over_keys.h"
 #include "host/web/private/browser_keys.h"
@@ -73,10 +74,16 @@ Result<std::unique_ptr<WebRun>> WebRun::Open(const Options& options) {
 Result<std::unique_ptr<WebRun>> WebRun::TakeOver(const Options& options, KeyScript recording,
                                                  std::uint64_t pass) {
   RunFiles files = MAZEWALK_TRY(OpenRunFiles("", options.outputs, options.pace, pass));
+  Replay replay(recording);
+  replay.Seek(pass);
+  DisplaySnapshot picture = TakeDisplaySnapshot(replay.Display());
   auto keys = std::make_unique<TakeOverKeys>(std::move(recording), pass);
   EventKeys* pageKeys = &keys->Player();
-  return std::unique_ptr<WebRun>(
+  std::unique_ptr<WebRun> run(
       new WebRun(options, std::move(keys), pageKeys, std::move(files.outputs), pass));
+  run->takenOverAt_ = pass;
+  run->takenOverPicture_ = std::move(picture);
+  return run;
 }
 
 WebRun::WebRun(const Options& options, std::unique_ptr<KeySource> keys, EventKeys* pageKeys,
@@ -195,6 +202,7 @@ std::uint64_t WebRun::ShownPass() const {
 }
 
 DisplaySnapshot WebRun::Screen() const {
+  if (takenOverPicture_ && watch_->Passes() <= takenOverAt_) return *takenOverPicture_;
   const pc::DisplayView display = watching_ ? watching_->Display() : run_.Display();
   if (display.VideoMode() == pc::kGraphicsMode) return TakeDisplaySnapshot(display);
   // Black, as PaintCanvas shows any other mode, until there is a last picture to keep.

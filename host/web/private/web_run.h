@@ -33,7 +33,8 @@ class WebRun {
   // Fails (nothing started) when the script cannot be read or an output cannot be created.
   static Result<std::unique_ptr<WebRun>> Open(const Options& options);
   // A walk taken over from `recording` at pass `pass`: its keys up to that pass, made at once,
-  // then the page's (TakeOverKeys). The options name no script.
+  // then the page's (TakeOverKeys). The options name no script. Until the run has passed that
+  // pass, the screen shows the recording's picture of it.
   static Result<std::unique_ptr<WebRun>> TakeOver(const Options& options, KeyScript recording,
                                                   std::uint64_t pass);
   ~WebRun();
@@ -136,6 +137,9 @@ class WebRun {
   std::optional<DisplaySnapshot> given_;  // the screen NewPicture() gave last
   std::vector<std::uint8_t> screenshot_;
   std::optional<int> status_;
+  // A walk taken over: the pass, and the recording's picture of it.
+  std::uint64_t takenOverAt_ = 0;
+  std::optional<DisplaySnapshot> takenOverPicture_;
 };
 
 }  // namespace host

@@ -341,9 +341,10 @@ TEST_F(WebRunTest, AWalkOfThePagesKeysHasNoWatch) {
   EXPECT_EQ(run->Finish(), 0);
 }
 
-// A walk taken over at a pass: the recording's passes up to it, made at once, then the page's
-// keys, which wait for them even when pressed at the start; its recording replays headless to a
-// trace whose first lines are the played recording's.
+// A walk taken over at a pass: the recording's passes up to it, made at once (the page showing
+// the recording's picture of that pass meanwhile), then the page's keys, which wait for them
+// even when pressed at the start; its recording replays headless to a trace whose first lines
+// are the played recording's.
 TEST_F(WebRunTest, AWalkTakenOverKeepsTheRecordingsPassesThenThePagesKeys) {
   constexpr std::uint64_t kTakenOverAt = 580;
   {
@@ -354,6 +355,7 @@ TEST_F(WebRunTest, AWalkTakenOverKeepsTheRecordingsPassesThenThePagesKeys) {
         options, testing_support::LoadedKeyScript(scripts_ / "tour.keys"), kTakenOverAt);
     ASSERT_TRUE(opened) << opened.failure().message;
     WebRun& run = **opened;
+    EXPECT_TRUE(Shows(run, PictureOfPass(scripts_ / "tour.keys", kTakenOverAt)));
     ASSERT_TRUE(run.Start());
     EXPECT_TRUE(run.KeyDown("ArrowLeft"));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
