@@ -266,6 +266,8 @@ class EventLoop {
   WindowRun& Current() { return *current_; }
   // The status to end with where a walk taken over could not start (its failure said).
   std::optional<int> Failed() const { return failed_; }
+  // Whether the outputs of a run taken over from could not all be written (that was said).
+  bool OutputFailed() const { return outputFailed_; }
 
   // Every screenshot asked for is written before the run's end. Also from DisplayLost, inside
   // the loop's own call to SDL: the loop is then between two of its screenshot steps.
@@ -402,7 +404,9 @@ class EventLoop {
     if (!watch.Paused()) watch.Apply(WatchControl::PauseOrResume, now);
     const std::uint64_t pass = watch.Shown();
     const int status = current_->run->SwitchOffAndJoin();
-    current_->outputs->Finish(status, current_->run->Display());
+    // Said already; the walk goes on, and ends with the status of an output that failed.
+    if (current_->outputs->Finish(status, current_->run->Display()) == exit_status::kOutputFailed)
+      outputFailed_ = true;
     current_->outputs.reset();
     Result<RunFiles> files = OpenRunFiles({}, options_.outputs, options_.pace, pass);
     if (!files) {
@@ -521,6 +525,7 @@ class EventLoop {
   std::optional<std::uint64_t> catchingUpTo_;  // the pass a walk was taken over at
   Clock::time_point caughtUpSaidAt_;           // when to count its passes made again
   std::optional<int> failed_;
+  bool outputFailed_ = false;
   SdlDisplay& window_;
   std::optional<WindowTitle> title_;
   KeyRouter router_;
@@ -720,7 +725,9 @@ Result<int> PlayInWindow(const WindowRunOptions& options) {
   if (const std::optional<int> failed = loop.Failed()) return *failed;
   WindowRun& current = loop.Current();
   if (!current.outputs) return exit_status::kOutputFailed;
-  return current.outputs->Finish(EndOf(*current.run, signals).status, current.run->Display());
+  const int status =
+      current.outputs->Finish(EndOf(*current.run, signals).status, current.run->Display());
+  return loop.OutputFailed() ? exit_status::kOutputFailed : status;
 }
 
 }  // namespace
