@@ -39,6 +39,10 @@ constexpr const char* kKeys =
     "A game controller, plugged in at any time:\n"
     "  D-pad, left stick      as the arrows\n"
     "  Start, B               as Escape\n"
+    "  A                      while watching: pause, play\n"
+    "  D-pad                  while watching: seek 3 s (left, right), 10 s (down, up)\n"
+    "  LB, RB                 while watching: a pass back, on\n"
+    "  Y                      while watching: take over\n"
     "\n"
     "Key scripts, traces, outputs and exit statuses: man mazewalk";
 

@@ -35,6 +35,31 @@ std::optional<PcKey> PcKeyForButton(SDL_GameControllerButton button) {
   }
 }
 
+std::optional<WatchControl> WatchControlOfButton(SDL_GameControllerButton button) {
+  switch (button) {
+    case SDL_CONTROLLER_BUTTON_A:
+      return WatchControl::PauseOrResume;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+      return WatchControl::BackShort;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+      return WatchControl::ForwardShort;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+      return WatchControl::BackLong;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP:
+      return WatchControl::ForwardLong;
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+      return WatchControl::StepBack;
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+      return WatchControl::StepForward;
+    default:
+      return std::nullopt;
+  }
+}
+
+bool TakesOverButton(SDL_GameControllerButton button) {
+  return button == SDL_CONTROLLER_BUTTON_Y;
+}
+
 StickAxis::Held StickAxis::Moved(std::int16_t value) {
   const int magnitude = value < 0 ? -value : value;
   const Held towards = value < 0 ? Held::Negative : Held::Positive;

@@ -40,7 +40,8 @@ std::vector<std::string> StartLines(const HintState& state) {
   return lines;
 }
 
-std::vector<std::string> PlaybackLines(const std::string& name, bool watchable) {
+std::vector<std::string> PlaybackLines(const std::string& name, bool watchable,
+                                       bool controllerConnected) {
   std::vector<std::string> lines{"playing " + Shortened(name), "",
                                  Row("Escape", "end the playback")};
   if (watchable) {
@@ -50,6 +51,13 @@ std::vector<std::string> PlaybackLines(const std::string& name, bool watchable) 
           std::pair{"Down, Up", "10 s back, on"}, std::pair{"Home, End", "first, last pass"},
           std::pair{"Enter", "take over the walk"}}) {
       lines.push_back(Row(keys, does));
+    }
+  }
+  if (controllerConnected) {
+    lines.push_back(Row("Start or B", "end the playback"));
+    if (watchable) {
+      lines.push_back(Row("A, d-pad", "pause, seek"));
+      lines.push_back(Row("LB and RB, Y", "step, take over"));
     }
   }
   AddWindowKeys(lines);
@@ -82,7 +90,8 @@ std::optional<Hint> Hints::At(const HintState& state, Clock::time_point now) con
   if (state.playing) {
     const double opacity = FadingFrom(start_ + kPlaybackShown, now);
     if (opacity <= 0.0) return std::nullopt;
-    return Hint{PlaybackLines(*state.playing, state.watchable), HintPlace::Middle, opacity};
+    return Hint{PlaybackLines(*state.playing, state.watchable, state.controllerConnected),
+                HintPlace::Middle, opacity};
   }
   if (state.waitsForKey) return Hint{{"press a key to leave"}, HintPlace::BesideTheRate, 1.0};
   const double opacity = typedAt_ ? FadingFrom(*typedAt_, now) : 1.0;

@@ -327,6 +327,20 @@ class EventLoop {
       case SDL_KEYUP:
         router_.KeyUp(event.key.keysym.scancode);
         break;
+      case SDL_CONTROLLERBUTTONDOWN:
+        if (watchable_) {
+          const auto button = static_cast<SDL_GameControllerButton>(event.cbutton.button);
+          if (TakesOverButton(button)) {
+            TakeOver(now);
+            break;
+          }
+          if (const auto control = WatchControlOfButton(button)) {
+            ControlWatch(*control, now);
+            break;
+          }
+        }
+        Act(gamepads_.Handle(event, router_, now));
+        break;
       default:
         Act(gamepads_.Handle(event, router_, now));
         break;

@@ -1,6 +1,6 @@
 // Game controllers as the arrows and Escape: the d-pad and the left stick walk and turn, Start
-// or B is Escape. Each is opened as it is plugged in (those present at the start included) and
-// let go of as it is pulled out.
+// or B is Escape; while a recording is watched, the buttons are its controls. Each is opened as it
+// is plugged in (those present at the start included) and let go of as it is pulled out.
 #pragma once
 
 #include <SDL.h>
@@ -17,6 +17,13 @@ namespace host {
 
 // The PC key of a controller's button, if it has one.
 std::optional<PcKey> PcKeyForButton(SDL_GameControllerButton button);
+
+// While a recording is watched, as the keyboard's keys: A pauses and plays, the d-pad seeks (left
+// and right 3 s, down and up 10 s), the shoulder buttons step a pass back and on. None for the
+// others (Start and B still end the playback).
+std::optional<WatchControl> WatchControlOfButton(SDL_GameControllerButton button);
+// Whether the button takes a watched recording over, as Enter does (Y).
+bool TakesOverButton(SDL_GameControllerButton button);
 
 // One axis of the stick as two held directions, with a margin between pressing and letting go
 // so that a stick resting near the threshold does not chatter.

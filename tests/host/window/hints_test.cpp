@@ -1,5 +1,6 @@
 #include "host/window/private/hints.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +10,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = Hints::Clock;
+using ::testing::HasSubstr;
 
 std::string Text(const std::optional<Hint>& hint) {
   std::string text;
@@ -114,6 +116,18 @@ TEST(HintsTest, AWatchablePlaybackListsTheWatchsKeys) {
             "Alt+Enter           full screen\n"
             "F10                 window size\n"
             "F11                 scaling\n");
+  // With a controller, its buttons follow the keys: only Start and B where it cannot be watched.
+  state.controllerConnected = true;
+  EXPECT_THAT(Text(hints.At(state, start + 1s)),
+              HasSubstr("Enter               take over the walk\n"
+                        "Start or B          end the playback\n"
+                        "A, d-pad            pause, seek\n"
+                        "LB and RB, Y        step, take over\n"
+                        "F12                 screenshot\n"));
+  state.watchable = false;
+  EXPECT_THAT(Text(hints.At(state, start + 1s)), HasSubstr("Escape              end the playback\n"
+                                                           "Start or B          end the playback\n"
+                                                           "F12                 screenshot\n"));
 }
 
 // Paused, the timeline stays; playing, it shows after a control, then fades.
