@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <fstream>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -314,6 +315,15 @@ Result<std::unique_ptr<KeyScriptLines>> OpenKeyScript(const std::filesystem::pat
   auto file = std::make_unique<KeyScriptFile>(descriptor, path.string());
   MAZEWALK_TRY(file->ReadAhead(S_ISREG(status.st_mode)));
   return std::unique_ptr<KeyScriptLines>(std::move(file));
+}
+
+Result<KeyScript> ReadKeyScript(const std::filesystem::path& path, const std::string& name) {
+  std::ifstream text(path);
+  if (!text) {
+    return Failure{name + ": cannot open: " + std::generic_category().message(errno),
+                   exit_status::kBadInput};
+  }
+  return ParseKeyScript(text, name);
 }
 
 std::unique_ptr<KeyScriptLines> LinesOf(KeyScript script) {

@@ -76,6 +76,9 @@ class KeyScriptReader final : public KeyScriptLines {
 
 // The whole script at once, for scripts known to be short.
 Result<KeyScript> ParseKeyScript(std::istream& text, const std::string& name);
+// The whole script in the file at `path`, its faults told by `name` (a recording read again in
+// full, to be watched or taken over). Fails for a file that cannot be opened.
+Result<KeyScript> ReadKeyScript(const std::filesystem::path& path, const std::string& name);
 
 // A script to be read as the run goes. A regular file is read through once first, so that its
 // faults are refused before the run. From a pipe, a FIFO or a terminal up to 4096 lines are read

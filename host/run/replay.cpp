@@ -70,7 +70,6 @@ render::RenderSettings ForSeeking(render::RenderSettings render) {
   render.threads = 1;
   render.framesInFlight = false;
   render.digestFrames = false;
-  render.paced = true;
   return render;
 }
 

@@ -4,7 +4,6 @@
 #include <emscripten/emscripten.h>
 
 #include <array>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -95,8 +94,7 @@ int TakeOverPageRun(const char* commandLine, int count, const char* recordingPat
   pageRun.reset();
   auto options = PageOptions(commandLine, count);
   if (const int* status = std::get_if<int>(&options)) return *status;
-  std::ifstream text(recordingPath);
-  Result<KeyScript> recording = ParseKeyScript(text, recordingPath);
+  Result<KeyScript> recording = ReadKeyScript(recordingPath, recordingPath);
   if (!recording) return Report(recording.failure());
   return StartOpened(
       WebRun::TakeOver(std::get<Options>(options), std::move(recording).Take(), pass),

@@ -152,7 +152,7 @@ Result<void> WebRun::WatchFrom(std::string_view text) {
   std::uint64_t from = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), from);
   const bool number = error == std::errc() && end == text.data() + text.size();
-  watching_ = MAZEWALK_TRY(WatchedRecording::Open(scriptPath_, watchPace_, render_,
+  watching_ = MAZEWALK_TRY(WatchedRecording::Open(scriptPath_, scriptPath_, watchPace_, render_,
                                                   number ? from : 1, true, Watch::Clock::now()));
   const std::uint64_t passes = watching_->Passes();
   if (!number || from == 0 || from > passes) {
@@ -166,7 +166,7 @@ Result<void> WebRun::WatchFrom(std::string_view text) {
 
 WatchedRecording* WebRun::Watching() {
   if (!watching_ && scripted_) {
-    auto opened = WatchedRecording::Open(scriptPath_, watchPace_, render_,
+    auto opened = WatchedRecording::Open(scriptPath_, scriptPath_, watchPace_, render_,
                                          std::max<std::uint64_t>(PassesComposed(), 1), false,
                                          Watch::Clock::now());
     if (!opened) {

@@ -10,7 +10,6 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <mutex>
 #include <optional>
@@ -27,11 +26,11 @@
 #include "host/run/event_keys.h"
 #include "host/run/hosted_run.h"
 #include "host/run/key_script_reader.h"
-#include "host/run/replay.h"
 #include "host/run/scripted_key_source.h"
 #include "host/run/signal_watch.h"
 #include "host/run/take_over_keys.h"
 #include "host/run/watch.h"
+#include "host/run/watched_recording.h"
 #include "host/window/private/display_toggles.h"
 #include "host/window/private/gamepads.h"
 #include "host/window/private/hints.h"
@@ -112,34 +111,19 @@ bool Repeats(WatchControl control) {
   }
 }
 
-// What the window needs to watch a played recording: the script's file, read again in full
-// when the first control is used, and the pace that 1x means.
-struct Watchable {
-  std::filesystem::path script;
-  PlaybackKeys& keys;
-  double pace;
-  render::RenderSettings render;
-};
-
-// A recording being watched: its replay and the controls over it.
-struct Watching {
-  // At pass `from` at `now`; 1x is `pace` passes a second.
-  Watching(KeyScript script, const render::RenderSettings& render, double pace, std::uint64_t from,
-           bool paused, Watch::Clock::time_point now)
-      : replay(std::move(script), render), watch(replay, pace, from, paused, now) {}
-  Replay replay;
-  Watch watch;
-};
-
 // What 1x is: the pace, or the window's where the playback is unpaced.
 double WatchPace(const Pace& pace) {
   return pace.value_or(kWindowPace);
 }
 
-// A recording's file read whole, for its watch.
-Result<KeyScript> ReadWhole(const std::filesystem::path& script, const std::string& name) {
-  std::ifstream text(script);
-  return ParseKeyScript(text, name);
+// The recording at `path` watched from pass `from`, as WatchedRecording::Open.
+Result<std::unique_ptr<WatchedRecording>> OpenWatch(const std::filesystem::path& path,
+                                                    const std::string& name,
+                                                    const WindowRunOptions& options,
+                                                    std::uint64_t from, bool paused,
+                                                    Clock::time_point now) {
+  return WatchedRecording::Open(path, name, WatchPace(options.pace), options.render, from, paused,
+                                now);
 }
 
 // One run in the window: where its keys come from, what the title sees of it, the outputs it
@@ -217,11 +201,11 @@ struct ScreenshotJob {
 class EventLoop {
  public:
   EventLoop(std::unique_ptr<WindowRun> current, SdlDisplay& window, const WindowRunOptions& options,
-            std::optional<std::string> playing, std::optional<Watchable> watchable,
-            std::unique_ptr<Watching> watching)
+            std::optional<std::string> playing, PlaybackKeys* watchable,
+            std::unique_ptr<WatchedRecording> watching)
       : options_(options),
         current_(std::move(current)),
-        watchable_(std::move(watchable)),
+        watchable_(watchable),
         watching_(std::move(watching)),
         window_(window),
         title_(std::in_place, current_->watch, Clock::now(), playing),
@@ -229,7 +213,7 @@ class EventLoop {
                 playing ? KeysFor::Playback : KeysFor::Program),
         hints_(Clock::now()),
         showsHints_(options.window.hints),
-        hintState_{options.window.wasd, false, std::move(playing), false, watchable_.has_value()},
+        hintState_{options.window.wasd, false, std::move(playing), false, watchable_ != nullptr},
         screenshotFolder_(
             ScreenshotFolderFor(options.window.screenshotDirectory, ProcessEnvironment)),
         framePeriod_(std::chrono::duration_cast<Clock::duration>(window.RefreshPeriod())) {}
@@ -246,7 +230,7 @@ class EventLoop {
       router_.Repeat(now);
       CatchUp(now);
       Send(now);
-      if (watching_ && watchable_) watching_->watch.Tick(now);
+      if (watching_ && watchable_) watching_->Tick(now);
       screenshots_.HandBackDone([this](const ScreenshotJob& job) { Saved(job); });
       if (now >= nextFrame) {
         window_.SetTitle(title_->At(now));
@@ -380,14 +364,14 @@ class EventLoop {
   // What the window shows: the watched pass (also while a walk taken over reaches it), or the
   // run's display memory.
   pc::DisplayView Shown() const {
-    return watching_ ? watching_->replay.Display() : current_->run->Display();
+    return watching_ ? watching_->Display() : current_->run->Display();
   }
 
   // The first control starts the watch at the pass the run shows, and holds the run's end: from
   // then on the window shows the watch's pictures, and the run goes on unseen for its outputs.
   void ControlWatch(WatchControl control, Clock::time_point now) {
     if (!StartWatching(now, "cannot watch: ")) return;
-    watching_->watch.Apply(control, now);
+    watching_->Apply(control, now);
     controlledAt_ = now;
   }
 
@@ -395,16 +379,16 @@ class EventLoop {
   // a notice says so after `refusal`.
   bool StartWatching(Clock::time_point now, const std::string& refusal) {
     if (watching_) return true;
-    Result<KeyScript> script =
-        ReadWhole(watchable_->script, watchable_->script.filename().string());
-    if (!script) {
-      Say(NoticeOf::Watch, refusal + script.failure().message);
+    const std::filesystem::path script = options_.scriptPath;
+    Result<std::unique_ptr<WatchedRecording>> opened =
+        OpenWatch(script, script.filename().string(), options_,
+                  std::max<std::uint64_t>(current_->watch.Passes(), 1), false, now);
+    if (!opened) {
+      Say(NoticeOf::Watch, refusal + opened.failure().message);
       return false;
     }
-    watchable_->keys.HoldTheEnd();
-    watching_ = std::make_unique<Watching>(
-        std::move(script).Take(), watchable_->render, watchable_->pace,
-        std::max<std::uint64_t>(current_->watch.Passes(), 1), false, now);
+    watchable_->HoldTheEnd();
+    watching_ = std::move(opened).Take();
     return true;
   }
 
@@ -414,9 +398,8 @@ class EventLoop {
   // picture stays the watched one until the new run has passed it.
   void TakeOver(Clock::time_point now) {
     if (!StartWatching(now, "cannot take over: ")) return;
-    Watch& watch = watching_->watch;
-    if (!watch.Paused()) watch.Apply(WatchControl::PauseOrResume, now);
-    const std::uint64_t pass = watch.Shown();
+    if (!watching_->Paused()) watching_->Apply(WatchControl::PauseOrResume, now);
+    const std::uint64_t pass = watching_->Shown();
     const int status = current_->run->SwitchOffAndJoin();
     // Said already; the walk goes on, and ends with the status of an output that failed.
     if (current_->outputs->Finish(status, current_->run->Display()) == exit_status::kOutputFailed)
@@ -428,7 +411,7 @@ class EventLoop {
       failed_ = files.failure().status;
       return;
     }
-    auto keys = std::make_unique<TakeOverKeys>(watching_->replay.Script(), pass);
+    auto keys = std::make_unique<TakeOverKeys>(watching_->Script(), pass);
     EventKeys& player = keys->Player();
     std::unique_ptr<WindowRun> next =
         MakeRun(std::move(keys), &player, std::move(files->outputs), options_, pass);
@@ -438,7 +421,7 @@ class EventLoop {
       return;
     }
     current_ = std::move(next);
-    watchable_.reset();
+    watchable_ = nullptr;
     catchingUpTo_ = pass;
     router_.HandToProgram();
     hintState_.playing.reset();
@@ -520,7 +503,7 @@ class EventLoop {
       return hints;
     }
     // The timeline shares the bottom with the notices, under them.
-    std::optional<Hint> timeline = TimelineAt(watching_->watch.Timeline(), controlledAt_, now);
+    std::optional<Hint> timeline = TimelineAt(watching_->Timeline(), controlledAt_, now);
     if (notice && timeline) {
       notice->lines.insert(notice->lines.end(), timeline->lines.begin(), timeline->lines.end());
       notice->opacity = std::max(notice->opacity, timeline->opacity);
@@ -533,8 +516,9 @@ class EventLoop {
 
   const WindowRunOptions& options_;
   std::unique_ptr<WindowRun> current_;
-  std::optional<Watchable> watchable_;  // a recording played from a file, until taken over
-  std::unique_ptr<Watching> watching_;  // once a control was used, or from --from
+  // The keys of a recording played from a file (which can be watched), until taken over.
+  PlaybackKeys* watchable_;
+  std::unique_ptr<WatchedRecording> watching_;  // once a control was used, or from --from
   Clock::time_point controlledAt_;
   std::optional<std::uint64_t> catchingUpTo_;  // the pass a walk was taken over at
   Clock::time_point caughtUpSaidAt_;           // when to count its passes made again
@@ -654,19 +638,19 @@ Failure NoDisplay(const std::string& why) {
 // The watch of --from, paused at its pass: refused before any output is made where the script
 // comes from a pipe or a terminal (read once, as it plays) or shows fewer passes. A script that
 // is not there is left to OpenRunFiles, which says so as for any run.
-Result<std::unique_ptr<Watching>> WatchFrom(const WindowRunOptions& options) {
+Result<std::unique_ptr<WatchedRecording>> WatchFrom(const WindowRunOptions& options) {
   std::error_code error;
   if (!std::filesystem::is_regular_file(options.scriptPath, error)) {
-    if (!std::filesystem::exists(options.scriptPath, error)) return std::unique_ptr<Watching>();
+    if (!std::filesystem::exists(options.scriptPath, error)) {
+      return std::unique_ptr<WatchedRecording>();
+    }
     return Failure{"--from: " + options.scriptPath +
                        " is read once as it plays (a pipe or a terminal): it starts at pass 1",
                    exit_status::kBadInput};
   }
-  KeyScript script = MAZEWALK_TRY(ReadWhole(options.scriptPath, options.scriptPath));
-  auto watching =
-      std::make_unique<Watching>(std::move(script), options.render, WatchPace(options.pace),
-                                 *options.from, true, Clock::now());
-  const std::uint64_t passes = watching->replay.Passes();
+  std::unique_ptr<WatchedRecording> watching = MAZEWALK_TRY(OpenWatch(
+      options.scriptPath, options.scriptPath, options, *options.from, true, Clock::now()));
+  const std::uint64_t passes = watching->Passes();
   if (*options.from > passes) {
     return Failure{"--from: expected a pass number from 1 to " + std::to_string(passes) +
                        " (the recording's last), found \"" + std::to_string(*options.from) + "\"",
@@ -677,7 +661,7 @@ Result<std::unique_ptr<Watching>> WatchFrom(const WindowRunOptions& options) {
 
 // The run in the window; its exit status, or the failure that kept it from starting.
 Result<int> PlayInWindow(const WindowRunOptions& options) {
-  std::unique_ptr<Watching> startAt;
+  std::unique_ptr<WatchedRecording> startAt;
   if (options.from) startAt = MAZEWALK_TRY(WatchFrom(options));
   // Before any window shows: a script that cannot be read or an output that cannot be created
   // ends the run at once.
@@ -699,7 +683,7 @@ Result<int> PlayInWindow(const WindowRunOptions& options) {
   EventKeys* typing = nullptr;
   PlaybackKeys* playbackKeys = nullptr;
   std::optional<std::string> playing;
-  std::optional<Watchable> watchable;
+  PlaybackKeys* watchable = nullptr;
   if (files.script) {
     auto playback = std::make_unique<PlaybackKeys>(std::move(files.script));
     playbackKeys = playback.get();
@@ -707,10 +691,7 @@ Result<int> PlayInWindow(const WindowRunOptions& options) {
     playing = std::filesystem::path(options.scriptPath).filename().string();
     // A script from a pipe or a terminal is read once, as it plays: it cannot be watched.
     std::error_code error;
-    if (std::filesystem::is_regular_file(options.scriptPath, error)) {
-      watchable.emplace(
-          Watchable{options.scriptPath, *playbackKeys, WatchPace(options.pace), options.render});
-    }
+    if (std::filesystem::is_regular_file(options.scriptPath, error)) watchable = playbackKeys;
     if (startAt) playbackKeys->HoldTheEnd();
   } else {
     auto walk = std::make_unique<EventKeys>();
@@ -728,8 +709,7 @@ Result<int> PlayInWindow(const WindowRunOptions& options) {
   MAZEWALK_TRY(run.Start());
   // Once the server is gone, the X library's write to its connection fails (main() ignores
   // SIGPIPE, which would otherwise end the process first) and DisplayLost ends the run.
-  EventLoop loop(std::move(first), display, options, playing, std::move(watchable),
-                 std::move(startAt));
+  EventLoop loop(std::move(first), display, options, playing, watchable, std::move(startAt));
   {
     const FinishedOnLoss finishedOnLoss(loop);
     // The loop waits for the end as AwaitEnd does, but handles the window's events meanwhile,

@@ -113,3 +113,13 @@ start_xvfb() {
   [[ -s display.txt ]] || fail "Xvfb did not start: $(cat xvfb.log)"
   export DISPLAY=":$(head -n1 display.txt)"
 }
+
+# Waits up to 10 s for the program started as $program_pid to end by itself; its exit status
+# goes to $status.
+finish_program() {
+  for _ in $(seq 100); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$program_pid" 2>/dev/null && fail "the program did not end"
+  status=0
+  wait "$program_pid" || status=$?
+  program_pid=""
+}

@@ -38,14 +38,6 @@ start_watching() {  # name, options...
   xdotool windowfocus --sync "$window" 2>/dev/null || true
 }
 
-finish_program() {
-  for _ in $(seq 100); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$program_pid" 2>/dev/null && fail "the program did not end"
-  status=0
-  wait "$program_pid" || status=$?
-  program_pid=""
-}
-
 # Presses keys one at a time, each given time to be seen.
 press() {
   for key in "$@"; do

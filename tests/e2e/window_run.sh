@@ -72,15 +72,6 @@ hold() {  # key seconds
   xdotool keyup "$1"
 }
 
-# Waits for the program to end by itself; its exit status goes to $status.
-finish_program() {
-  for _ in $(seq 100); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$program_pid" 2>/dev/null && fail "the program did not end"
-  status=0
-  wait "$program_pid" || status=$?
-  program_pid=""
-}
-
 title() { xdotool getwindowname "$window"; }
 expect_title() {  # pattern what
   [[ $(title) =~ $1 ]] || fail "$2: the title says [$(title)]"

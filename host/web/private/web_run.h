@@ -21,9 +21,9 @@
 #include "host/run/key_script_reader.h"
 #include "host/run/pc_keyboard.h"
 #include "host/run/watch.h"
+#include "host/run/watched_recording.h"
 #include "host/web/private/browser_keys.h"
 #include "host/web/private/canvas.h"
-#include "host/web/private/watched_recording.h"
 
 namespace host {
 

@@ -1,16 +1,15 @@
-#include "host/web/private/watched_recording.h"
+#include "host/run/watched_recording.h"
 
-#include <fstream>
 #include <utility>
 
 #include "host/run/key_script_reader.h"
 
 namespace host {
+
 Result<std::unique_ptr<WatchedRecording>> WatchedRecording::Open(
-    const std::string& path, double pace, const render::RenderSettings& render, std::uint64_t from,
-    bool paused, Clock::time_point now) {
-  std::ifstream text(path);
-  KeyScript script = MAZEWALK_TRY(ParseKeyScript(text, path));
+    const std::filesystem::path& path, const std::string& name, double pace,
+    const render::RenderSettings& render, std::uint64_t from, bool paused, Clock::time_point now) {
+  KeyScript script = MAZEWALK_TRY(ReadKeyScript(path, name));
   return std::unique_ptr<WatchedRecording>(
       new WatchedRecording(std::move(script), render, pace, from, paused, now));
 }

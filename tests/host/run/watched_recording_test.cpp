@@ -1,5 +1,5 @@
-// The page's watch of a recording: a pass scrubbed to keeps how the watch was going.
-#include "host/web/private/watched_recording.h"
+// A watched recording: a pass scrubbed to keeps how the watch was going.
+#include "host/run/watched_recording.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ TEST(WatchedRecordingTest, APassScrubbedToKeepsTheSpeedAndWhetherItPlays) {
   for (const bool paused : {true, false}) {
     for (const auto& test : cases) {
       SCOPED_TRACE(testing::Message() << test.faster << (paused ? " paused" : " playing"));
-      auto opened = WatchedRecording::Open(tour, 35, {}, 10, paused, start);
+      auto opened = WatchedRecording::Open(tour, tour, 35, {}, 10, paused, start);
       ASSERT_TRUE(opened) << opened.failure().message;
       WatchedRecording& watched = **opened;
       for (int press = 0; press < test.faster; ++press) watched.Apply(WatchControl::Faster, start);
@@ -42,6 +42,15 @@ TEST(WatchedRecordingTest, APassScrubbedToKeepsTheSpeedAndWhetherItPlays) {
       EXPECT_EQ(watched.Shown(), 1159u);
     }
   }
+}
+
+// A recording gone since it began to play is refused, not watched as an empty one.
+TEST(WatchedRecordingTest, ARecordingThatCannotBeOpenedIsRefused) {
+  const auto opened =
+      WatchedRecording::Open("/nonexistent/walk.keys", "walk.keys", 35, {}, 1, false, Clock::now());
+  ASSERT_FALSE(opened);
+  EXPECT_EQ(opened.failure().message, "walk.keys: cannot open: No such file or directory");
+  EXPECT_EQ(opened.failure().status, 2);
 }
 
 }  // namespace
